@@ -1,0 +1,63 @@
+// Entry point: splash, begin of job, windows, start stage, message loop, shutdown.
+#include <exception>
+#include <new>
+
+#include "app/forms.h"
+#include "app/job.h"
+#include "app/platform.h"
+#include "app/player_state.h"
+#include "app/qt_platform.h"
+#include "app/start_stage.h"
+#include "console/console_window.h"
+#include "console/splash_screen.h"
+
+TSplashScreen* SplashScreen = nullptr;
+TForm1* Form1 = nullptr;
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    TApplication::setApplicationName("Video Player");
+    TApplication::setQuitOnLastWindowClosed(false);
+    installQtPlatform();
+
+    jobHooks().splashCaption = [](const char* caption) {
+        if (ps.splashOpen && SplashScreen) SplashScreen->setProgressCaption(caption);
+    };
+    jobHooks().closeSplash = [] {
+        if (SplashScreen) SplashScreen->close();
+        SplashScreen = nullptr;
+    };
+
+    try {
+        SplashScreen = new TSplashScreen;
+    } catch (const std::bad_alloc&) {
+        showMessageBox(kBoxError, "PROGRAM FAILED TO CREATE SPLASH SCREEN");
+        return 1;
+    }
+    SplashScreen->show();
+    SplashScreen->repaint();
+    TApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    if (beginOfJob() != 0) {
+        endOfJob();
+        return 1;
+    }
+
+    try {
+        Form1 = new TForm1;
+        bool started = startTheProgram() == 0;
+        if (SplashScreen) SplashScreen->hide();
+        if (started) {
+            Form1->show();
+            TApplication::exec();
+        }
+        endOfJob();
+    } catch (const std::exception& e) {
+        showExceptionBox(e.what());
+        endOfJob();
+    } catch (...) {
+        showExceptionBox("");
+        endOfJob();
+    }
+    return 0;
+}

@@ -1,0 +1,137 @@
+// The one process-wide record shared by the main thread, the time thread and
+// the transfer thread. Fields are reached directly by name through `ps`.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+constexpr int kPathSize = 261;        // 260 characters and a terminator
+constexpr int kNameSize = 261;        // display name of a content entry
+constexpr int kContentCapacity = 500; // entries of each content list
+constexpr int kPendingSize = 268;     // dated log copy waiting for upload
+
+struct ContentEntry {
+    int32_t played;
+    char path[kPathSize];
+    char name[kNameSize];
+};
+
+// Counters and flags that one thread writes and another reads are atomic so a
+// reader never sees a torn value; plain fields are written only on the main
+// thread before the workers start.
+using SharedInt = std::atomic<int32_t>;
+
+struct PlayerState {
+    // Settings, named after their keys.
+    char SITE_ID_STRING[61];
+    char FTP_HOST[256];
+    char FTP_USER_NAME[256];
+    char FTP_PASSWORD[256];
+    int32_t AUTO_TRANSFER_MODE;
+    int32_t START_MINIMIZED;
+    int32_t DEBUG_LOGGING;
+    int32_t STARTUP_DELAY;
+    SharedInt SLIDE_SHOW;
+    SharedInt VIDEO_SHOW;
+    int32_t DISPLAY_ON_MONITOR;
+    int32_t DISPLAY_TOP_SHIFT;
+    int32_t DISPLAY_LEFT_SHIFT;
+    int32_t DISPLAY_BORDER_TOP_BOTTOM;
+    int32_t DISPLAY_BORDER_LEFT_RIGHT;
+    int32_t USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS;
+    int32_t FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE;
+    int32_t ALTERNATE_SHOW_START_HOUR;
+    int32_t ALTERNATE_SHOW_END_HOUR;
+    int32_t ENABLE_SHOW_LOGGING;
+    int32_t USE_STANDARD_VIDEO_PLAYLIST;
+    int32_t USE_ALTERNATE_VIDEO_PLAYLIST;
+    int32_t USE_STANDARD_SLIDE_PLAYLIST;
+    int32_t USE_ALTERNATE_SLIDE_PLAYLIST;
+    int32_t MAX_MOVIE_TIME;
+
+    // Names and paths; folders end with '/', files do not.
+    char versionText[50];
+    char programFolder[kPathSize];
+    char lockFilePath[kPathSize];
+    char settingsFilePath[kPathSize];
+    char programLogPath[kPathSize];
+    char showLogPath[kPathSize];
+    char avFilePath[kPathSize];
+    char stdVideoListPath[kPathSize];
+    char altVideoListPath[kPathSize];
+    char stdSlideListPath[kPathSize];
+    char altSlideListPath[kPathSize];
+    char slidesFolder[kPathSize];
+    char videosFolder[kPathSize];
+    char altSlidesFolder[kPathSize];
+    char altVideosFolder[kPathSize];
+
+    // Start-up and shutdown.
+    int lockFile;  // open descriptor of the lock file, -1 for none
+    SharedInt logReady;
+    SharedInt stopRequested;
+    int32_t windowsCreated;
+    int32_t shutdownStarted;
+    int32_t splashOpen;
+
+    // Schedule and presentation.
+    void* timeThread;
+    SharedInt timeThreadRunning;
+    int32_t lastHour;
+    int32_t lastMinute;
+    int32_t lastSecond;
+    SharedInt slideCountdown;
+    SharedInt videoCountdown;
+    SharedInt alternateActive;
+    SharedInt eosFlag;
+    std::atomic<double> movieDeadline;
+    SharedInt reloadSlides;
+    SharedInt reloadVideos;
+    std::string savedSlideCaption;
+
+    // Display placement.
+    int32_t displayTop;
+    int32_t displayLeft;
+    int32_t placementPending;
+    int32_t firstShowDone;
+
+    // Log transfer.
+    SharedInt xferRequested;
+    void* xferThread;
+    SharedInt xferThreadRunning;
+    SharedInt ftpConnected;
+    SharedInt ftpTransferActive;
+    char pendingProgramLogPath[kPendingSize];
+    char pendingProgramLogName[kPendingSize];
+    char pendingShowLogPath[kPendingSize];
+    char pendingShowLogName[kPendingSize];
+
+    // Console dialogs.
+    int32_t saveQueryAnswer;
+    int32_t autoSaveCountdown;
+
+    // Content lists.
+    ContentEntry slideList[kContentCapacity];
+    SharedInt slideCount;
+    ContentEntry videoList[kContentCapacity];
+    SharedInt videoCount;
+
+    PlayerState();
+};
+
+// The single instance; its constructor runs before main.
+extern PlayerState ps;
+
+// Puts every field back to its load-time value. Tests use it between cases;
+// the program itself never needs it.
+void resetPlayerState();
+
+// Copies `src` into a fixed buffer of `size` bytes, always terminated.
+// Returns false (and leaves the buffer empty) when `src` does not fit.
+bool copyText(char* dst, int size, const char* src);
+
+template <int N>
+bool copyText(char (&dst)[N], const char* src) {
+    return copyText(dst, N, src);
+}

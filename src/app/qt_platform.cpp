@@ -1,0 +1,103 @@
+#include "app/qt_platform.h"
+
+#include <QMessageBox>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "app/platform.h"
+#include "app/player_state.h"
+
+namespace {
+
+bool onMainThread() { return QCoreApplication::instance() == nullptr ||
+                             QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// One queued step. The worker abandons it while it is still waiting in the
+// queue once shutdown begins, because the main thread then sleeps in its
+// bounded waits and would never serve it.
+struct HandOver {
+    enum State { Queued, Running, Done, Abandoned };
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = Queued;
+    std::function<void()> step;
+};
+
+int queueOnMainThread(const std::function<void()>& step) {
+    if (onMainThread()) {
+        step();
+        return 0;
+    }
+    if (ps.stopRequested) return 1;
+    auto job = std::make_shared<HandOver>();
+    job->step = step;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [job] {
+            {
+                std::lock_guard<std::mutex> lock(job->mutex);
+                if (job->state == HandOver::Abandoned) return;
+                job->state = HandOver::Running;
+            }
+            job->step();
+            std::lock_guard<std::mutex> lock(job->mutex);
+            job->state = HandOver::Done;
+            job->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(job->mutex);
+    while (job->state != HandOver::Done) {
+        if (job->state == HandOver::Queued && ps.stopRequested) {
+            job->state = HandOver::Abandoned;
+            return 1;
+        }
+        job->changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+int qtMessageBox(int kind, const std::string& text) {
+    int answer = 0;
+    auto show = [&] {
+        QMessageBox::Icon icon = kind == kBoxError         ? QMessageBox::Critical
+                                 : kind == kBoxInformation ? QMessageBox::Information
+                                                           : QMessageBox::NoIcon;
+        QMessageBox box(icon, "Video Player", QString::fromUtf8(text.c_str()), QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        answer = box.exec();
+    };
+    queueOnMainThread(show);
+    return answer;
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showExceptionBox(e.what());
+    } catch (...) {
+        showExceptionBox("");
+    }
+    // The entry point then runs the shutdown sequence.
+    QCoreApplication::exit(0);
+    return false;
+}
+
+void showExceptionBox(const char* message) {
+    QMessageBox box(QMessageBox::Critical, "Video Player", QString::fromUtf8(message), QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+}
+
+void installQtPlatform() {
+    setMessageBoxHandler(qtMessageBox);
+    setMainThreadRunner(queueOnMainThread);
+}

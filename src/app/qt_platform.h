@@ -1,0 +1,16 @@
+// Qt implementations of the core's seams: the message box and the hand-over
+// of a worker's step to the main thread.
+#pragma once
+
+#include <QApplication>
+
+// The application object; it also turns an exception escaping an event
+// handler into the error box and an orderly end of the message loop.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+void installQtPlatform();
+void showExceptionBox(const char* message);

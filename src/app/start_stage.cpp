@@ -1,0 +1,29 @@
+#include "app/start_stage.h"
+
+#include "app/forms.h"
+#include "app/player_state.h"
+#include "console/console_window.h"
+#include "console/splash_screen.h"
+#include "platform/caption_panel.h"
+
+namespace {
+
+void splashCaption(const char* caption) {
+    if (ps.splashOpen && SplashScreen) SplashScreen->setProgressCaption(caption);
+}
+
+}  // namespace
+
+int startTheProgram() {
+    ps.windowsCreated = 1;
+    Form1->iLabel1->setCaption("");
+    Form1->iLabel2->setCaption("");
+    if (ps.AUTO_TRANSFER_MODE > 0) Form1->iLabel1->setCaption("Nightly Auto FTP Transfer Enabled");
+
+    Form1->setWindowTitle(QString("%1, Site %2, %3")
+                              .arg("Video Player", QString::fromUtf8(ps.SITE_ID_STRING),
+                                   QString::fromUtf8(ps.versionText)));
+
+    splashCaption("Starting The Program");
+    return 0;
+}

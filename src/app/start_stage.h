@@ -1,0 +1,4 @@
+// The start stage, run once after the windows exist. 0 = running, 1 = stop.
+#pragma once
+
+int startTheProgram();

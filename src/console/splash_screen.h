@@ -1,0 +1,32 @@
+// TSplashScreen: shown first at start; start-up writes its progress into the caption.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class TiLabel;
+
+class TSplashScreen : public QWidget {
+    Q_OBJECT
+public:
+    TSplashScreen();
+
+    // Sets the caption and repaints at once: no message loop runs during start-up.
+    void setProgressCaption(const QString& caption);
+
+    TiLabel* iLabel1;
+    TiLabel* iLabel2;
+    TiLabel* iLabel3;
+    QTimer Timer1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormShow();
+    void Timer1Timer();
+    void FormHide();
+    void FormClose();
+};

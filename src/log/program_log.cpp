@@ -1,0 +1,176 @@
+#include "log/program_log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/player_state.h"
+#include "app/platform.h"
+#include "app/text_format.h"
+
+namespace {
+
+// Never destroyed: a late line from a worker may still reach it after the
+// main thread has begun to tear the process down.
+std::recursive_mutex& logLock() {
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+bool fileExists(const char* path) {
+    struct stat st{};
+    return ::stat(path, &st) == 0;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// One shown item stays one line: a file name may carry CR or LF on this
+// platform, and those must not split the proof-of-play line.
+std::string stampedLine(const char* text) {
+    std::string line = logTimeStamp();
+    line += ' ';
+    for (const char* p = text; *p; ++p) line += (*p == '\r' || *p == '\n') ? ' ' : *p;
+    line += "\r\n";
+    return line;
+}
+
+// Appends one stamped line to `path`, starting the file with `header` when it
+// does not exist yet. Each failed open adds the path to `failures`, once for the
+// header attempt and once for the line, so the caller can report them after
+// releasing the lock.
+void appendLine(const char* path, const std::string& header, const char* text,
+                std::string* failures, int* failureCount) {
+    // O_EXCL makes "does it exist, then write the header" one step, so two
+    // writers can never both start the file.
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        writeAll(fd, header + "\r\n");
+        ::close(fd);
+    } else if (errno != EEXIST) {
+        failures[(*failureCount)++] = path;
+    }
+    fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failures[(*failureCount)++] = path;
+        return;
+    }
+    // A public display loses power without warning; the line must be on the
+    // device before the writer returns.
+    writeAll(fd, stampedLine(text));
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+bool renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the flag: a hard link also refuses an existing target.
+    if (::link(from, to) != 0) return false;
+    ::unlink(from);
+    return true;
+}
+
+std::string datedCopyName(const char* pattern) {
+    LocalTime yesterday = decodeDateTime(encodeDateTime(currentClock().now()) - 1.0);
+    return formatText(pattern, yesterday.year, yesterday.month, yesterday.day);
+}
+
+struct Rotation {
+    const char* logPath;
+    const char* namePattern;
+    char* pendingPath;
+    char* pendingName;
+    bool useLock;
+};
+
+void rotate(const Rotation& r) {
+    std::string name = datedCopyName(r.namePattern);
+    r.pendingPath[0] = '\0';
+    r.pendingName[0] = '\0';
+    std::string target = std::string(ps.programFolder) + "/Logs/" + name;
+    if (fileExists(target.c_str())) {
+        writeProgramLog(formatText("backup file still exist %s", target.c_str()));
+        return;
+    }
+    if (!fileExists(r.logPath)) return;
+    bool locked = r.useLock && ps.logReady.load() == 1;
+    if (locked) logLock().lock();
+    if (!renameNoReplace(r.logPath, target.c_str())) {
+        writeProgramLog(formatText("rename file as %s failed", target.c_str()));
+        if (locked) logLock().unlock();
+        return;
+    }
+    if (locked) logLock().unlock();
+    copyText(r.pendingPath, kPendingSize, target.c_str());
+    copyText(r.pendingName, kPendingSize, name.c_str());
+}
+
+}  // namespace
+
+std::string logTimeStamp() {
+    LocalTime t = currentClock().now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d", t.month, t.day,
+                  t.year % 100, t.hour, t.minute, t.second);
+    return stamp;
+}
+
+void writeProgramLog(const char* text) {
+    if (ps.programLogPath[0] == '\0') return;
+    bool locked = false;
+    if (ps.logReady.load() == 1) {
+        logLock().lock();
+        locked = true;
+    }
+    std::string failures[2];
+    int failureCount = 0;
+    appendLine(ps.programLogPath, "Video Player Log", text, failures, &failureCount);
+    if (locked) logLock().unlock();
+    // The box waits for the main thread; holding the lock meanwhile would
+    // deadlock a main thread that wants to log.
+    for (int i = 0; i < failureCount; ++i) showMessageBox(kBoxError, failures[i]);
+}
+
+void writeShowLog(const char* text) {
+    if (ps.ENABLE_SHOW_LOGGING == 0 || ps.showLogPath[0] == '\0') return;
+    std::string failures[2];
+    int failureCount = 0;
+    appendLine(ps.showLogPath, formatText("Video Player Log For Site %s", ps.SITE_ID_STRING), text,
+               failures, &failureCount);
+    for (int i = 0; i < failureCount; ++i) showMessageBox(kBoxError, failures[i]);
+}
+
+void rotateProgramLog() {
+    rotate({ps.programLogPath, "Tovashel-%04d%02d%02d.Log", ps.pendingProgramLogPath,
+            ps.pendingProgramLogName, true});
+}
+
+void rotateShowLog() {
+    if (ps.ENABLE_SHOW_LOGGING == 0) return;
+    rotate({ps.showLogPath, "VidShows-%04d%02d%02d.Log", ps.pendingShowLogPath,
+            ps.pendingShowLogName, false});
+}
+
+void initLogLock() {
+    logLock();
+    ps.logReady.store(1);
+}
+
+void retireLogLock() { ps.logReady.store(0); }

@@ -1,0 +1,36 @@
+#include "platform/caption_panel.h"
+
+#include <QPalette>
+
+QColor toQColor(TColor color) {
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+TiLabel::TiLabel(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignCenter);
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::Panel);
+    setLineWidth(1);
+    setBorder(Border::Lowered);
+    setBackgroundColor(clBtnFace);
+}
+
+void TiLabel::setCaption(const QString& caption) { setText(caption); }
+
+void TiLabel::setBackgroundColor(TColor color) {
+    background_ = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, toQColor(color));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+}
+
+void TiLabel::setBorder(Border border) {
+    setFrameShadow(border == Border::Raised ? QFrame::Raised : QFrame::Sunken);
+}
+
+void TiLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLabel::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}

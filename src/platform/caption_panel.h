@@ -1,0 +1,34 @@
+// TiLabel: a caption panel with a background colour and a raised or lowered
+// border, its text centred. Status lines and splash titles are made of these.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+
+#include "platform/colors.h"
+
+class TiLabel : public QLabel {
+    Q_OBJECT
+public:
+    enum class Border { Raised, Lowered };
+
+    explicit TiLabel(QWidget* parent = nullptr);
+
+    void setCaption(const QString& caption);
+    QString caption() const { return text(); }
+    void setBackgroundColor(TColor color);
+    TColor backgroundColor() const { return background_; }
+    void setBorder(Border border);
+
+signals:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    TColor background_ = clBtnFace;
+};
+
+// A 0x00BBGGRR colour as Qt sees it.
+QColor toQColor(TColor color);

@@ -1,0 +1,55 @@
+// Shared test fixture for the core: a fresh player state, a temporary program
+// folder as the current directory, and recorded message boxes instead of windows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+
+struct RecordedBox {
+    int kind;
+    std::string text;
+    // Program log lines already on disk when the box appeared, to pin whether
+    // a message was logged before or after it was shown.
+    std::vector<std::string> logAtBox;
+};
+
+class ManualClock : public Clock {
+public:
+    LocalTime time;
+    LocalTime now() const override { return time; }
+    void set(int year, int month, int day, int hour, int minute, int second) {
+        time = LocalTime{year, month, day, hour, minute, second, 0};
+    }
+};
+
+class CoreTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Fills the folder and file names as the begin-of-job step does and
+    // creates the Logs folder, without taking the lock file.
+    void useProgramFolder();
+
+    // The file's lines without their CR LF ends; fails the test on a line
+    // that does not end in CR LF.
+    std::vector<std::string> readLines(const std::string& path) const;
+    std::vector<std::string> programLogTexts() const;  // stamps removed
+    std::string readFile(const std::string& path) const;
+    void writeFile(const std::string& path, const std::string& content) const;
+
+    std::string folder;  // the temporary program folder
+    std::vector<RecordedBox> boxes;
+    std::vector<int> sleeps;
+    ManualClock clock;
+
+private:
+    std::string previousDirectory_;
+};
+
+// Text after the 17-character time stamp and its blank.
+std::string withoutStamp(const std::string& line);
