@@ -8,6 +8,7 @@
 #include "app/player_state.h"
 #include "app/qt_platform.h"
 #include "app/start_stage.h"
+#include "app/termination_signals.h"
 #include "console/console_window.h"
 #include "console/splash_screen.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
 
     try {
         Form1 = new TForm1;
+        closeOnTerminationSignals([] { Form1->close(); });
         bool started = startTheProgram() == 0;
         if (SplashScreen) SplashScreen->hide();
         if (started) {

@@ -1,0 +1,75 @@
+// The real binary under X, its boxes answered with key presses.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/core_fixture.h"
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramTest : public CoreTest {
+protected:
+    std::vector<std::string> logTexts() const {
+        std::vector<std::string> texts;
+        for (const std::string& line : readLines(folder + "/Logs/Tovashel.Log")) texts.push_back(withoutStamp(line));
+        return texts;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, FirstStartInAnEmptyFolder) {
+    ProgramRun run(TOVASHEL_BINARY, folder);
+    EXPECT_EQ(run.wait(60), 1);
+    EXPECT_EQ(run.boxesAnswered(), 3) << "not on disk, creating the sample, the validation stop";
+    for (const char* sub : {"Slides", "AltSlides", "Videos", "AltVideos", "Logs"}) {
+        EXPECT_TRUE(fs::is_directory(folder + "/" + sub)) << sub;
+    }
+    std::string sample = readFile(folder + "/Tovashel.Set");
+    EXPECT_EQ(std::count(sample.begin(), sample.end(), '\n'), 60);
+    EXPECT_EQ(sample.rfind("#-----configuration file for Tovashel.Exe-----\r\n#SITE_ID_STRING=", 0), 0u);
+    EXPECT_NE(sample.find("\r\nFORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N\r\n#\r\n"), std::string::npos);
+    std::vector<std::string> log = logTexts();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log.front(), "Video Player Log");
+    EXPECT_EQ(log[1], "BOJ  v1.0.0.1");
+    EXPECT_EQ(log[log.size() - 2], "Shutdown Called");
+    EXPECT_EQ(log.back(), "EOJ");
+    EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
+}
+
+TEST_F(ProgramTest, SecondInstanceLeavesTheRunningOneAlone) {
+    {
+        ProgramRun firstStart(TOVASHEL_BINARY, folder);
+        ASSERT_EQ(firstStart.wait(60), 1);
+    }
+    // Only the second instance answers boxes, so its box is the one counted.
+    ProgramRun running(TOVASHEL_BINARY, folder, false);
+    ASSERT_TRUE(waitFor(30000, [] { return !findWindows("^Video Player, Site Quil Software-1,  v").empty(); }))
+        << "the console of the running instance appears";
+    const std::string lockBefore = readFile(folder + "/Tovashel.Lck");
+    const std::string logBefore = readFile(folder + "/Logs/Tovashel.Log");
+    EXPECT_EQ(lockBefore, "Quil Software Systems, Inc.\r\nwww.quilsoftware.com\r\n");
+
+    ProgramRun second(TOVASHEL_BINARY, folder);
+    EXPECT_EQ(second.wait(30), 1);
+    EXPECT_EQ(second.boxesAnswered(), 1);
+    EXPECT_TRUE(running.running());
+    EXPECT_EQ(readFile(folder + "/Tovashel.Lck"), lockBefore);
+    EXPECT_EQ(readFile(folder + "/Logs/Tovashel.Log"), logBefore);
+
+    running.signal(SIGTERM);
+    EXPECT_EQ(running.wait(30), 0);
+    std::vector<std::string> log = logTexts();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Close Requested By Signal 15"), log.end());
+    EXPECT_EQ(log.back(), "EOJ");
+    EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
+}

@@ -1,0 +1,116 @@
+#include "support/program_run.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+    return out;
+}
+
+struct AnswerThread {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
+}  // namespace
+
+std::string findWindows(const std::string& titleRegex) {
+    return capture("xdotool search --onlyvisible --name '" + titleRegex + "' 2>/dev/null");
+}
+
+bool waitFor(int timeoutMs, const std::function<bool()>& predicate) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (predicate()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return predicate();
+}
+
+ProgramRun::ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes)
+    : answerBoxes_(answerBoxes) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (answerBoxes_) {
+        auto* answer = new AnswerThread;
+        answer->thread = std::thread([this, answer] {
+            // Each box gets one key press, and another only if it is still up
+            // two seconds later: a press aimed at a box that has just closed
+            // can leave the key held down in the X server, and its autorepeat
+            // would then answer the next box of any program.
+            std::map<std::string, std::chrono::steady_clock::time_point> pressed;
+            while (!answer->stop) {
+                std::istringstream ids(findWindows("^Video Player$"));
+                std::string id;
+                auto now = std::chrono::steady_clock::now();
+                while (ids >> id) {
+                    auto previous = pressed.find(id);
+                    if (previous == pressed.end()) {
+                        ++boxesAnswered_;
+                    } else if (now - previous->second < std::chrono::seconds(2)) {
+                        continue;
+                    }
+                    pressed[id] = now;
+                    capture("xdotool key --window " + id + " Return 2>/dev/null");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+        });
+        thread_ = answer;
+    }
+}
+
+ProgramRun::~ProgramRun() {
+    if (pid_ > 0 && exitCode_ == -1 && running()) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (thread_) {
+        auto* answer = static_cast<AnswerThread*>(thread_);
+        answer->stop = true;
+        answer->thread.join();
+        delete answer;
+    }
+}
+
+bool ProgramRun::running() {
+    if (exitCode_ != -1) return false;
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+int ProgramRun::wait(int timeoutSeconds) {
+    if (!waitFor(timeoutSeconds * 1000, [this] { return !running(); })) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        exitCode_ = -2;
+        return -1;
+    }
+    return exitCode_;
+}
+
+void ProgramRun::signal(int number) { ::kill(pid_, number); }

@@ -1,0 +1,36 @@
+// Runs the real player binary in a program folder, answering its message
+// boxes as a person would: a Return key press to each "Video Player" box.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+class ProgramRun {
+public:
+    ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes = true);
+    ~ProgramRun();
+
+    // Waits for the end of the process; returns its exit code, or -1 when it
+    // had to be killed after `timeoutSeconds`.
+    int wait(int timeoutSeconds);
+    void signal(int number);
+    bool running();
+    // Distinct message boxes answered so far.
+    int boxesAnswered() const { return boxesAnswered_.load(); }
+
+private:
+    void answerLoop();
+
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
+    bool answerBoxes_;
+    std::atomic<int> boxesAnswered_{0};
+    void* thread_ = nullptr;
+};
+
+// Window ids of visible windows whose title matches the regular expression.
+std::string findWindows(const std::string& titleRegex);
+// Waits until `predicate` holds, polling; false on timeout.
+bool waitFor(int timeoutMs, const std::function<bool()>& predicate);
