@@ -32,7 +32,8 @@ Timing measure(const std::function<void()>& run) {
     for (int i = 0; i < kRuns; ++i) {
         auto start = std::chrono::steady_clock::now();
         run();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms.front()};
@@ -85,7 +86,8 @@ int main() {
         std::snprintf(name, sizeof name, "Dvd%02d", d);
         const fs::path ts = videos / name / "VIDEO_TS";
         fs::create_directories(ts);
-        for (const char* file : {"VIDEO_TS.IFO", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_02_1.VOB"}) {
+        for (const char* file :
+             {"VIDEO_TS.IFO", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_02_1.VOB"}) {
             touch(ts / file);
         }
     }
@@ -95,12 +97,12 @@ int main() {
     ps.USE_STANDARD_SLIDE_PLAYLIST = 0;
     ps.USE_STANDARD_VIDEO_PLAYLIST = 0;
 
-    const std::string slideFind =
-        "find '" + slides.string() + "' -maxdepth 1 \\( -iname '*.bmp' -o -iname '*.jpg' \\) | LC_ALL=C sort -f";
-    const std::string videoFind = "( find '" + videos.string() +
-                                  "' -mindepth 1 -maxdepth 1 -type f ! -name '.*' ! -iname thumbs.db; find '" +
-                                  videos.string() +
-                                  "' -mindepth 3 -maxdepth 3 -ipath '*/video_ts/vts_01_*.vob' ) | LC_ALL=C sort -f";
+    const std::string slideFind = "find '" + slides.string() +
+                                  "' -maxdepth 1 \\( -iname '*.bmp' -o -iname '*.jpg' \\) | LC_ALL=C sort -f";
+    const std::string videoFind =
+        "( find '" + videos.string() +
+        "' -mindepth 1 -maxdepth 1 -type f ! -name '.*' ! -iname thumbs.db; find '" + videos.string() +
+        "' -mindepth 3 -maxdepth 3 -ipath '*/video_ts/vts_01_*.vob' ) | LC_ALL=C sort -f";
 
     const Timing slideFill = measure([] { findSlidesOnDisk(); });
     const int slideEntries = ps.slideCount;
@@ -112,7 +114,8 @@ int main() {
     std::printf("catalogue fill against find | sort -f, %d runs each after one warm-up\n", kRuns);
     std::printf("slides: folder of 20000 files, 600 pictures (the list holds 500)\n");
     print("slides", slideEntries, slideFill, "find | sort -f", lineCount(slideFind), slidePeer);
-    std::printf("videos: 500 files and 20 DVD folders with 3 title-set-1 VOB files each (the list holds 499)\n");
+    std::printf(
+        "videos: 500 files and 20 DVD folders with 3 title-set-1 VOB files each (the list holds 499)\n");
     print("videos", videoEntries, videoFill, "find | sort -f", lineCount(videoFind), videoPeer);
 
     std::error_code ignored;

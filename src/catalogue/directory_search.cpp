@@ -1,9 +1,9 @@
 #include "catalogue/directory_search.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
-#include <climits>
 #include <sys/stat.h>
 
 namespace {

@@ -89,7 +89,8 @@ int createSample(const ListKind& kind) {
     const char* path = ps.*kind.listPath;
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
-        const std::string message = formatText("Error, Create %s %s List File %s Failed", kind.variant, kind.media, path);
+        const std::string message =
+            formatText("Error, Create %s %s List File %s Failed", kind.variant, kind.media, path);
         showMessageBox(kBoxError, message);
         writeProgramLog(message);
         return 1;

@@ -12,7 +12,8 @@ void CatalogueTest::SetUp() {
     copyText(ps.altVideoListPath, (folder + "/Tovashel.avl").c_str());
     copyText(ps.stdSlideListPath, (folder + "/Tovashel.ssl").c_str());
     copyText(ps.altSlideListPath, (folder + "/Tovashel.asl").c_str());
-    for (const char* sub : {"Slides", "Videos", "AltSlides", "AltVideos"}) fs::create_directories(folder + "/" + sub);
+    for (const char* sub : {"Slides", "Videos", "AltSlides", "AltVideos"})
+        fs::create_directories(folder + "/" + sub);
     ps.USE_STANDARD_SLIDE_PLAYLIST = 0;
     ps.USE_ALTERNATE_SLIDE_PLAYLIST = 0;
     ps.USE_STANDARD_VIDEO_PLAYLIST = 0;
@@ -50,7 +51,9 @@ std::vector<ExpectedEntry> CatalogueTest::entries(const ContentEntry* list, int 
     return result;
 }
 
-bool operator==(const ExpectedEntry& a, const ExpectedEntry& b) { return a.name == b.name && a.path == b.path; }
+bool operator==(const ExpectedEntry& a, const ExpectedEntry& b) {
+    return a.name == b.name && a.path == b.path;
+}
 
 void PrintTo(const ExpectedEntry& entry, std::ostream* out) {
     *out << '{' << entry.name;

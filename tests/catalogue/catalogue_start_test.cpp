@@ -26,13 +26,26 @@ protected:
     // A settings file that passes validation, with `changes` applied.
     void writeSettings(const std::map<std::string, std::string>& changes) const {
         std::map<std::string, std::string> settings = {
-            {"SITE_ID_STRING", "Lobby"}, {"DEBUG_LOGGING", "N"}, {"ENABLE_SHOW_LOGGING", "N"},
-            {"START_MINIMIZED", "N"}, {"STARTUP_DELAY", "3"}, {"AUTO_TRANSFER_MODE", "0"},
-            {"DISPLAY_ON_MONITOR", "0"}, {"DISPLAY_BORDER_TOP_BOTTOM", "0"}, {"DISPLAY_BORDER_LEFT_RIGHT", "0"},
-            {"SLIDE_SHOW", "10"}, {"USE_STANDARD_SLIDE_PLAYLIST", "N"}, {"USE_ALTERNATE_SLIDE_PLAYLIST", "N"},
-            {"VIDEO_SHOW", "5"}, {"USE_STANDARD_VIDEO_PLAYLIST", "N"}, {"USE_ALTERNATE_VIDEO_PLAYLIST", "N"},
-            {"MAX_MOVIE_TIME", "20"}, {"ALTERNATE_SHOW_START_HOUR", "-1"}, {"ALTERNATE_SHOW_END_HOUR", "-1"},
-            {"USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS", "N"}, {"FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE", "N"},
+            {"SITE_ID_STRING", "Lobby"},
+            {"DEBUG_LOGGING", "N"},
+            {"ENABLE_SHOW_LOGGING", "N"},
+            {"START_MINIMIZED", "N"},
+            {"STARTUP_DELAY", "3"},
+            {"AUTO_TRANSFER_MODE", "0"},
+            {"DISPLAY_ON_MONITOR", "0"},
+            {"DISPLAY_BORDER_TOP_BOTTOM", "0"},
+            {"DISPLAY_BORDER_LEFT_RIGHT", "0"},
+            {"SLIDE_SHOW", "10"},
+            {"USE_STANDARD_SLIDE_PLAYLIST", "N"},
+            {"USE_ALTERNATE_SLIDE_PLAYLIST", "N"},
+            {"VIDEO_SHOW", "5"},
+            {"USE_STANDARD_VIDEO_PLAYLIST", "N"},
+            {"USE_ALTERNATE_VIDEO_PLAYLIST", "N"},
+            {"MAX_MOVIE_TIME", "20"},
+            {"ALTERNATE_SHOW_START_HOUR", "-1"},
+            {"ALTERNATE_SHOW_END_HOUR", "-1"},
+            {"USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS", "N"},
+            {"FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE", "N"},
         };
         for (const auto& [key, value] : changes) settings[key] = value;
         std::string content;
@@ -70,7 +83,8 @@ TEST_F(CatalogueStartTest, EnabledButEmptyListEndsWithOneAfterTheWholeStep) {
     const std::vector<std::string> log = programLogTexts();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], message);
-    EXPECT_EQ(log.back(), "Startup Slides=10, SSL=0, ASL=1, Videos=5, SVL=0, AVL=0, Alt Time Start=-1 End=-1");
+    EXPECT_EQ(log.back(),
+              "Startup Slides=10, SSL=0, ASL=1, Videos=5, SVL=0, AVL=0, Alt Time Start=-1 End=-1");
     // The rest of the step still ran: delay, minutes into seconds, and the
     // folder search of the standard content.
     EXPECT_EQ(sleeps, std::vector<int>{3000});
@@ -78,8 +92,9 @@ TEST_F(CatalogueStartTest, EnabledButEmptyListEndsWithOneAfterTheWholeStep) {
     EXPECT_EQ(ps.slideCount, 1);
     EXPECT_STREQ(ps.slideList[0].name, "a.jpg");
     EXPECT_EQ(ps.videoCount, 1);
-    EXPECT_EQ(captions, (std::vector<std::string>{"Read Configuration From Disk", "Checking For Required Information",
-                                                  "Finding Videos On Disk", "Finding Slides On Disk"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"Read Configuration From Disk", "Checking For Required Information",
+                                        "Finding Videos On Disk", "Finding Slides On Disk"}));
 }
 
 TEST_F(CatalogueStartTest, EnabledListsAreCheckedInOrderAvlSvlSslAsl) {
@@ -119,7 +134,8 @@ TEST_F(CatalogueStartTest, EnabledListsAreCheckedInOrderAvlSvlSslAsl) {
 
 TEST_F(CatalogueStartTest, ListsWithContentFillTheStandardContentAndStartUpGoesOn) {
     writeSettings({{"USE_STANDARD_VIDEO_PLAYLIST", "Y"}, {"USE_ALTERNATE_SLIDE_PLAYLIST", "N"}});
-    for (const char* item : {"Videos/a.avi", "Videos/b.avi", "Slides/b.bmp", "Slides/a.jpg", "AltSlides/c.jpg"}) {
+    for (const char* item :
+         {"Videos/a.avi", "Videos/b.avi", "Slides/b.bmp", "Slides/a.jpg", "AltSlides/c.jpg"}) {
         make(item);
     }
     writeFile(folder + "/Tovashel.svl", "b.avi\r\nb.avi\r\n");

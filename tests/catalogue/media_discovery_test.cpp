@@ -22,8 +22,12 @@ struct LayoutCase {
 
 class MediaDiscoveryTest : public CatalogueTest {
 protected:
-    std::vector<ExpectedEntry> slides() const { return entries(ps.slideList, ps.slideCount, ps.slidesFolder); }
-    std::vector<ExpectedEntry> videos() const { return entries(ps.videoList, ps.videoCount, ps.videosFolder); }
+    std::vector<ExpectedEntry> slides() const {
+        return entries(ps.slideList, ps.slideCount, ps.slidesFolder);
+    }
+    std::vector<ExpectedEntry> videos() const {
+        return entries(ps.videoList, ps.videoCount, ps.videosFolder);
+    }
 
     void clearFolder(const char* sub) const {
         fs::remove_all(folder + "/" + sub);
@@ -45,7 +49,7 @@ TEST(NameMatchTest, PatternsMatchAsTheOriginalSearchDid) {
         {"*.bmp", "x.bmp.bak", false},
         {"*.jpg", "a.jpg.jpg", true},  // the star must give back what it took
         {"*.jpg", ".jpg", true},
-        {"*.*", "README", true},       // every name, dot or not
+        {"*.*", "README", true},  // every name, dot or not
         {"*.*", ".", true},
         {"VTS_01_*.VOB", "vts_01_1.vob", true},
         {"VTS_01_*.VOB", "VTS_01_.VOB", true},
@@ -63,9 +67,11 @@ TEST(NameMatchTest, PatternsMatchAsTheOriginalSearchDid) {
 
 TEST_F(MediaDiscoveryTest, SlideFolderLayouts) {
     const LayoutCase cases[] = {
-        {"all BMP files before all JPEG files, JPEG in any case", {"b.bmp", "a.jpg", "c.JPG"},
+        {"all BMP files before all JPEG files, JPEG in any case",
+         {"b.bmp", "a.jpg", "c.JPG"},
          {{"b.bmp"}, {"a.jpg"}, {"c.JPG"}}},
-        {"other picture kinds are not slides", {"a.jpeg", "b.png", "c.gif", "d.bmp.txt", "e.jpg", "f.jpg~"},
+        {"other picture kinds are not slides",
+         {"a.jpeg", "b.png", "c.gif", "d.bmp.txt", "e.jpg", "f.jpg~"},
          {{"e.jpg"}}},
         // Upper-case folding puts "ab" before "a_b" ('B' < '_'); lower-case folding would not.
         {"names sort without regard to case, folded to upper case",
@@ -76,7 +82,8 @@ TEST_F(MediaDiscoveryTest, SlideFolderLayouts) {
          {"zebra.jpg", "my picture.jpg", "\xC3\x96lfeld.jpg", "\xC3\xA9t\xC3\xA9.bmp"},
          {{"\xC3\xA9t\xC3\xA9.bmp"}, {"my picture.jpg"}, {"zebra.jpg"}, {"\xC3\x96lfeld.jpg"}}},
         {"a folder or a dead link with a picture's name is listed like a file",
-         {"shots.bmp/", "gone.jpg@", "a.jpg"}, {{"shots.bmp"}, {"a.jpg"}, {"gone.jpg"}}},
+         {"shots.bmp/", "gone.jpg@", "a.jpg"},
+         {{"shots.bmp"}, {"a.jpg"}, {"gone.jpg"}}},
         {"pictures in subfolders are not slides", {"more/a.jpg", "more/b.bmp"}, {}},
         {"an empty folder gives an empty list", {}, {}},
     };
@@ -106,9 +113,11 @@ TEST_F(MediaDiscoveryTest, VideoFolderLayouts) {
          {"Opera/video_ts/Vts_01_2.VOB", "Opera/video_ts/vts_01_1.vob"},
          {{"Opera_1", "Opera/video_ts/vts_01_1.vob"}, {"Opera_2", "Opera/video_ts/Vts_01_2.VOB"}}},
         {"DVD titles take their place in the folder's order",
-         {"b.avi", "A/VIDEO_TS/VTS_01_1.VOB", "C.avi"}, {{"A_1", "A/VIDEO_TS/VTS_01_1.VOB"}, {"b.avi"}, {"C.avi"}}},
+         {"b.avi", "A/VIDEO_TS/VTS_01_1.VOB", "C.avi"},
+         {{"A_1", "A/VIDEO_TS/VTS_01_1.VOB"}, {"b.avi"}, {"C.avi"}}},
         {"subfolders without VIDEO_TS add nothing, not even their videos",
-         {"Extras/clip.avi", "Extras/VTS_01_1.VOB", "Flat/VIDEO_TS", "a.avi"}, {{"a.avi"}}},
+         {"Extras/clip.avi", "Extras/VTS_01_1.VOB", "Flat/VIDEO_TS", "a.avi"},
+         {{"a.avi"}}},
         {"folders whose names begin with a dot are passed over", {".Trash/VIDEO_TS/VTS_01_1.VOB"}, {}},
         {"a dead link is listed like a file", {"gone.avi@", "movie.avi"}, {{"gone.avi"}, {"movie.avi"}}},
         {"an empty folder gives an empty list", {}, {}},
@@ -189,7 +198,8 @@ TEST_F(MediaDiscoveryTest, DvdTitlesShareTheVideoLimit) {
         std::snprintf(name, sizeof name, "Videos/v%03d.avi", i);
         make(name);
     }
-    for (const char* vob : {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB"}) make(std::string("Videos/zz/VIDEO_TS/") + vob);
+    for (const char* vob : {"VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB"})
+        make(std::string("Videos/zz/VIDEO_TS/") + vob);
     findVideosOnDisk();
     ASSERT_EQ(ps.videoCount, 499);
     EXPECT_STREQ(ps.videoList[498].name, "zz_0");
@@ -216,7 +226,9 @@ TEST_F(MediaDiscoveryTest, ItemWhosePathWouldNotFitIsSkippedNeverCut) {
 }
 
 TEST_F(MediaDiscoveryTest, ShutdownRequestStopsBothSearchesFromAdding) {
-    for (const char* item : {"Slides/a.bmp", "Slides/b.jpg", "Videos/a.avi", "Videos/D/VIDEO_TS/VTS_01_1.VOB"}) make(item);
+    for (const char* item :
+         {"Slides/a.bmp", "Slides/b.jpg", "Videos/a.avi", "Videos/D/VIDEO_TS/VTS_01_1.VOB"})
+        make(item);
     ps.stopRequested = 1;
     findSlidesOnDisk();
     findVideosOnDisk();
@@ -225,8 +237,9 @@ TEST_F(MediaDiscoveryTest, ShutdownRequestStopsBothSearchesFromAdding) {
 }
 
 TEST_F(MediaDiscoveryTest, ContentInUseDecidesFolderAndList) {
-    for (const char* item : {"Slides/s.bmp", "Slides/s-listed.jpg", "AltSlides/a.bmp", "AltSlides/a-listed.jpg",
-                             "Videos/s.avi", "Videos/s-listed.avi", "AltVideos/a.avi", "AltVideos/a-listed.avi"}) {
+    for (const char* item :
+         {"Slides/s.bmp", "Slides/s-listed.jpg", "AltSlides/a.bmp", "AltSlides/a-listed.jpg", "Videos/s.avi",
+          "Videos/s-listed.avi", "AltVideos/a.avi", "AltVideos/a-listed.avi"}) {
         make(item);
     }
     writeFile(folder + "/Tovashel.ssl", "s-listed.jpg\r\n");
@@ -258,8 +271,10 @@ TEST_F(MediaDiscoveryTest, ContentInUseDecidesFolderAndList) {
         findSlidesOnDisk();
         findVideosOnDisk();
         std::vector<std::string> slides, videos;
-        for (const ExpectedEntry& e : entries(ps.slideList, ps.slideCount, slideFolder)) slides.push_back(e.name);
-        for (const ExpectedEntry& e : entries(ps.videoList, ps.videoCount, videoFolder)) videos.push_back(e.name);
+        for (const ExpectedEntry& e : entries(ps.slideList, ps.slideCount, slideFolder))
+            slides.push_back(e.name);
+        for (const ExpectedEntry& e : entries(ps.videoList, ps.videoCount, videoFolder))
+            videos.push_back(e.name);
         EXPECT_EQ(slides, c.slides);
         EXPECT_EQ(videos, c.videos);
     }
