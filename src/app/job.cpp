@@ -11,6 +11,8 @@
 #include "app/platform.h"
 #include "app/player_state.h"
 #include "app/text_format.h"
+#include "catalogue/media_discovery.h"
+#include "catalogue/play_order_lists.h"
 #include "log/program_log.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
@@ -65,6 +67,16 @@ int takeLockFile() {
         return 0;
     }
     return failWithBox(formatText("Failed To Open File %s", ps.lockFilePath));
+}
+
+// An enabled list that yields nothing is reported but does not stop the
+// step at once: the remaining checks still run and report their own faults.
+bool listFound(int32_t count, const char* message, const char* folder) {
+    if (count != 0) return true;
+    const std::string text = formatText(message, folder);
+    showMessageBox(kBoxError, text);
+    writeProgramLog(text);
+    return false;
 }
 
 bool buildPath(char* field, const std::string& value) { return copyText(field, kPathSize, value.c_str()); }
@@ -147,7 +159,30 @@ int beginOfJob() {
     splashCaption("Checking For Required Information");
     if (checkRequiredInformation() != 0) return 1;
 
-    // The content lists are filled here once the catalogue is in place.
+    constexpr const char* kNoVideos = "Video Show Active and No Video Files Found in %s";
+    constexpr const char* kNoSlides = "Slide Show Active and No Slide Files Found in %s";
+    bool listsFound = true;
+    splashCaption("Finding Videos On Disk");
+    if (ps.USE_ALTERNATE_VIDEO_PLAYLIST == 1) {
+        readAltVideoListFromDisk();
+        listsFound &= listFound(ps.videoCount, kNoVideos, ps.altVideosFolder);
+    }
+    if (ps.USE_STANDARD_VIDEO_PLAYLIST == 1) {
+        readStdVideoListFromDisk();
+        listsFound &= listFound(ps.videoCount, kNoVideos, ps.videosFolder);
+    }
+    findVideosOnDisk();
+
+    splashCaption("Finding Slides On Disk");
+    if (ps.USE_STANDARD_SLIDE_PLAYLIST == 1) {
+        readStdSlideListFromDisk();
+        listsFound &= listFound(ps.slideCount, kNoSlides, ps.slidesFolder);
+    }
+    if (ps.USE_ALTERNATE_SLIDE_PLAYLIST == 1) {
+        readAltSlideListFromDisk();
+        listsFound &= listFound(ps.slideCount, kNoSlides, ps.altSlidesFolder);
+    }
+    findSlidesOnDisk();
 
     if (checkMediaFound() != 0) return 1;
 
@@ -159,7 +194,7 @@ int beginOfJob() {
 
     if (ps.STARTUP_DELAY >= 0) sleepMs(ps.STARTUP_DELAY * 1000);
     if (ps.VIDEO_SHOW > 0) ps.VIDEO_SHOW = ps.VIDEO_SHOW * 60;
-    return 0;
+    return listsFound ? 0 : 1;
 }
 
 void endOfJob() {
