@@ -9,6 +9,7 @@
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <stdexcept>
@@ -37,8 +38,15 @@ std::string describe(const Poco::Exception& e, const char* waitedFor, std::chron
 
 void sendAll(StreamSocket& socket, const char* bytes, std::streamsize length) {
     while (length > 0) {
-        // A peer that has gone must fail the send, not raise SIGPIPE.
-        int sent = socket.sendBytes(bytes, static_cast<int>(length), MSG_NOSIGNAL);
+        int sent = 0;
+        try {
+            // A peer that has gone must fail the send, not raise SIGPIPE.
+            sent = socket.sendBytes(bytes, static_cast<int>(length), MSG_NOSIGNAL);
+        } catch (const Poco::IOException& e) {
+            // Poco reports the send time limit as a send that would block.
+            if (e.code() == EAGAIN || e.code() == EWOULDBLOCK) throw Poco::TimeoutException();
+            throw;
+        }
         if (sent <= 0) throw Poco::Net::ConnectionResetException("The data connection was closed");
         bytes += sent;
         length -= sent;

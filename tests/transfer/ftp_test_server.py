@@ -77,6 +77,9 @@ def main():
             elif args.stall_after and self.tot_bytes_received >= args.stall_after:
                 self.del_channel()
 
+        # The event loop calls this name, which the base binds to its own method.
+        handle_read_event = handle_read
+
     class Control(FTPHandler):
         dtp_handler = Data
         auth_failed_timeout = 0.05

@@ -284,4 +284,112 @@ TEST_F(RealServerTest, RefusedAppendFailsTheUploadAndKeepsTheSlot) {
     EXPECT_EQ(ps.xferRequested, 1);
 }
 
+// --- a server that fails during the upload ------------------------------------------
+
+TEST_F(RealServerTest, UploadBrokenMidwayIsSentOnceAndWholeByTheRetry) {
+    startServer({"--break-after", "300000"});  // once
+    fs::create_directories(root + "/Main Street");
+    ps.AUTO_TRANSFER_MODE = 1;
+    std::string copy = pendShowLog(3000000);
+
+    runToEnd();
+
+    Lines log = programLogTexts();
+    ASSERT_EQ(log.size(), 3u);
+    // Reset, broken pipe or a missing final reply, as the timing falls.
+    EXPECT_EQ(log[1].rfind("ftpSendFile Got An Exception ", 0), 0u) << log[1];
+    EXPECT_GT(log[1].size(), std::string("ftpSendFile Got An Exception ").size());
+    EXPECT_EQ(log[2], "FTP File Transfer Failed on " + copy);
+    EXPECT_GT(fs::file_size(remote(kShowName)), 0u);
+    EXPECT_LT(fs::file_size(remote(kShowName)), fs::file_size(copy));
+    EXPECT_EQ(ps.pendingShowLogPath, copy);
+    EXPECT_EQ(ps.xferRequested, 1);
+
+    runToEnd();
+
+    EXPECT_TRUE(readFile(remote(kShowName)) == readFile(copy));
+    EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
+    EXPECT_EQ(ps.xferRequested, 0);
+    Lines commands = server.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE " + kShowRemote), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR " + kShowRemote), 1);
+}
+
+struct SilenceCase {
+    const char* name;
+    std::vector<std::string> serverOptions;
+    size_t logBytes;  // more than the socket buffers hold where the upload must stall
+    std::string logLine;
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+
+class SilentServerTest : public RealServerTest, public testing::WithParamInterface<SilenceCase> {};
+
+// Each wait has its limit: the run ends with its log line and is tried again.
+TEST_P(SilentServerTest, ServerThatStopsAnsweringEndsTheRun) {
+    const SilenceCase& c = GetParam();
+    startServer(c.serverOptions);
+    fs::create_directories(root + "/Main Street");
+    ps.AUTO_TRANSFER_MODE = 1;
+    std::string copy = pendShowLog(c.logBytes);
+
+    runToEnd();
+
+    Lines log = programLogTexts();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], c.logLine);
+    EXPECT_EQ(ps.pendingShowLogPath, copy);
+    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.ftpConnected, 0);
+    EXPECT_EQ(ps.ftpTransferActive, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentServerTest,
+    testing::Values(
+        SilenceCase{"noGreeting", {"--silent"}, 1000, "ftpConnect Got An Exception Timeout: no answer from the server within 1 s"},
+        SilenceCase{"noAnswerToAppend",
+                    {"--mute", "APPE"},
+                    1000,
+                    "ftpSendFile Got An Exception Timeout: no answer from the server within 1 s"},
+        SilenceCase{"stopsReadingTheUpload",
+                    {"--stall-after", "100000"},
+                    16000000,
+                    "ftpSendFile Got An Exception Timeout: no progress of the upload within 1 s"}),
+    [](const testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
+
+// --- shutdown -----------------------------------------------------------------------
+
+TEST_F(RealServerTest, ShutdownDuringAnUploadAbortsItWithinTheWait) {
+    startServer({"--read-limit", "200000"});
+    fs::create_directories(root + "/Main Street");
+    ps.AUTO_TRANSFER_MODE = 3;
+    std::string showCopy = pendShowLog(16000000);
+    std::string programCopy = pendProgramLog();
+    jobHooks().ftpDisconnect = ftpDisconnect;
+
+    ASSERT_EQ(startXferThread(), 0);
+    for (int i = 0; i < 1000 && !(fs::exists(remote(kShowName)) && fs::file_size(remote(kShowName)) > 0); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GT(fs::file_size(remote(kShowName)), 0u);
+
+    endOfJob();
+
+    EXPECT_EQ(ps.xferThreadRunning, 0) << "the shutdown gave up waiting for the transfer thread";
+    Lines log = programLogTexts();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1].rfind("ftpSendFile Got An Exception ", 0), 0u) << log[1];
+    EXPECT_EQ(log[2], "FTP File Transfer Failed on " + showCopy);
+    EXPECT_EQ(log[3], "EOJ");
+    EXPECT_EQ(ps.pendingShowLogPath, showCopy);
+    EXPECT_EQ(ps.pendingProgramLogPath, programCopy);
+    EXPECT_EQ(ps.ftpConnected, 0);
+    Lines commands = server.commands();
+    EXPECT_TRUE(std::any_of(commands.begin(), commands.end(),
+                            [](const std::string& c) { return c.find("ABOR") != std::string::npos; }));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow}, {"File Transfer Started", kYellow}}));
+}
+
 }  // namespace
