@@ -105,6 +105,27 @@ public:
     }
 };
 
+void PocoFtpClient::ControlLock::lock() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    released_.wait(guard, [this] { return !held_; });
+    held_ = true;
+}
+
+void PocoFtpClient::ControlLock::unlock() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        held_ = false;
+    }
+    released_.notify_one();
+}
+
+bool PocoFtpClient::ControlLock::try_lock_for(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    if (!released_.wait_for(guard, limit, [this] { return !held_; })) return false;
+    held_ = true;
+    return true;
+}
+
 PocoFtpClient::PocoFtpClient() : PocoFtpClient(Limits{}) {}
 
 PocoFtpClient::PocoFtpClient(const Limits& limits) : limits_(limits) {
@@ -141,7 +162,7 @@ void PocoFtpClient::closeSession() {
 
 template <typename Call>
 void PocoFtpClient::onSession(Call call) {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     if (!session_) throw std::runtime_error("Not connected");
     try {
         call(*session_);
@@ -151,7 +172,7 @@ void PocoFtpClient::onSession(Call call) {
 }
 
 void PocoFtpClient::connect() {
-    std::lock_guard<std::timed_mutex> lock(control_);
+    std::lock_guard<ControlLock> lock(control_);
     closeSession();
     aborted_ = false;
     StreamSocket socket(Poco::Net::SocketAddress::IPv4);
@@ -219,7 +240,7 @@ void PocoFtpClient::upload(const std::string& localPath, const std::string& remo
         setSocket(dataFd_, -1);
         data.close();
 
-        std::lock_guard<std::timed_mutex> lock(control_);
+        std::lock_guard<ControlLock> lock(control_);
         if (aborted_) throw FtpTransferBroken("Upload aborted");
         if (!session_) throw FtpTransferBroken("Not connected");
         session_->endUpload();
@@ -239,7 +260,7 @@ void PocoFtpClient::upload(const std::string& localPath, const std::string& remo
 
 void PocoFtpClient::abort() {
     aborted_ = true;
-    std::unique_lock<std::timed_mutex> lock(control_, std::defer_lock);
+    std::unique_lock<ControlLock> lock(control_, std::defer_lock);
     if (lock.try_lock_for(limits_.closing) && session_) {
         try {
             session_->setTimeout(timespan(limits_.closing));
@@ -255,7 +276,7 @@ void PocoFtpClient::abort() {
 }
 
 void PocoFtpClient::disconnect() {
-    std::unique_lock<std::timed_mutex> lock(control_, std::defer_lock);
+    std::unique_lock<ControlLock> lock(control_, std::defer_lock);
     if (!lock.try_lock_for(limits_.closing)) {
         interruptSockets();
         // The holder's call fails at once and closes nothing; if it still

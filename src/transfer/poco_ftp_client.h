@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,20 @@ public:
 private:
     class Session;
 
+    // A mutex whose waiters may give up after a while. (std::timed_mutex
+    // would do, but its timed wait is invisible to ThreadSanitizer.)
+    class ControlLock {
+    public:
+        void lock();
+        void unlock();
+        bool try_lock_for(std::chrono::milliseconds limit);
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable released_;
+        bool held_ = false;
+    };
+
     template <typename Call>
     void onSession(Call call);
     void closeSession();
@@ -52,7 +67,7 @@ private:
     // Held for every exchange on the control connection. The thread that
     // aborts or disconnects waits for it only a short time; after that it
     // shuts the sockets down, which makes the holder's exchange fail at once.
-    std::timed_mutex control_;
+    ControlLock control_;
     std::unique_ptr<Session> session_;  // guarded by control_
 
     // Descriptors another thread may shut down; -1 for none. A descriptor is
