@@ -361,19 +361,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- shutdown -----------------------------------------------------------------------
 
-TEST_F(RealServerTest, ShutdownDuringAnUploadAbortsItWithinTheWait) {
-    startServer({"--read-limit", "200000"});
+struct ShutdownCase {
+    const char* name;
+    std::vector<std::string> serverOptions;
+    bool dataFlowing;  // the server is reading the upload, slowly; else it never answers APPE
+};
+
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
+
+class ShutdownTest : public RealServerTest, public testing::WithParamInterface<ShutdownCase> {};
+
+// The shutdown sequence ends the upload within its 3-second wait for the
+// thread, and the slot stays filled.
+TEST_P(ShutdownTest, ShutdownDuringAnUploadEndsItWithinTheWait) {
+    const ShutdownCase& c = GetParam();
+    // Limits far beyond the wait: only the shutdown itself can end the upload in time.
+    limits.reply = 30000ms;
+    limits.transfer = 30000ms;
+    startServer(c.serverOptions);
     fs::create_directories(root + "/Main Street");
-    ps.AUTO_TRANSFER_MODE = 3;
     std::string showCopy = pendShowLog(16000000);
     std::string programCopy = pendProgramLog();
     jobHooks().ftpDisconnect = ftpDisconnect;
 
     ASSERT_EQ(startXferThread(), 0);
-    for (int i = 0; i < 1000 && !(fs::exists(remote(kShowName)) && fs::file_size(remote(kShowName)) > 0); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_GT(fs::file_size(remote(kShowName)), 0u);
+    auto uploading = [&] {
+        if (!c.dataFlowing) {
+            Lines commands = server.commands();
+            return !commands.empty() && commands.back() == "APPE " + kShowRemote;
+        }
+        std::error_code missing;
+        auto size = fs::file_size(remote(kShowName), missing);
+        return !missing && size > 0;
+    };
+    for (int i = 0; i < 1000 && !uploading(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(uploading());
 
     endOfJob();
 
@@ -386,10 +408,19 @@ TEST_F(RealServerTest, ShutdownDuringAnUploadAbortsItWithinTheWait) {
     EXPECT_EQ(ps.pendingShowLogPath, showCopy);
     EXPECT_EQ(ps.pendingProgramLogPath, programCopy);
     EXPECT_EQ(ps.ftpConnected, 0);
+    EXPECT_EQ(ps.ftpTransferActive, 0);
+    // ABOR goes out when the control connection is free; a server hanging on
+    // APPE holds it, and then the connection is cut instead.
     Lines commands = server.commands();
-    EXPECT_TRUE(std::any_of(commands.begin(), commands.end(),
-                            [](const std::string& c) { return c.find("ABOR") != std::string::npos; }));
+    bool aborSent = std::any_of(commands.begin(), commands.end(),
+                                [](const std::string& command) { return command.find("ABOR") != std::string::npos; });
+    EXPECT_EQ(aborSent, c.dataFlowing);
     EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow}, {"File Transfer Started", kYellow}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShutdownTest,
+                         testing::Values(ShutdownCase{"slowServer", {"--read-limit", "200000"}, true},
+                                         ShutdownCase{"noAnswerToAppend", {"--mute", "APPE"}, false}),
+                         [](const testing::TestParamInfo<ShutdownCase>& info) { return info.param.name; });
 
 }  // namespace
