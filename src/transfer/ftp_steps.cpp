@@ -139,16 +139,15 @@ int ftpSendFile(const char* localPath, const char* remoteName) {
 
 void ftpDisconnect() {
     if (ps.ftpConnected == 0) return;
-    FtpClient* c = ftpClient();
-    if (c == nullptr) return;
     // Shutdown calls this on the main thread; nothing may escape from here.
     try {
+        FtpClient& c = client();
         if (ps.ftpTransferActive == 1) {
-            c->abort();
+            c.abort();
             sleepMs(100);
             ps.ftpTransferActive = 0;
         }
-        c->disconnect();
+        c.disconnect();
     } catch (...) {
     }
     ps.ftpTransferActive = 0;
