@@ -1,0 +1,47 @@
+// What the log transfer needs of an FTP client. The program installs the
+// adapter over the network library; tests install a fake.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Every operation except abort and disconnect reports a failure by throwing an
+// exception whose what() is the client's message text.
+class FtpClient {
+public:
+    virtual ~FtpClient() = default;
+
+    // Read by connect; applyFtpSettings fills them before every connect.
+    std::string host;
+    std::string username;
+    std::string password;
+
+    // Connects, reads the greeting, logs in and selects the text type.
+    virtual void connect() = 0;
+    virtual void changeDir(const std::string& folder) = 0;
+    // The directory path from the quoted part of the reply.
+    virtual std::string printWorkingDir() = 0;
+    virtual void makeDir(const std::string& folder) = 0;
+    virtual void changeDirUp() = 0;
+    // Sends the local file to `remotePath`: appended to a remote file of that
+    // name (APPE) or, with append false, replacing it (STOR). Returns once the
+    // server has confirmed the whole file.
+    virtual void upload(const std::string& localPath, const std::string& remotePath, bool append) = 0;
+
+    // Both may be called from another thread while an operation above runs,
+    // which they make fail promptly. They never throw.
+    virtual void abort() = 0;       // ends an upload in progress
+    virtual void disconnect() = 0;  // closes the control connection
+};
+
+// Thrown by upload when the failure came after the server accepted the
+// upload, so the remote file may hold part of the local one.
+class FtpTransferBroken : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The client the transfer uses (the console's IdFTP1). It must outlive every
+// transfer thread, including one that shutdown gave up waiting for.
+void setFtpClient(FtpClient* client);
+FtpClient* ftpClient();

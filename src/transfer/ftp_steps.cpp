@@ -1,0 +1,157 @@
+#include "transfer/ftp_steps.h"
+
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <strings.h>
+
+#include "app/platform.h"
+#include "app/player_state.h"
+#include "app/text_format.h"
+#include "log/program_log.h"
+#include "platform/colors.h"
+#include "transfer/ftp_client.h"
+#include "transfer/xfer_thread.h"
+
+namespace {
+
+// Remote path of an upload that broke after the server had accepted it. Only
+// the transfer thread touches it, and only one transfer thread runs at a time.
+std::string brokenUpload;
+
+FtpClient& client() {
+    FtpClient* installed = ftpClient();
+    if (installed == nullptr) throw std::logic_error("No FTP client installed");
+    return *installed;
+}
+
+// A server may echo what it was sent; the password must never reach a log
+// line or the console, whatever the message carries.
+std::string messageOf(const std::exception& e) {
+    std::string text = e.what();
+    const std::string password = ps.FTP_PASSWORD;
+    if (password.empty()) return text;
+    for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 6)) {
+        text.replace(at, password.size(), "******");
+    }
+    return text;
+}
+
+void logException(const char* format, const std::exception& e) {
+    writeProgramLog(formatText(format, messageOf(e).c_str()));
+}
+
+// Runs one client call of ftpGoDir; a failure is logged under the name of the
+// operation.
+template <typename Call>
+bool tryGoDirStep(const char* operation, Call call) {
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        writeProgramLog(formatText("ftpGoDir %s Got An Exception %s", operation, messageOf(e).c_str()));
+        return false;
+    }
+}
+
+// The whole reported path must name the site folder: only a folder directly
+// below the root, as the server reports it, counts.
+bool isSiteFolder(std::string path) {
+    stripLeadingSlashes(path.data());
+    return ::strcasecmp(path.c_str(), ps.SITE_ID_STRING) == 0;
+}
+
+}  // namespace
+
+void applyFtpSettings() {
+    FtpClient& c = client();
+    c.host = ps.FTP_HOST;
+    c.username = ps.FTP_USER_NAME;
+    c.password = ps.FTP_PASSWORD;
+}
+
+void stripLeadingSlashes(char* text) {
+    size_t skip = std::strspn(text, "/");
+    if (skip > 0) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
+}
+
+int ftpConnect() {
+    if (ps.ftpConnected == 1) return 1;
+    try {
+        applyFtpSettings();
+        client().connect();
+    } catch (const std::exception& e) {
+        std::string text = formatText("ftpConnect Got An Exception %s", messageOf(e).c_str());
+        writeProgramLog(text);
+        showXferStatus(text.c_str(), clFuchsia);
+        return 1;
+    }
+    ps.ftpConnected = 1;
+    showXferStatus("FTP Connected", clYellow);
+    return 0;
+}
+
+int ftpGoDir() {
+    const std::string site = ps.SITE_ID_STRING;
+    if (!tryGoDirStep("ChangeDir", [&] { client().changeDir(site); })) {
+        std::string current;
+        if (!tryGoDirStep("RetrieveCurrentDir", [&] { current = client().printWorkingDir(); })) return 1;
+        if (!isSiteFolder(current)) {
+            writeProgramLog("Site Not Found, Creating It");
+            bool created = tryGoDirStep("MakeDir", [&] { client().makeDir(site); }) &&
+                           tryGoDirStep("ChangeDir", [&] { client().changeDir(site); }) &&
+                           tryGoDirStep("RetrieveCurrentDir", [&] { current = client().printWorkingDir(); });
+            if (!created || !isSiteFolder(current)) {
+                writeProgramLog("Site create failed");
+                showXferStatus("Site Create Failed", clFuchsia);
+                return 1;
+            }
+        }
+    }
+    return tryGoDirStep("ChangeDirUp", [&] { client().changeDirUp(); }) ? 0 : 1;
+}
+
+int ftpSendFile(const char* localPath, const char* remoteName) {
+    if (ps.ftpConnected == 0 || ps.ftpTransferActive == 1) return 1;
+    if (ftpGoDir() != 0) return 1;
+    showXferStatus("File Transfer Started", clYellow);
+    const std::string remotePath = formatText("%s/%s", ps.SITE_ID_STRING, remoteName);
+    // Appending after a broken upload would leave the day's log on the server
+    // once in part and once whole; that retry replaces the remote file instead.
+    const bool replace = remotePath == brokenUpload;
+    ps.ftpTransferActive = 1;
+    try {
+        client().upload(localPath, remotePath, !replace);
+    } catch (const std::exception& e) {
+        if (dynamic_cast<const FtpTransferBroken*>(&e) != nullptr) brokenUpload = remotePath;
+        logException("ftpSendFile Got An Exception %s", e);
+        showXferStatus("File Transfer Failed", clFuchsia);
+        writeProgramLog(formatText("FTP File Transfer Failed on %s", localPath));
+        ps.ftpTransferActive = 0;
+        return 1;
+    }
+    if (replace) brokenUpload.clear();
+    ps.ftpTransferActive = 0;
+    showXferStatus("File Transfered Completed", clYellow);
+    return 0;
+}
+
+void ftpDisconnect() {
+    if (ps.ftpConnected == 0) return;
+    // Shutdown calls this on the main thread; nothing may escape from here.
+    try {
+        FtpClient& c = client();
+        if (ps.ftpTransferActive == 1) {
+            c.abort();
+            sleepMs(100);
+            ps.ftpTransferActive = 0;
+        }
+        c.disconnect();
+    } catch (...) {
+    }
+    ps.ftpTransferActive = 0;
+    ps.ftpConnected = 0;
+}
+
+void resetBrokenUpload() { brokenUpload.clear(); }

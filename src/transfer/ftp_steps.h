@@ -1,0 +1,22 @@
+// The FTP steps of a transfer run, over the installed FtpClient. Results are
+// 0 for success and 1 for failure; the step that fails reports it itself.
+#pragma once
+
+// 0 = connected and logged in. A failure is logged and shown in magenta.
+int ftpConnect();
+// 0 = the site folder exists below the login folder (created when missing)
+// and the client is back in the login folder.
+int ftpGoDir();
+// 0 = the local file is on the server as "<site>/<remoteName>".
+int ftpSendFile(const char* localPath, const char* remoteName);
+// Aborts an upload in progress, then closes the connection. Called at the
+// end of every run and by the shutdown sequence on the main thread.
+void ftpDisconnect();
+// Copies FTP_HOST, FTP_USER_NAME and FTP_PASSWORD into the client.
+void applyFtpSettings();
+// Removes every leading '/' of `text` in place.
+void stripLeadingSlashes(char* text);
+
+// Forgets the upload that broke midway in an earlier run. The program never
+// needs it; tests use it between cases.
+void resetBrokenUpload();

@@ -1,0 +1,66 @@
+#include "fake_ftp_client.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+void FakeFtpClient::enter(const std::string& operation, const std::string& call) {
+    calls.push_back(call);
+    if (onCall) onCall(operation);
+    auto refused = refuse.find(operation);
+    if (refused != refuse.end()) throw std::runtime_error(refused->second);
+}
+
+void FakeFtpClient::connect() {
+    enter("connect", "connect " + host + " " + username + " " + password);
+    connected = true;
+    cwd = "/";
+}
+
+void FakeFtpClient::changeDir(const std::string& folder) {
+    enter("CWD", "CWD " + folder);
+    if (cwd != "/" || folders.count(folder) == 0) throw std::runtime_error("550 No such file or directory.");
+    cwd = "/" + folder;
+}
+
+std::string FakeFtpClient::printWorkingDir() {
+    enter("PWD", "PWD");
+    return pwdAnswer.empty() ? cwd : pwdAnswer;
+}
+
+void FakeFtpClient::makeDir(const std::string& folder) {
+    enter("MKD", "MKD " + folder);
+    if (cwd != "/" || !folders.insert(folder).second) throw std::runtime_error("550 File exists.");
+}
+
+void FakeFtpClient::changeDirUp() {
+    enter("CDUP", "CDUP");
+    cwd = "/";
+}
+
+void FakeFtpClient::upload(const std::string& localPath, const std::string& remotePath, bool append) {
+    const std::string command = append ? "APPE" : "STOR";
+    enter(command, command + " " + localPath + " -> " + remotePath);
+    std::ifstream in(localPath, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open " + localPath);
+    std::stringstream content;
+    content << in.rdbuf();
+    if (cwd != "/" || folders.count(remotePath.substr(0, remotePath.find('/'))) == 0) {
+        throw std::runtime_error("550 No such file or directory.");
+    }
+    std::string& remote = files[remotePath];
+    if (!append) remote.clear();
+    if (breakNextUpload) {
+        breakNextUpload = false;
+        remote += content.str().substr(0, content.str().size() / 2);
+        throw FtpTransferBroken("Connection reset by peer");
+    }
+    remote += content.str();
+}
+
+void FakeFtpClient::abort() { calls.push_back("ABOR"); }
+
+void FakeFtpClient::disconnect() {
+    calls.push_back("QUIT");
+    connected = false;
+}

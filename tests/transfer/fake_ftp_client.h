@@ -1,0 +1,42 @@
+// An FTP client that talks to an imaginary server held in memory: one login
+// folder with sub-folders and files. Operations can be made to fail.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "transfer/ftp_client.h"
+
+class FakeFtpClient : public FtpClient {
+public:
+    std::set<std::string> folders;             // below the login folder
+    std::map<std::string, std::string> files;  // "folder/name" -> content
+    std::string cwd = "/";
+    std::string pwdAnswer;  // when not empty, PWD reports this instead of cwd
+
+    // Operation ("connect", "CWD", "PWD", "MKD", "CDUP", "APPE", "STOR",
+    // "ABOR", "QUIT") -> message it fails with.
+    std::map<std::string, std::string> refuse;
+    // The next upload stores half of the file and then breaks.
+    bool breakNextUpload = false;
+    // Called with the operation's name before it acts.
+    std::function<void(const std::string& operation)> onCall;
+
+    std::vector<std::string> calls;
+    bool connected = false;
+
+    void connect() override;
+    void changeDir(const std::string& folder) override;
+    std::string printWorkingDir() override;
+    void makeDir(const std::string& folder) override;
+    void changeDirUp() override;
+    void upload(const std::string& localPath, const std::string& remotePath, bool append) override;
+    void abort() override;
+    void disconnect() override;
+
+private:
+    void enter(const std::string& operation, const std::string& call);
+};

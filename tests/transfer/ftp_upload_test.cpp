@@ -1,0 +1,426 @@
+// Whole transfer runs on their own thread, through the Poco client, against a
+// real FTP server (pyftpdlib) that behaves or misbehaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/job.h"
+#include "app/platform.h"
+#include "app/player_state.h"
+#include "ftp_server_process.h"
+#include "support/core_fixture.h"
+#include "transfer/ftp_steps.h"
+#include "transfer/poco_ftp_client.h"
+#include "transfer/xfer_thread.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Status {
+    std::string text;
+    TColor color;
+    bool operator==(const Status&) const = default;
+};
+
+void PrintTo(const Status& s, std::ostream* os) { *os << '"' << s.text << "\" 0x" << std::hex << s.color; }
+
+constexpr TColor kYellow = 0x00FFFF;
+constexpr TColor kGreen = 0x00FF00;
+constexpr TColor kMagenta = 0xFF00FF;
+
+const std::string kShowName = "VidShows-20110103.Log";
+const std::string kProgramName = "Tovashel-20110103.Log";
+
+// A day's log of `bytes` bytes or a little more, lines in CR LF.
+std::string dayLog(const std::string& header, const std::string& item, size_t bytes) {
+    std::string text = header + "\r\n";
+    for (int i = 0; text.size() < bytes; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "01/03/11 %02d:%02d:%02d %s%d.jpg\r\n", i / 3600 % 24, i / 60 % 60, i % 60,
+                      item.c_str(), i);
+        text += line;
+    }
+    return text;
+}
+
+class RealServerTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        useProgramFolder();
+        root = folder + "/server";
+        fs::create_directories(root);
+        copyText(ps.SITE_ID_STRING, "Main Street");
+        copyText(ps.FTP_HOST, "127.0.0.1");
+        copyText(ps.FTP_USER_NAME, "player");
+        copyText(ps.FTP_PASSWORD, "Secret7");
+        ps.AUTO_TRANSFER_MODE = 3;
+        ps.DEBUG_LOGGING = 0;
+        ps.xferRequested = 1;
+        // Real pauses: the client and the server work in real time.
+        setSleeper([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+        setXferStatusSink([this](const char* text, TColor color) {
+            std::lock_guard<std::mutex> guard(statusMutex);
+            statuses.push_back({text, color});
+        });
+        setXferThreadStarter(nullptr);
+        resetBrokenUpload();
+    }
+
+    void TearDown() override {
+        waitForTheRunToEnd();
+        setFtpClient(nullptr);
+        client.reset();
+        server.stop();
+        setXferStatusSink(nullptr);
+        resetBrokenUpload();
+        CoreTest::TearDown();
+    }
+
+    void startServer(const std::vector<std::string>& options = {}) {
+        std::string failure = server.start(root, options);
+        ASSERT_EQ(failure, "");
+        limits.port = server.port();
+        client = std::make_unique<PocoFtpClient>(limits);
+        setFtpClient(client.get());
+    }
+
+    // Starts a run on its own thread, as the time thread does, and waits for it.
+    void runToEnd() {
+        ASSERT_EQ(startXferThread(), 0);
+        waitForTheRunToEnd();
+    }
+
+    void waitForTheRunToEnd() {
+        for (int i = 0; i < 3000 && ps.xferThreadRunning; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(ps.xferThreadRunning, 0) << "the run never ended";
+    }
+
+    // A dated copy in Logs with its slot filled, as the rotation leaves it.
+    std::string pendShowLog(size_t bytes = 300000) {
+        std::string path = folder + "/Logs/" + kShowName;
+        writeFile(path, dayLog("Video Player Log For Site Main Street", "slide", bytes));
+        copyText(ps.pendingShowLogPath, path.c_str());
+        copyText(ps.pendingShowLogName, kShowName.c_str());
+        return path;
+    }
+    std::string pendProgramLog(size_t bytes = 200000) {
+        std::string path = folder + "/Logs/" + kProgramName;
+        writeFile(path, dayLog("Video Player Log", "Displaying Slide ", bytes));
+        copyText(ps.pendingProgramLogPath, path.c_str());
+        copyText(ps.pendingProgramLogName, kProgramName.c_str());
+        return path;
+    }
+
+    std::string remote(const std::string& name) const { return root + "/Main Street/" + name; }
+
+    // Everything below the server's root, as relative paths.
+    Lines serverFiles() const {
+        Lines out;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            out.push_back(fs::relative(entry.path(), root).string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<Status> takeStatuses() {
+        std::lock_guard<std::mutex> guard(statusMutex);
+        return std::exchange(statuses, {});
+    }
+
+    std::string root;
+    FtpServerProcess server;
+    // Short limits keep the cases of a silent server quick.
+    PocoFtpClient::Limits limits{0, 2000ms, 1000ms, 1000ms, 500ms};
+    std::unique_ptr<PocoFtpClient> client;
+    std::mutex statusMutex;
+    std::vector<Status> statuses;
+};
+
+// --- modes ---------------------------------------------------------------
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    bool pending;
+    Lines onServer;  // below the server's root afterwards
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class RealModeTest : public RealServerTest, public testing::WithParamInterface<ModeCase> {};
+
+// The site folder does not exist at first: the run creates it and the files
+// land in it, byte for byte as the local dated copies.
+TEST_P(RealModeTest, RunUploadsTheModesCopiesIntoTheSiteFolder) {
+    const ModeCase& c = GetParam();
+    startServer();
+    ps.AUTO_TRANSFER_MODE = c.mode;
+    std::string showCopy, programCopy;
+    if (c.pending) {
+        showCopy = pendShowLog();
+        programCopy = pendProgramLog();
+    }
+
+    runToEnd();
+
+    EXPECT_EQ(serverFiles(), c.onServer);
+    // Compared without printing: the files are hundreds of kilobytes.
+    for (const std::string& file : c.onServer) {
+        if (file == "Main Street/" + kShowName) {
+            EXPECT_TRUE(readFile(remote(kShowName)) == readFile(showCopy));
+        } else if (file == "Main Street/" + kProgramName) {
+            EXPECT_TRUE(readFile(remote(kProgramName)) == readFile(programCopy));
+        }
+    }
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
+    EXPECT_EQ(ps.xferRequested, 0);
+    Lines commands = server.commands();
+    EXPECT_EQ(commands.back(), "QUIT");
+    // Text type, and active data connections only.
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "TYPE A"), commands.end());
+    for (const std::string& command : commands) {
+        EXPECT_NE(command.rfind("PASV", 0), 0u);
+        EXPECT_NE(command.rfind("EPSV", 0), 0u);
+    }
+}
+
+const std::string kSite = "Main Street";
+const std::string kShowRemote = "Main Street/" + kShowName;
+const std::string kProgramRemote = "Main Street/" + kProgramName;
+
+INSTANTIATE_TEST_SUITE_P(Modes, RealModeTest,
+                         testing::Values(ModeCase{"showLog", 1, true, {kSite, kShowRemote}},
+                                         ModeCase{"showLogNothingPending", 1, false, {}},
+                                         ModeCase{"programLog", 2, true, {kSite, kProgramRemote}},
+                                         ModeCase{"programLogNothingPending", 2, false, {}},
+                                         ModeCase{"both", 3, true, {kSite, kProgramRemote, kShowRemote}},
+                                         ModeCase{"bothNothingPending", 3, false, {}},
+                                         ModeCase{"neither", 4, true, {}},
+                                         ModeCase{"neitherNothingPending", 4, false, {}}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+// --- the site folder ---------------------------------------------------------
+
+TEST_F(RealServerTest, PresentSiteFolderIsUsedAsItIs) {
+    startServer();
+    fs::create_directories(root + "/Main Street");
+    writeFile(remote("VidShows-20110102.Log"), "yesterday\r\n");
+    ps.AUTO_TRANSFER_MODE = 1;
+    std::string copy = pendShowLog();
+
+    runToEnd();
+
+    EXPECT_EQ(serverFiles(), (Lines{kSite, "Main Street/VidShows-20110102.Log", kShowRemote}));
+    EXPECT_TRUE(readFile(remote(kShowName)) == readFile(copy));
+    EXPECT_EQ(readFile(remote("VidShows-20110102.Log")), "yesterday\r\n");
+    EXPECT_EQ(programLogTexts(), (Lines{}));
+}
+
+TEST_F(RealServerTest, SiteFolderThatCannotBeCreatedFailsTheRun) {
+    startServer({"--perms", "elradfwMT"});  // no MKD
+    pendShowLog();
+
+    runToEnd();
+
+    EXPECT_EQ(programLogTexts(),
+              (Lines{"Video Player Log",
+                     "ftpGoDir ChangeDir Got An Exception FTP Exception: Cannot change directory: 550 No such file or "
+                     "directory.",
+                     "Site Not Found, Creating It",
+                     "ftpGoDir MakeDir Got An Exception FTP Exception: Cannot create directory Main Street: 550 Not "
+                     "enough privileges.",
+                     "Site create failed"}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow}, {"Site Create Failed", kMagenta}}));
+    EXPECT_EQ(serverFiles(), (Lines{}));
+    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_NE(ps.pendingShowLogPath[0], '\0');
+    EXPECT_EQ(server.commands().back(), "QUIT");
+}
+
+// --- refusals ---------------------------------------------------------------------
+
+TEST_F(RealServerTest, RefusedLoginIsShownAndNothingIsSent) {
+    startServer({"--password", "Other9"});
+    pendShowLog();
+
+    runToEnd();
+
+    const std::string line = "ftpConnect Got An Exception FTP Exception: Login denied: 530 Authentication failed.";
+    EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", line}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{line, kMagenta}}));
+    EXPECT_EQ(serverFiles(), (Lines{}));
+    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(readFile(ps.programLogPath).find("Secret7"), std::string::npos);
+}
+
+TEST_F(RealServerTest, RefusedAppendFailsTheUploadAndKeepsTheSlot) {
+    startServer({"--perms", "elrdfmwMT"});  // no APPE
+    fs::create_directories(root + "/Main Street");
+    std::string copy = pendShowLog();
+
+    runToEnd();
+
+    EXPECT_EQ(programLogTexts(),
+              (Lines{"Video Player Log",
+                     "ftpSendFile Got An Exception FTP Exception: APPE command failed: 550 Not enough privileges.",
+                     "FTP File Transfer Failed on " + copy}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow},
+                                                   {"File Transfer Started", kYellow},
+                                                   {"File Transfer Failed", kMagenta}}));
+    EXPECT_EQ(ps.pendingShowLogPath, copy);
+    EXPECT_EQ(ps.xferRequested, 1);
+}
+
+// --- a server that fails during the upload ------------------------------------------
+
+TEST_F(RealServerTest, UploadBrokenMidwayIsSentOnceAndWholeByTheRetry) {
+    startServer({"--break-after", "300000"});  // once
+    fs::create_directories(root + "/Main Street");
+    ps.AUTO_TRANSFER_MODE = 1;
+    std::string copy = pendShowLog(3000000);
+
+    runToEnd();
+
+    Lines log = programLogTexts();
+    ASSERT_EQ(log.size(), 3u);
+    // Reset, broken pipe or a missing final reply, as the timing falls.
+    EXPECT_EQ(log[1].rfind("ftpSendFile Got An Exception ", 0), 0u) << log[1];
+    EXPECT_GT(log[1].size(), std::string("ftpSendFile Got An Exception ").size());
+    EXPECT_EQ(log[2], "FTP File Transfer Failed on " + copy);
+    EXPECT_GT(fs::file_size(remote(kShowName)), 0u);
+    EXPECT_LT(fs::file_size(remote(kShowName)), fs::file_size(copy));
+    EXPECT_EQ(ps.pendingShowLogPath, copy);
+    EXPECT_EQ(ps.xferRequested, 1);
+
+    runToEnd();
+
+    EXPECT_TRUE(readFile(remote(kShowName)) == readFile(copy));
+    EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
+    EXPECT_EQ(ps.xferRequested, 0);
+    Lines commands = server.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE " + kShowRemote), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR " + kShowRemote), 1);
+}
+
+struct SilenceCase {
+    const char* name;
+    std::vector<std::string> serverOptions;
+    size_t logBytes;  // more than the socket buffers hold where the upload must stall
+    std::string logLine;
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+
+class SilentServerTest : public RealServerTest, public testing::WithParamInterface<SilenceCase> {};
+
+// Each wait has its limit: the run ends with its log line and is tried again.
+TEST_P(SilentServerTest, ServerThatStopsAnsweringEndsTheRun) {
+    const SilenceCase& c = GetParam();
+    startServer(c.serverOptions);
+    fs::create_directories(root + "/Main Street");
+    ps.AUTO_TRANSFER_MODE = 1;
+    std::string copy = pendShowLog(c.logBytes);
+
+    runToEnd();
+
+    Lines log = programLogTexts();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], c.logLine);
+    EXPECT_EQ(ps.pendingShowLogPath, copy);
+    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.ftpConnected, 0);
+    EXPECT_EQ(ps.ftpTransferActive, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SilentServerTest,
+    testing::Values(
+        SilenceCase{"noGreeting", {"--silent"}, 1000, "ftpConnect Got An Exception Timeout: no answer from the server within 1 s"},
+        SilenceCase{"noAnswerToAppend",
+                    {"--mute", "APPE"},
+                    1000,
+                    "ftpSendFile Got An Exception Timeout: no answer from the server within 1 s"},
+        SilenceCase{"stopsReadingTheUpload",
+                    {"--stall-after", "100000"},
+                    16000000,
+                    "ftpSendFile Got An Exception Timeout: no progress of the upload within 1 s"}),
+    [](const testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
+
+// --- shutdown -----------------------------------------------------------------------
+
+struct ShutdownCase {
+    const char* name;
+    std::vector<std::string> serverOptions;
+    bool dataFlowing;  // the server is reading the upload, slowly; else it never answers APPE
+};
+
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
+
+class ShutdownTest : public RealServerTest, public testing::WithParamInterface<ShutdownCase> {};
+
+// The shutdown sequence ends the upload within its 3-second wait for the
+// thread, and the slot stays filled.
+TEST_P(ShutdownTest, ShutdownDuringAnUploadEndsItWithinTheWait) {
+    const ShutdownCase& c = GetParam();
+    // Limits far beyond the wait: only the shutdown itself can end the upload in time.
+    limits.reply = 30000ms;
+    limits.transfer = 30000ms;
+    startServer(c.serverOptions);
+    fs::create_directories(root + "/Main Street");
+    std::string showCopy = pendShowLog(16000000);
+    std::string programCopy = pendProgramLog();
+    jobHooks().ftpDisconnect = ftpDisconnect;
+
+    ASSERT_EQ(startXferThread(), 0);
+    auto uploading = [&] {
+        if (!c.dataFlowing) {
+            Lines commands = server.commands();
+            return !commands.empty() && commands.back() == "APPE " + kShowRemote;
+        }
+        std::error_code missing;
+        auto size = fs::file_size(remote(kShowName), missing);
+        return !missing && size > 0;
+    };
+    for (int i = 0; i < 1000 && !uploading(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(uploading());
+
+    endOfJob();
+
+    EXPECT_EQ(ps.xferThreadRunning, 0) << "the shutdown gave up waiting for the transfer thread";
+    Lines log = programLogTexts();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1].rfind("ftpSendFile Got An Exception ", 0), 0u) << log[1];
+    EXPECT_EQ(log[2], "FTP File Transfer Failed on " + showCopy);
+    EXPECT_EQ(log[3], "EOJ");
+    EXPECT_EQ(ps.pendingShowLogPath, showCopy);
+    EXPECT_EQ(ps.pendingProgramLogPath, programCopy);
+    EXPECT_EQ(ps.ftpConnected, 0);
+    EXPECT_EQ(ps.ftpTransferActive, 0);
+    // ABOR goes out when the control connection is free; a server hanging on
+    // APPE holds it, and then the connection is cut instead.
+    Lines commands = server.commands();
+    bool aborSent = std::any_of(commands.begin(), commands.end(),
+                                [](const std::string& command) { return command.find("ABOR") != std::string::npos; });
+    EXPECT_EQ(aborSent, c.dataFlowing);
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow}, {"File Transfer Started", kYellow}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShutdownTest,
+                         testing::Values(ShutdownCase{"slowServer", {"--read-limit", "200000"}, true},
+                                         ShutdownCase{"noAnswerToAppend", {"--mute", "APPE"}, false}),
+                         [](const testing::TestParamInfo<ShutdownCase>& info) { return info.param.name; });
+
+}  // namespace

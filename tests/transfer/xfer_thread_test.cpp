@@ -1,0 +1,590 @@
+// The transfer run against an FTP client held in memory: which logs go up in
+// which mode, every log line and status text, the retries and the shutdown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/platform.h"
+#include "app/player_state.h"
+#include "fake_ftp_client.h"
+#include "support/core_fixture.h"
+#include "transfer/ftp_steps.h"
+#include "transfer/xfer_thread.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Status {
+    std::string text;
+    TColor color;
+    bool operator==(const Status&) const = default;
+};
+
+void PrintTo(const Status& s, std::ostream* os) { *os << '"' << s.text << "\" 0x" << std::hex << s.color; }
+
+constexpr TColor kYellow = 0x00FFFF;
+constexpr TColor kGreen = 0x00FF00;
+constexpr TColor kMagenta = 0xFF00FF;
+
+const char* const kShowLog = "Video Player Log For Site Main Street\r\n01/03/11 10:00:00 slide1.jpg\r\n";
+const char* const kProgramLog = "Video Player Log\r\n01/03/11 00:00:01 BOJ  v1.0.0.1\r\n01/03/11 23:59:00 EOJ\r\n";
+
+class TransferTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        useProgramFolder();
+        copyText(ps.SITE_ID_STRING, "Main Street");
+        copyText(ps.FTP_HOST, "ftp.example.com");
+        copyText(ps.FTP_USER_NAME, "player");
+        copyText(ps.FTP_PASSWORD, "Secret7");
+        ps.AUTO_TRANSFER_MODE = 3;
+        ps.DEBUG_LOGGING = 0;
+        ps.xferRequested = 1;
+        setFtpClient(&server);
+        setXferStatusSink([this](const char* text, TColor color) {
+            std::lock_guard<std::mutex> guard(statusMutex);
+            statuses.push_back({text, color});
+        });
+        // The body runs in place, so that each run is over when run() returns.
+        setXferThreadStarter([](std::function<void()> body) { body(); });
+        resetBrokenUpload();
+    }
+
+    void TearDown() override {
+        setFtpClient(nullptr);
+        setXferStatusSink(nullptr);
+        setXferThreadStarter(nullptr);
+        setMainThreadRunner(nullptr);
+        resetBrokenUpload();
+        CoreTest::TearDown();
+    }
+
+    // A dated copy in Logs with its slot filled, as the rotation leaves it.
+    void pendShowLog() { pend("VidShows-20110103.Log", kShowLog, ps.pendingShowLogPath, ps.pendingShowLogName); }
+    void pendProgramLog() {
+        pend("Tovashel-20110103.Log", kProgramLog, ps.pendingProgramLogPath, ps.pendingProgramLogName);
+    }
+    std::string showCopy() const { return folder + "/Logs/VidShows-20110103.Log"; }
+    std::string programCopy() const { return folder + "/Logs/Tovashel-20110103.Log"; }
+
+    void run() {
+        ASSERT_EQ(startXferThread(), 0);
+        ASSERT_EQ(ps.xferThreadRunning, 0);
+    }
+
+    Lines uploads() const {
+        Lines out;
+        for (const std::string& call : server.calls) {
+            if (call.rfind("APPE ", 0) == 0 || call.rfind("STOR ", 0) == 0) out.push_back(call);
+        }
+        return out;
+    }
+
+    std::vector<Status> takeStatuses() {
+        std::lock_guard<std::mutex> guard(statusMutex);
+        return std::exchange(statuses, {});
+    }
+
+    FakeFtpClient server;
+    std::mutex statusMutex;
+    std::vector<Status> statuses;
+
+private:
+    void pend(const std::string& name, const char* content, char* pathField, char* nameField) {
+        std::string path = folder + "/Logs/" + name;
+        writeFile(path, content);
+        copyText(pathField, kPendingSize, path.c_str());
+        copyText(nameField, kPendingSize, name.c_str());
+    }
+};
+
+// --- a whole run ------------------------------------------------------------
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    bool showPending;
+    bool programPending;
+    Lines sent;             // remote files, in the order they are sent
+    bool showSlotLeft;      // the show-log slot is still filled afterwards
+    bool programSlotLeft;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class ModeTest : public TransferTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeTest, RunSendsWhatTheModeAsksForAndCompletes) {
+    const ModeCase& c = GetParam();
+    ps.AUTO_TRANSFER_MODE = c.mode;
+    server.folders.insert("Main Street");
+    if (c.showPending) pendShowLog();
+    if (c.programPending) pendProgramLog();
+
+    run();
+
+    Lines sent;
+    for (const auto& [path, content] : server.files) sent.push_back(path);
+    std::sort(sent.begin(), sent.end());
+    Lines expected = c.sent;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sent, expected);
+    if (c.sent.size() == 2) {
+        EXPECT_EQ(uploads(), (Lines{"APPE " + showCopy() + " -> Main Street/VidShows-20110103.Log",
+                                    "APPE " + programCopy() + " -> Main Street/Tovashel-20110103.Log"}));
+    }
+    for (const auto& [path, content] : server.files) {
+        EXPECT_EQ(content, path.find("VidShows") != std::string::npos ? kShowLog : kProgramLog);
+    }
+    EXPECT_EQ(ps.pendingShowLogPath[0] != '\0', c.showSlotLeft);
+    EXPECT_EQ(ps.pendingShowLogName[0] != '\0', c.showSlotLeft);
+    EXPECT_EQ(ps.pendingProgramLogPath[0] != '\0', c.programSlotLeft);
+    EXPECT_EQ(ps.pendingProgramLogName[0] != '\0', c.programSlotLeft);
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
+    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(server.calls.back(), "QUIT");
+    EXPECT_EQ(ps.ftpConnected, 0);
+    EXPECT_EQ(ps.xferThread, nullptr);
+}
+
+const std::string kShowRemote = "Main Street/VidShows-20110103.Log";
+const std::string kProgramRemote = "Main Street/Tovashel-20110103.Log";
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModeTest,
+    testing::Values(
+        ModeCase{"showLog", 1, true, true, {kShowRemote}, false, false},
+        ModeCase{"showLogNothingPending", 1, false, false, {}, false, false},  // show logging off: nothing to send
+        ModeCase{"programLog", 2, true, true, {kProgramRemote}, false, false},
+        ModeCase{"programLogNothingPending", 2, false, false, {}, false, false},
+        ModeCase{"both", 3, true, true, {kShowRemote, kProgramRemote}, false, false},
+        ModeCase{"bothOnlyProgramPending", 3, false, true, {kProgramRemote}, false, false},
+        ModeCase{"bothNothingPending", 3, false, false, {}, false, false},
+        ModeCase{"neither", 4, true, true, {}, true, true}),  // sends neither, drops neither
+    [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
+TEST_F(TransferTest, RunReportsEachStepInItsColour) {
+    server.folders.insert("Main Street");
+    pendShowLog();
+    pendProgramLog();
+    run();
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow},
+                                                   {"File Transfer Started", kYellow},
+                                                   {"File Transfered Completed", kYellow},
+                                                   {"File Transfer Started", kYellow},
+                                                   {"File Transfered Completed", kYellow},
+                                                   {"Auto Transfer Completed", kGreen}}));
+    EXPECT_EQ(server.calls.front(), "connect ftp.example.com player Secret7");
+    EXPECT_EQ(sleeps, (std::vector<int>{50}));
+    EXPECT_EQ(programLogTexts(), (Lines{}));
+}
+
+TEST_F(TransferTest, DebugLoggingFramesTheRun) {
+    for (int debug : {-1, 1}) {
+        std::filesystem::remove(ps.programLogPath);
+        ps.DEBUG_LOGGING = debug;
+        run();
+        EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "XferThread Started", "XferThread Finished"}));
+    }
+}
+
+// --- connect ----------------------------------------------------------------
+
+TEST_F(TransferTest, RefusedLoginIsShownInMagentaAndTheNextRunTriesAgain) {
+    server.folders.insert("Main Street");
+    pendShowLog();
+    server.refuse["connect"] = "FTP Exception: Login denied: 530 Authentication failed.";
+
+    run();
+
+    EXPECT_EQ(programLogTexts(),
+              (Lines{"Video Player Log",
+                     "ftpConnect Got An Exception FTP Exception: Login denied: 530 Authentication failed."}));
+    EXPECT_EQ(takeStatuses(),
+              (std::vector<Status>{
+                  {"ftpConnect Got An Exception FTP Exception: Login denied: 530 Authentication failed.", kMagenta}}));
+    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_NE(ps.pendingShowLogPath[0], '\0');
+    EXPECT_EQ(ps.ftpConnected, 0);
+    EXPECT_EQ(server.calls.back(), "connect ftp.example.com player Secret7");  // nothing to disconnect
+
+    server.refuse.clear();
+    run();
+    EXPECT_EQ(server.files[kShowRemote], kShowLog);
+    EXPECT_EQ(ps.xferRequested, 0);
+}
+
+TEST_F(TransferTest, PasswordNeverReachesALogLineOrAStatus) {
+    server.refuse["connect"] = "530 Login incorrect for player/Secret7 (Secret7)";
+    run();
+    const std::string masked = "ftpConnect Got An Exception 530 Login incorrect for player/****** (******)";
+    EXPECT_EQ(programLogTexts().back(), masked);
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{masked, kMagenta}}));
+    EXPECT_EQ(readFile(ps.programLogPath).find("Secret7"), std::string::npos);
+}
+
+TEST_F(TransferTest, MissingClientFailsTheConnect) {
+    setFtpClient(nullptr);
+    run();
+    EXPECT_EQ(programLogTexts().back(), "ftpConnect Got An Exception No FTP client installed");
+    EXPECT_EQ(ps.xferRequested, 1);
+}
+
+TEST_F(TransferTest, ConnectWhileConnectedFailsWithoutAWord) {
+    ps.ftpConnected = 1;
+    EXPECT_EQ(ftpConnect(), 1);
+    EXPECT_TRUE(server.calls.empty());
+    EXPECT_TRUE(takeStatuses().empty());
+}
+
+// --- the site folder -----------------------------------------------------------
+
+struct GoDirCase {
+    const char* name;
+    bool siteExists;
+    std::string pwdAnswer;  // empty: the real current folder
+    std::map<std::string, std::string> refuse;
+    int result;
+    Lines calls;
+    Lines log;
+    std::vector<Status> statuses;
+};
+
+void PrintTo(const GoDirCase& c, std::ostream* os) { *os << c.name; }
+
+class GoDirTest : public TransferTest, public testing::WithParamInterface<GoDirCase> {};
+
+TEST_P(GoDirTest, SiteFolderIsFoundOrCreated) {
+    const GoDirCase& c = GetParam();
+    if (c.siteExists) server.folders.insert("Main Street");
+    server.pwdAnswer = c.pwdAnswer;
+    server.refuse = c.refuse;
+
+    EXPECT_EQ(ftpGoDir(), c.result);
+
+    EXPECT_EQ(server.calls, c.calls);
+    Lines log = {"Video Player Log"};
+    log.insert(log.end(), c.log.begin(), c.log.end());
+    if (c.log.empty()) log.clear();
+    EXPECT_EQ(programLogTexts(), log);
+    EXPECT_EQ(takeStatuses(), c.statuses);
+}
+
+const char* const kNoSuchFolder = "ftpGoDir ChangeDir Got An Exception 550 No such file or directory.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoDirTest,
+    testing::Values(
+        GoDirCase{"present", true, "", {}, 0, {"CWD Main Street", "CDUP"}, {}, {}},
+        GoDirCase{"missing",
+                  false,
+                  "",
+                  {},
+                  0,
+                  {"CWD Main Street", "PWD", "MKD Main Street", "CWD Main Street", "PWD", "CDUP"},
+                  {kNoSuchFolder, "Site Not Found, Creating It"},
+                  {}},
+        // CWD refused, yet the server says the client already stands in the
+        // site folder: upper case and doubled slashes still match.
+        GoDirCase{"alreadyThere",
+                  true,
+                  "//MAIN STREET",
+                  {{"CWD", "550 Denied."}},
+                  0,
+                  {"CWD Main Street", "PWD", "CDUP"},
+                  {"ftpGoDir ChangeDir Got An Exception 550 Denied."},
+                  {}},
+        GoDirCase{"notCreatable",
+                  false,
+                  "",
+                  {{"MKD", "FTP Exception: Cannot create directory Main Street: 550 Not enough privileges."}},
+                  1,
+                  {"CWD Main Street", "PWD", "MKD Main Street"},
+                  {kNoSuchFolder, "Site Not Found, Creating It",
+                   "ftpGoDir MakeDir Got An Exception FTP Exception: Cannot create directory Main Street: 550 "
+                   "Not enough privileges.",
+                   "Site create failed"},
+                  {{"Site Create Failed", kMagenta}}},
+        // The login folder is not the root: the new folder is reported with
+        // its whole path, which does not match.
+        GoDirCase{"createdBelowHome",
+                  false,
+                  "/home/player/Main Street",
+                  {},
+                  1,
+                  {"CWD Main Street", "PWD", "MKD Main Street", "CWD Main Street", "PWD"},
+                  {kNoSuchFolder, "Site Not Found, Creating It", "Site create failed"},
+                  {{"Site Create Failed", kMagenta}}},
+        GoDirCase{"pwdRefused",
+                  false,
+                  "",
+                  {{"PWD", "502 Not implemented."}},
+                  1,
+                  {"CWD Main Street", "PWD"},
+                  {kNoSuchFolder, "ftpGoDir RetrieveCurrentDir Got An Exception 502 Not implemented."},
+                  {}},
+        GoDirCase{"cdupRefused",
+                  true,
+                  "",
+                  {{"CDUP", "550 Denied."}},
+                  1,
+                  {"CWD Main Street", "CDUP"},
+                  {"ftpGoDir ChangeDirUp Got An Exception 550 Denied."},
+                  {}}),
+    [](const testing::TestParamInfo<GoDirCase>& info) { return info.param.name; });
+
+// --- uploads ----------------------------------------------------------------
+
+TEST_F(TransferTest, FailedUploadKeepsItsSlotAndTheNextRunSendsOnlyWhatIsLeft) {
+    server.folders.insert("Main Street");
+    pendShowLog();
+    pendProgramLog();
+    server.onCall = [this](const std::string& operation) {
+        if (operation == "APPE" && !server.files.empty()) server.refuse["APPE"] = "FTP Exception: Data transfer failed: 451 Disk full.";
+    };
+
+    run();
+
+    EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log",
+                                        "ftpSendFile Got An Exception FTP Exception: Data transfer failed: 451 Disk full.",
+                                        "FTP File Transfer Failed on " + programCopy()}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow},
+                                                   {"File Transfer Started", kYellow},
+                                                   {"File Transfered Completed", kYellow},
+                                                   {"File Transfer Started", kYellow},
+                                                   {"File Transfer Failed", kMagenta}}));
+    EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
+    EXPECT_EQ(ps.pendingProgramLogPath, programCopy());
+    EXPECT_EQ(ps.pendingProgramLogName, std::string("Tovashel-20110103.Log"));
+    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.ftpTransferActive, 0);
+    EXPECT_EQ(server.calls.back(), "QUIT");
+
+    server.onCall = nullptr;
+    server.refuse.clear();
+    server.calls.clear();
+    run();
+    EXPECT_EQ(uploads(), (Lines{"APPE " + programCopy() + " -> " + kProgramRemote}));
+    EXPECT_EQ(server.files[kShowRemote], kShowLog);
+    EXPECT_EQ(server.files[kProgramRemote], kProgramLog);
+    EXPECT_EQ(ps.xferRequested, 0);
+}
+
+TEST_F(TransferTest, UploadBrokenMidwayIsReplacedWholeByTheRetry) {
+    server.folders.insert("Main Street");
+    ps.AUTO_TRANSFER_MODE = 1;
+    pendShowLog();
+    server.breakNextUpload = true;
+    run();
+    ASSERT_EQ(server.files[kShowRemote], std::string(kShowLog).substr(0, std::string(kShowLog).size() / 2));
+    EXPECT_EQ(programLogTexts()[1], "ftpSendFile Got An Exception Connection reset by peer");
+
+    // The replacing upload fails too, before any byte: the run after it must
+    // still replace, because the part is still there.
+    server.refuse["STOR"] = "FTP Exception: STOR command failed: 450 Busy.";
+    run();
+    server.refuse.clear();
+    run();
+
+    EXPECT_EQ(uploads(), (Lines{"APPE " + showCopy() + " -> " + kShowRemote, "STOR " + showCopy() + " -> " + kShowRemote,
+                                "STOR " + showCopy() + " -> " + kShowRemote}));
+    EXPECT_EQ(server.files[kShowRemote], kShowLog);
+    EXPECT_EQ(ps.xferRequested, 0);
+}
+
+TEST_F(TransferTest, UploadRefusedBeforeAnyDataIsAppendedAgain) {
+    server.folders.insert("Main Street");
+    server.files[kShowRemote] = "an earlier part of the day\r\n";  // another player of the same site
+    ps.AUTO_TRANSFER_MODE = 1;
+    pendShowLog();
+    server.refuse["APPE"] = "FTP Exception: APPE command failed: 550 Not enough privileges.";
+    run();
+    server.refuse.clear();
+    run();
+    EXPECT_EQ(uploads(), (Lines{"APPE " + showCopy() + " -> " + kShowRemote, "APPE " + showCopy() + " -> " + kShowRemote}));
+    EXPECT_EQ(server.files[kShowRemote], std::string("an earlier part of the day\r\n") + kShowLog);
+}
+
+TEST_F(TransferTest, MissingLocalCopyFailsItsUpload) {
+    server.folders.insert("Main Street");
+    ps.AUTO_TRANSFER_MODE = 1;
+    pendShowLog();
+    std::filesystem::remove(showCopy());
+    run();
+    EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "ftpSendFile Got An Exception Cannot open " + showCopy(),
+                                        "FTP File Transfer Failed on " + showCopy()}));
+    EXPECT_EQ(ps.pendingShowLogPath, showCopy());
+}
+
+TEST_F(TransferTest, SendFileNeedsAConnectionAndNoOtherUpload) {
+    pendShowLog();
+    EXPECT_EQ(ftpSendFile(ps.pendingShowLogPath, ps.pendingShowLogName), 1);
+    ps.ftpConnected = 1;
+    ps.ftpTransferActive = 1;
+    EXPECT_EQ(ftpSendFile(ps.pendingShowLogPath, ps.pendingShowLogName), 1);
+    EXPECT_TRUE(server.calls.empty());
+    EXPECT_EQ(programLogTexts(), (Lines{}));
+}
+
+// --- shutdown -----------------------------------------------------------------
+
+TEST_F(TransferTest, StopAfterTheConnectSendsNothing) {
+    server.folders.insert("Main Street");
+    pendShowLog();
+    pendProgramLog();
+    server.onCall = [](const std::string& operation) {
+        if (operation == "connect") ps.stopRequested = 1;
+    };
+    run();
+    EXPECT_EQ(server.calls, (Lines{"connect ftp.example.com player Secret7", "QUIT"}));
+    EXPECT_TRUE(takeStatuses().empty());
+    EXPECT_EQ(ps.xferRequested, 1);
+}
+
+TEST_F(TransferTest, StopDuringTheShowLogLeavesTheProgramLog) {
+    server.folders.insert("Main Street");
+    pendShowLog();
+    pendProgramLog();
+    server.onCall = [](const std::string& operation) {
+        if (operation == "APPE") ps.stopRequested = 1;
+    };
+    run();
+    EXPECT_EQ(uploads(), (Lines{"APPE " + showCopy() + " -> " + kShowRemote}));
+    EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
+    EXPECT_EQ(ps.pendingProgramLogPath, programCopy());
+    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow}, {"File Transfer Started", kYellow}}));
+}
+
+struct DisconnectCase {
+    const char* name;
+    int connected;
+    int transferActive;
+    Lines calls;
+    std::vector<int> sleeps;
+};
+
+void PrintTo(const DisconnectCase& c, std::ostream* os) { *os << c.name; }
+
+class DisconnectTest : public TransferTest, public testing::WithParamInterface<DisconnectCase> {};
+
+TEST_P(DisconnectTest, AbortsAnUploadThenCloses) {
+    const DisconnectCase& c = GetParam();
+    ps.ftpConnected = c.connected;
+    ps.ftpTransferActive = c.transferActive;
+    ftpDisconnect();
+    EXPECT_EQ(server.calls, c.calls);
+    EXPECT_EQ(sleeps, c.sleeps);
+    EXPECT_EQ(ps.ftpConnected, 0);
+    EXPECT_EQ(ps.ftpTransferActive, c.connected ? 0 : c.transferActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisconnectTest,
+                         testing::Values(DisconnectCase{"notConnected", 0, 0, {}, {}},
+                                         DisconnectCase{"idle", 1, 0, {"QUIT"}, {}},
+                                         DisconnectCase{"uploading", 1, 1, {"ABOR", "QUIT"}, {100}}),
+                         [](const testing::TestParamInfo<DisconnectCase>& info) { return info.param.name; });
+
+// An error that no FTP step expects still ends the run through the disconnect.
+TEST_F(TransferTest, UnexpectedErrorStillEndsTheRunCleanly) {
+    server.folders.insert("Main Street");
+    pendShowLog();
+    setXferStatusSink([](const char* text, TColor) {
+        if (std::string(text) == "FTP Connected") throw std::runtime_error("console gone");
+    });
+    run();
+    EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "XferThread Got An Exception console gone"}));
+    EXPECT_EQ(server.calls.back(), "QUIT");
+    EXPECT_EQ(ps.ftpConnected, 0);
+    EXPECT_EQ(ps.xferRequested, 1);
+}
+
+// --- status hand-over --------------------------------------------------------------
+
+TEST_F(TransferTest, StatusIsShownOnTheMainThreadUnlessTooLongOrStopping) {
+    int handedOver = 0;
+    setMainThreadRunner([&](const std::function<void()>& step) {
+        ++handedOver;
+        step();
+        return 0;
+    });
+    showXferStatus(std::string(399, 'x').c_str(), kYellow);
+    showXferStatus(std::string(400, 'y').c_str(), kYellow);
+    showXferStatus("", kGreen);
+    ps.stopRequested = 1;
+    showXferStatus("late", kMagenta);
+
+    EXPECT_EQ(handedOver, 2);
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{std::string(399, 'x'), kYellow}, {"", kGreen}}));
+}
+
+// --- starting the thread ---------------------------------------------------------
+
+TEST_F(TransferTest, SecondStartIsRefusedWhileOneRuns) {
+    ps.xferThreadRunning = 1;
+    bool started = false;
+    setXferThreadStarter([&](std::function<void()>) { started = true; });
+    EXPECT_EQ(startXferThread(), 1);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(ps.xferThreadRunning, 1);
+    EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "startXferThread Already Running"}));
+}
+
+TEST_F(TransferTest, ThreadThatCannotBeCreatedIsTriedAgainLater) {
+    setXferThreadStarter([](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no threads left");
+    });
+    EXPECT_EQ(startXferThread(), 1);
+    EXPECT_EQ(ps.xferThreadRunning, 0);
+    EXPECT_EQ(ps.xferThread, nullptr);
+    EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "startXferThread Got An Exception no threads left: " +
+                                                                std::make_error_code(std::errc::resource_unavailable_try_again).message()}));
+}
+
+TEST_F(TransferTest, RealThreadRunsAndEnds) {
+    server.folders.insert("Main Street");
+    pendShowLog();
+    setXferThreadStarter(nullptr);
+    // The fake client is not made for two threads: hold the thread in its
+    // first step until the start has returned.
+    std::atomic<bool> released{false};
+    std::atomic<std::thread::id> ranOn{};
+    server.onCall = [&](const std::string&) {
+        ranOn = std::this_thread::get_id();
+        while (!released) std::this_thread::yield();
+    };
+    ASSERT_EQ(startXferThread(), 0);
+    EXPECT_EQ(ps.xferThreadRunning, 1);
+    EXPECT_NE(ps.xferThread, nullptr);
+    released = true;
+    for (int i = 0; i < 1000 && ps.xferThreadRunning; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ps.xferThreadRunning, 0);
+    EXPECT_NE(ranOn.load(), std::this_thread::get_id());
+    EXPECT_EQ(server.files[kShowRemote], kShowLog);
+    EXPECT_EQ(ps.xferThread, nullptr);
+}
+
+// --- text helper ----------------------------------------------------------------
+
+TEST(StripLeadingSlashes, RemovesEveryLeadingSlashOnly) {
+    for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
+             {"///Main Street", "Main Street"}, {"/a/b/", "a/b/"}, {"abc", "abc"}, {"/", ""}, {"", ""}}) {
+        std::string text = in;
+        stripLeadingSlashes(text.data());
+        EXPECT_STREQ(text.c_str(), out.c_str()) << in;
+    }
+}
+
+}  // namespace
