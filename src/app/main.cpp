@@ -11,6 +11,10 @@
 #include "app/termination_signals.h"
 #include "console/console_window.h"
 #include "console/splash_screen.h"
+#include "platform/caption_panel.h"
+#include "transfer/ftp_steps.h"
+#include "transfer/poco_ftp_client.h"
+#include "transfer/xfer_thread.h"
 
 TSplashScreen* SplashScreen = nullptr;
 TForm1* Form1 = nullptr;
@@ -47,6 +51,14 @@ int main(int argc, char** argv) {
     try {
         Form1 = new TForm1;
         closeOnTerminationSignals([] { Form1->close(); });
+        // Never freed: a transfer thread that shutdown gave up on may still hold it.
+        setFtpClient(new PocoFtpClient);
+        setXferStatusSink([](const char* text, TColor color) {
+            if (!Form1) return;
+            Form1->iLabel1->setCaption(QString::fromUtf8(text));
+            Form1->iLabel1->setBackgroundColor(color);
+        });
+        jobHooks().ftpDisconnect = ftpDisconnect;
         bool started = startTheProgram() == 0;
         if (SplashScreen) SplashScreen->hide();
         if (started) {

@@ -29,8 +29,9 @@ struct AnswerThread {
 
 }  // namespace
 
-std::string findWindows(const std::string& titleRegex) {
-    return capture("xdotool search --onlyvisible --name '" + titleRegex + "' 2>/dev/null");
+std::string findWindows(const std::string& titleRegex, pid_t pid) {
+    std::string owner = pid > 0 ? "--pid " + std::to_string(pid) + " " : "";
+    return capture("xdotool search --onlyvisible " + owner + "--name '" + titleRegex + "' 2>/dev/null");
 }
 
 bool waitFor(int timeoutMs, const std::function<bool()>& predicate) {
@@ -59,7 +60,7 @@ ProgramRun::ProgramRun(const std::string& binary, const std::string& folder, boo
             // would then answer the next box of any program.
             std::map<std::string, std::chrono::steady_clock::time_point> pressed;
             while (!answer->stop) {
-                std::istringstream ids(findWindows("^Video Player$"));
+                std::istringstream ids(findWindows("^Video Player$", pid_));
                 std::string id;
                 auto now = std::chrono::steady_clock::now();
                 while (ids >> id) {

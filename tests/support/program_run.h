@@ -17,7 +17,9 @@ public:
     int wait(int timeoutSeconds);
     void signal(int number);
     bool running();
-    // Distinct message boxes answered so far.
+    pid_t pid() const { return pid_; }
+    // Distinct box windows answered so far; a box may show up under more
+    // than one window id, so this is at least the number of boxes.
     int boxesAnswered() const { return boxesAnswered_.load(); }
 
 private:
@@ -30,7 +32,9 @@ private:
     void* thread_ = nullptr;
 };
 
-// Window ids of visible windows whose title matches the regular expression.
-std::string findWindows(const std::string& titleRegex);
+// Window ids of visible windows whose title matches the regular expression,
+// of one process when `pid` is given: tests running side by side must not
+// answer each other's boxes.
+std::string findWindows(const std::string& titleRegex, pid_t pid = 0);
 // Waits until `predicate` holds, polling; false on timeout.
 bool waitFor(int timeoutMs, const std::function<bool()>& predicate);
