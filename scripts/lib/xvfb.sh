@@ -1,25 +1,23 @@
 # Starts a private Xvfb and exports DISPLAY; stop_xvfb ends it by its PID.
-# Sourced by the test and demo scripts.
+# Sourced by the test and demo scripts. Xvfb picks a free display number
+# itself (-displayfd), so runs side by side never collide.
 
 xvfb_pid=
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      for _ in $(seq 1 100); do
-        if [ -e "/tmp/.X11-unix/X$n" ]; then
-          export DISPLAY=":$n"
-          return 0
-        fi
-        if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-        sleep 0.05
-      done
-      kill "$xvfb_pid" 2>/dev/null || true
-      xvfb_pid=
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do
+    if [ -s "$number_file" ]; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
+      rm -f "$number_file"
+      return 0
     fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
+  rm -f "$number_file"
   echo "could not start Xvfb" >&2
   return 1
 }
