@@ -29,7 +29,7 @@ protected:
 TEST_F(ProgramTest, FirstStartInAnEmptyFolder) {
     ProgramRun run(TOVASHEL_BINARY, folder);
     EXPECT_EQ(run.wait(60), 1);
-    EXPECT_GE(run.boxesAnswered(), 3) << "not on disk, creating the sample, the validation stop";
+    EXPECT_EQ(run.boxesAnswered(), 3) << "not on disk, creating the sample, the validation stop";
     for (const char* sub : {"Slides", "AltSlides", "Videos", "AltVideos", "Logs"}) {
         EXPECT_TRUE(fs::is_directory(folder + "/" + sub)) << sub;
     }
@@ -63,7 +63,7 @@ TEST_F(ProgramTest, SecondInstanceLeavesTheRunningOneAlone) {
 
     ProgramRun second(TOVASHEL_BINARY, folder);
     EXPECT_EQ(second.wait(30), 1);
-    EXPECT_GE(second.boxesAnswered(), 1);
+    EXPECT_EQ(second.boxesAnswered(), 1);
     EXPECT_TRUE(running.running());
     EXPECT_EQ(readFile(folder + "/Tovashel.Lck"), lockBefore);
     EXPECT_EQ(readFile(folder + "/Logs/Tovashel.Log"), logBefore);

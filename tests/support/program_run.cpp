@@ -30,7 +30,8 @@ struct AnswerThread {
 }  // namespace
 
 std::string findWindows(const std::string& titleRegex, pid_t pid) {
-    std::string owner = pid > 0 ? "--pid " + std::to_string(pid) + " " : "";
+    // Without --all xdotool lists windows that meet any one condition.
+    std::string owner = pid > 0 ? "--all --pid " + std::to_string(pid) + " " : "";
     return capture("xdotool search --onlyvisible " + owner + "--name '" + titleRegex + "' 2>/dev/null");
 }
 

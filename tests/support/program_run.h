@@ -18,8 +18,7 @@ public:
     void signal(int number);
     bool running();
     pid_t pid() const { return pid_; }
-    // Distinct box windows answered so far; a box may show up under more
-    // than one window id, so this is at least the number of boxes.
+    // Distinct message boxes answered so far.
     int boxesAnswered() const { return boxesAnswered_.load(); }
 
 private:
