@@ -1,0 +1,21 @@
+// The console's two status lines as the show and the transfer write them.
+// The console window installs itself here; tests install a recorder.
+#pragma once
+
+#include <string>
+
+#include "platform/colors.h"
+
+enum class StatusLine { iLabel1, iLabel2 };
+
+class ConsoleStatus {
+public:
+    virtual ~ConsoleStatus() = default;
+    virtual void setCaption(StatusLine line, const std::string& caption) = 0;
+    virtual void setColor(StatusLine line, TColor color) = 0;
+};
+
+void setConsoleStatus(ConsoleStatus* status);
+// Both do nothing while no console is installed. Main thread only.
+void showStatusCaption(StatusLine line, const std::string& caption);
+void showStatusColor(StatusLine line, TColor color);

@@ -1,0 +1,40 @@
+// What the show needs of the media surface on the display window. The real
+// surface plays through GStreamer; tests put a recording one in its place.
+// Every call comes from the main thread.
+#pragma once
+
+#include <string>
+
+enum TPlayerState { ps_Closed = 0, ps_Stopped = 1, ps_Paused = 2, ps_Playing = 3 };
+enum TVideoSource { vs_VideoCaptureDevice = 0, vs_VideoFileOrURL = 1 };
+enum TLogoLayout { lg_Centered = 0 };
+
+class MediaSurface {
+public:
+    virtual ~MediaSurface() = default;
+
+    // True when the picture became the logo.
+    virtual bool SetLogoFromBMPFile(const std::string& path) = 0;
+    virtual bool SetLogoFromJPEGFile(const std::string& path) = 0;
+    virtual void SetLogoLayout(TLogoLayout layout) = 0;
+    virtual void SetLogoDisplayed(bool displayed) = 0;
+
+    // Ends playback or live sound; raises no end-of-stream event.
+    virtual void Stop() = 0;
+    virtual void SetVideoSource(TVideoSource source) = 0;
+    virtual void SetPlayerFileName(const std::string& path) = 0;
+    virtual void SetVideoDevice(int index) = 0;
+    virtual void SetAudioDeviceRendering(bool on) = 0;
+    virtual void SetMuteAudioRendering(bool muted) = 0;
+    // Non-zero when the file is open and playing.
+    virtual int OpenPlayer() = 0;
+    virtual int GetPlayerState() = 0;
+    // The last file's path, still readable after Stop.
+    virtual std::string GetPlayerFileName() = 0;
+    // Non-zero when the capture device's sound plays through the renderer.
+    virtual int StartAudioRendering() = 0;
+};
+
+// The surface of the display window; null until the windows exist.
+MediaSurface* mediaSurface();
+void setMediaSurface(MediaSurface* surface);

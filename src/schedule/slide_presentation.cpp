@@ -1,0 +1,66 @@
+#include "schedule/slide_presentation.h"
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "app/player_state.h"
+#include "app/text_format.h"
+#include "console/console_status.h"
+#include "display/media_surface.h"
+#include "log/program_log.h"
+#include "schedule/content_cycle.h"
+
+namespace {
+
+bool namesBitmap(const char* name) {
+    size_t len = std::strlen(name);
+    return len > 0 && (name[len - 1] == 'P' || name[len - 1] == 'p');
+}
+
+}  // namespace
+
+int getNextSlide() { return nextInCycle(ps.slideList, ps.slideCount); }
+
+void loadSlide() {
+    MediaSurface* surface = mediaSurface();
+    for (int errorCount = 0;; ++errorCount) {
+        if (errorCount > 3) {
+            writeProgramLog("loadSlide Error cnt exceeded");
+            return;
+        }
+        int j = getNextSlide();
+        if (j < 0) return;
+        const ContentEntry& entry = ps.slideList[j];
+        std::string caption = formatText("Displaying Slide %s", entry.name);
+        showStatusCaption(StatusLine::iLabel2, caption);
+        showStatusColor(StatusLine::iLabel2, clAqua);
+        ps.savedSlideCaption = caption;
+
+        bool loaded = false;
+        try {
+            if (surface) {
+                loaded = namesBitmap(entry.name) ? surface->SetLogoFromBMPFile(entry.path)
+                                                 : surface->SetLogoFromJPEGFile(entry.path);
+                if (loaded) surface->SetLogoDisplayed(true);
+            }
+        } catch (const std::exception&) {
+            loaded = false;
+        }
+        if (loaded) {
+            writeShowLog(entry.name);
+            return;
+        }
+        writeProgramLog(entry.path);
+        ps.reloadSlides = 1;
+    }
+}
+
+void prepareSlideLogo() {
+    if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
+        if (MediaSurface* surface = mediaSurface()) {
+            surface->SetLogoLayout(lg_Centered);
+            surface->SetLogoDisplayed(true);
+        }
+    }
+}

@@ -1,0 +1,10 @@
+// Slides: the next picture of the slide list as the surface's centred logo.
+// Main thread only, reached through the time thread's hand-over.
+#pragma once
+
+// Index of the next entry of the cycle, or -1 for an empty list.
+int getNextSlide();
+// Shows the next slide, trying at most four entries.
+void loadSlide();
+// Start-up: the logo shows centred whenever no video plays.
+void prepareSlideLogo();

@@ -1,0 +1,247 @@
+#include "schedule/time_thread.h"
+
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "app/player_state.h"
+#include "app/text_format.h"
+#include "catalogue/media_discovery.h"
+#include "console/console_status.h"
+#include "display/media_surface.h"
+#include "log/program_log.h"
+#include "schedule/slide_presentation.h"
+#include "schedule/video_presentation.h"
+#include "transfer/xfer_thread.h"
+
+namespace {
+
+std::mutex starterMutex;
+TimeThreadStarter starter;
+
+bool stopping() { return ps.stopRequested != 0; }
+
+void debugLog(const char* text) {
+    if (ps.DEBUG_LOGGING != 0) writeProgramLog(text);
+}
+
+}  // namespace
+
+void setTimeThreadStarter(TimeThreadStarter s) {
+    std::lock_guard<std::mutex> lock(starterMutex);
+    starter = std::move(s);
+}
+
+int startTimeThread() {
+    if (ps.timeThreadRunning == 1) return 1;
+    ps.timeThreadRunning = 1;
+    TTimeThread* thread = nullptr;
+    try {
+        thread = new TTimeThread;
+        ps.timeThread = thread;
+        TimeThreadStarter start;
+        {
+            std::lock_guard<std::mutex> lock(starterMutex);
+            start = starter;
+        }
+        auto body = [thread] {
+            thread->Execute();
+            delete thread;
+        };
+        if (start) {
+            start(body);
+        } else {
+            std::thread(body).detach();
+        }
+    } catch (const std::exception& e) {
+        writeProgramLog(formatText("startTimeThread got an exception %s", e.what()));
+        ps.timeThread = nullptr;
+        delete thread;
+        ps.timeThreadRunning = 0;
+        return 1;
+    }
+    return 0;
+}
+
+void TTimeThread::Execute() {
+    sleepMs(300);
+    debugLog("TimeThread Started");
+    if (!stopping()) {
+        beginShow();
+        while (runPass(currentClock().now())) {
+            firstPass = 0;
+            sleepMs(250);
+        }
+    }
+    writeProgramLog("TimeThread Finished");
+    ps.timeThread = nullptr;
+    ps.timeThreadRunning = 0;
+}
+
+void TTimeThread::beginShow() {
+    firstPass = 1;
+    if (ps.SLIDE_SHOW > 0) handOver(&TTimeThread::StartAudioRendering);
+    if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
+        ps.slideCountdown = ps.SLIDE_SHOW.load();
+        handOver(&TTimeThread::ShowNextSlide);
+    }
+    if (ps.VIDEO_SHOW > 0) ps.videoCountdown = ps.VIDEO_SHOW.load();
+}
+
+bool TTimeThread::runPass(const LocalTime& now) {
+    if (stopping()) return false;
+
+    if (ps.VIDEO_SHOW < 0 && ps.eosFlag > 0 && ps.reloadVideos == 0) handOver(&TTimeThread::PlayNextVideo);
+
+    if (now.second != ps.lastSecond) {
+        ps.lastSecond = now.second;
+        if (ps.reloadSlides) {
+            SetStatus("Reloading Slides", clYellow);
+            findSlidesOnDisk();
+            SetStatus("Reloading Slides Complete", clLime);
+            debugLog("TimeThread Reload Of Slides Complete");
+            if (ps.SLIDE_SHOW > 0 && ps.slideCount == 0) {
+                writeProgramLog(formatText("TimeThread, Reload Slide Show, No .BMP or .JPG Files Found at %s",
+                                           ps.alternateActive ? ps.altSlidesFolder : ps.slidesFolder));
+                ps.SLIDE_SHOW = 0;
+            }
+        }
+        if (ps.reloadVideos) {
+            SetStatus("Reloading Videos", clYellow);
+            handOver(&TTimeThread::ReloadVideoList);
+            SetStatus("Reloading Videos Complete", clLime);
+            debugLog("TimeThread Reload Of Videos Complete");
+            if (ps.VIDEO_SHOW != 0 && ps.videoCount == 0) {
+                writeProgramLog(formatText("TimeThread, Video Reload Shows, No Video Files Found at %s",
+                                           ps.alternateActive ? ps.altVideosFolder : ps.videosFolder));
+                ps.VIDEO_SHOW = 0;
+            }
+        }
+        if (ps.SLIDE_SHOW > 0) {
+            ps.slideCountdown = ps.slideCountdown - 1;
+            if (ps.slideCountdown <= 0) {
+                ps.slideCountdown = ps.SLIDE_SHOW.load();
+                handOver(&TTimeThread::ShowNextSlide);
+            }
+        }
+        if (ps.VIDEO_SHOW > 0) {
+            ps.videoCountdown = ps.videoCountdown - 1;
+            if (ps.videoCountdown <= 0 && ps.eosFlag > 0) {
+                ps.videoCountdown = ps.VIDEO_SHOW.load();
+                handOver(&TTimeThread::PlayNextVideo);
+            }
+        }
+    }
+
+    if (now.minute != ps.lastMinute) {
+        ps.lastMinute = now.minute;
+        if (ps.xferRequested == 1 && ps.xferThreadRunning == 0) startXferThread();
+        if (heartbeatToggle == 0) {
+            heartbeatToggle = 1;
+            SetHeartbeatColor(clSkyBlue);
+        } else {
+            heartbeatToggle = 0;
+            SetHeartbeatColor(clMoneyGreen);
+        }
+        if (ps.VIDEO_SHOW != 0 && ps.MAX_MOVIE_TIME > 0 && ps.movieDeadline > 0) {
+            handOver(&TTimeThread::CheckEndMovie);
+        }
+    }
+
+    if (now.hour != ps.lastHour) {
+        if (now.hour == 0 && firstPass == 0) {
+            rotateProgramLog();
+            rotateShowLog();
+            if (ps.AUTO_TRANSFER_MODE > 0) ps.xferRequested = 1;
+        }
+        debugLog("Time Check");
+        ps.lastHour = now.hour;
+        const int32_t start = ps.ALTERNATE_SHOW_START_HOUR;
+        const int32_t end = ps.ALTERNATE_SHOW_END_HOUR;
+        if (start >= 0 && ps.alternateActive == 0) {
+            const bool fullRule = ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS == 0;
+            const bool inWindow = fullRule ? (now.hour >= start || now.hour < end) : now.hour == start;
+            if (inWindow) enterAlternate(fullRule);
+        }
+        if (end >= 0 && now.hour == end) leaveAlternate();
+    }
+
+    return !stopping();
+}
+
+void TTimeThread::enterAlternate(bool fullRule) {
+    ps.alternateActive = 1;
+    if (ps.VIDEO_SHOW != 0) ps.reloadVideos = 1;
+    if (ps.SLIDE_SHOW > 0) ps.reloadSlides = 1;
+    debugLog("Alternate Files In Use");
+    if (ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE != 0) {
+        // The full rule ends the running show at once; the reduced one only
+        // lets the next video start.
+        if (fullRule) {
+            handOver(&TTimeThread::StopSurface);
+        } else {
+            ps.eosFlag = 1;
+        }
+    }
+}
+
+void TTimeThread::leaveAlternate() {
+    ps.alternateActive = 0;
+    if (ps.VIDEO_SHOW != 0) ps.reloadVideos = 1;
+    if (ps.SLIDE_SHOW > 0) ps.reloadSlides = 1;
+    debugLog("Standard Files In Use");
+    if (ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE != 0) ps.eosFlag = 1;
+}
+
+void TTimeThread::SetStatus(const char* text, TColor color) {
+    if (stopping() || std::strlen(text) >= sizeof statusText) return;
+    std::strcpy(statusText, text);
+    statusColor = color;
+    if (!stopping()) handOver(&TTimeThread::ShowStatus);
+}
+
+void TTimeThread::SetHeartbeatColor(TColor color) {
+    if (stopping()) return;
+    heartbeatColor = color;
+    if (!stopping()) handOver(&TTimeThread::ShowHeartbeat);
+}
+
+void TTimeThread::handOver(void (TTimeThread::*step)()) {
+    runOnMainThread([this, step] { (this->*step)(); });
+}
+
+void TTimeThread::ShowStatus() {
+    showStatusCaption(StatusLine::iLabel2, statusText);
+    showStatusColor(StatusLine::iLabel2, statusColor);
+}
+
+void TTimeThread::ShowHeartbeat() { showStatusColor(StatusLine::iLabel1, heartbeatColor); }
+
+void TTimeThread::StartAudioRendering() {
+    if (stopping()) return;
+    if (startLiveSound() == 0) writeProgramLog("TimeThread::StartAudioRendering StartAudioRendering Failed");
+}
+
+void TTimeThread::ShowNextSlide() {
+    if (stopping()) return;
+    MediaSurface* surface = mediaSurface();
+    if (!surface) return;
+    int state = surface->GetPlayerState();
+    if (state == ps_Closed || state == ps_Stopped) loadSlide();
+}
+
+void TTimeThread::PlayNextVideo() {
+    if (!stopping()) loadVideo();
+}
+
+void TTimeThread::ReloadVideoList() { findVideosOnDisk(); }
+
+void TTimeThread::CheckEndMovie() {
+    if (!stopping()) checkEndMovie();
+}
+
+void TTimeThread::StopSurface() {
+    if (stopping()) return;
+    if (MediaSurface* surface = mediaSurface()) surface->Stop();
+}

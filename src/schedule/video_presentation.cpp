@@ -1,0 +1,100 @@
+#include "schedule/video_presentation.h"
+
+#include <exception>
+#include <string>
+
+#include "app/platform.h"
+#include "app/player_state.h"
+#include "app/text_format.h"
+#include "console/console_status.h"
+#include "display/media_surface.h"
+#include "log/program_log.h"
+#include "schedule/content_cycle.h"
+
+namespace {
+
+constexpr double kMillisecondInDays = 1.0 / 86400000.0;
+
+double nowDateTime() { return encodeDateTime(currentClock().now()); }
+
+}  // namespace
+
+int getNextVideo() { return nextInCycle(ps.videoList, ps.videoCount); }
+
+int startLiveSound() {
+    MediaSurface* surface = mediaSurface();
+    if (!surface) return 0;
+    surface->Stop();
+    surface->SetVideoSource(vs_VideoCaptureDevice);
+    surface->SetAudioDeviceRendering(true);
+    surface->SetMuteAudioRendering(false);
+    surface->SetVideoDevice(-1);
+    return surface->StartAudioRendering();
+}
+
+void loadVideo() {
+    int j = getNextVideo();
+    if (j < 0) {
+        writeProgramLog("loadVideo getNextVideo -1");
+        return;
+    }
+    const ContentEntry& entry = ps.videoList[j];
+    showStatusCaption(StatusLine::iLabel2, formatText("Playing Video %s", entry.name));
+    showStatusColor(StatusLine::iLabel2, clAqua);
+
+    MediaSurface* surface = mediaSurface();
+    int rc = 0;
+    try {
+        if (surface) {
+            surface->Stop();
+            surface->SetVideoSource(vs_VideoFileOrURL);
+            surface->SetPlayerFileName(entry.path);
+            surface->SetAudioDeviceRendering(false);
+            surface->SetMuteAudioRendering(false);
+            surface->SetVideoDevice(-1);
+            rc = surface->OpenPlayer();
+        }
+    } catch (const std::exception&) {
+        writeProgramLog(formatText("loadVideo catch rc=%d, %s", rc, entry.path));
+        VideoGrabber1PlayerEndOfStream();
+        return;
+    }
+    if (rc == 0) {
+        writeProgramLog(formatText("loadVideo FAILED rc=%d, %s", rc, entry.path));
+        VideoGrabber1PlayerEndOfStream();
+        return;
+    }
+    ps.eosFlag = 0;
+    writeShowLog(entry.name);
+    if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = nowDateTime() + ps.MAX_MOVIE_TIME / 1440.0;
+}
+
+void VideoGrabber1PlayerEndOfStream() {
+    MediaSurface* surface = mediaSurface();
+    if (ps.VIDEO_SHOW > 0 && surface) surface->Stop();
+    if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW > 0) {
+        if (startLiveSound() == 0) {
+            writeProgramLog("Form2::VideoGrabber1PlayerEndOfStream StartAudioRendering Failed");
+        }
+        ps.slideCountdown = ps.SLIDE_SHOW.load();
+        ps.videoCountdown = ps.VIDEO_SHOW.load();
+        showStatusCaption(StatusLine::iLabel2, ps.savedSlideCaption);
+        ps.savedSlideCaption.clear();
+    }
+    ps.eosFlag = 1;
+    ps.movieDeadline = 0.0;
+}
+
+void checkEndMovie() {
+    MediaSurface* surface = mediaSurface();
+    if (!surface) return;
+    // A paused video is never cut.
+    if (surface->GetPlayerState() <= ps_Paused) return;
+    if (nowDateTime() - ps.movieDeadline.load() <= kMillisecondInDays) return;
+    surface->Stop();
+    ps.eosFlag = 1;
+    ps.movieDeadline = 0.0;
+    showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckEndMovie Stopped Playback");
+    writeProgramLog(
+        formatText("TimeThread->CheckEndMovie Stopped Playback of %s", surface->GetPlayerFileName().c_str()));
+}

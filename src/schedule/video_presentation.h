@@ -1,0 +1,14 @@
+// Videos: the next file of the video list played on the surface with the live
+// sound off, its end, and the cut after the longest allowed time. Main thread only.
+#pragma once
+
+// Index of the next entry of the cycle, or -1 for an empty list.
+int getNextVideo();
+void loadVideo();
+// The end of a video: by the file's end, a failed start, or the surface's error.
+void VideoGrabber1PlayerEndOfStream();
+// Cuts a playing video whose deadline has passed by more than a millisecond.
+void checkEndMovie();
+// Stop, capture mode, rendering on, unmuted, no video device, start: the live
+// sound under the slides. Returns the surface's result (0 = no sound).
+int startLiveSound();

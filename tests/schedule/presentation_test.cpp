@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "app/player_state.h"
+#include "schedule/show_fixture.h"
+#include "schedule/slide_presentation.h"
+#include "schedule/video_presentation.h"
+
+namespace {
+
+class PresentationTest : public ShowTest {};
+
+}  // namespace
+
+TEST_F(PresentationTest, SlidesCycleInListOrderAndLoadByTheLastLetter) {
+    configure(10, 0);
+    addFiles("Slides", {"A.bmp", "B.BMP", "C.jpg", "D.JPG"});
+    fillLists();
+    for (int i = 0; i < 5; ++i) loadSlide();
+    EXPECT_EQ(surface.shown(), (std::vector<std::string>{"BMP " + path("Slides", "A.bmp"),
+                                                         "BMP " + path("Slides", "B.BMP"),
+                                                         "JPEG " + path("Slides", "C.jpg"),
+                                                         "JPEG " + path("Slides", "D.JPG"),
+                                                         "BMP " + path("Slides", "A.bmp")}));
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"A.bmp", "B.BMP", "C.jpg", "D.JPG", "A.bmp"}));
+    EXPECT_EQ(console.caption[1], "Displaying Slide A.bmp");
+    EXPECT_EQ(console.color[1], clAqua);
+    EXPECT_EQ(ps.savedSlideCaption, "Displaying Slide A.bmp");
+}
+
+TEST_F(PresentationTest, BadSlideIsLoggedSkippedAndTheListReloaded) {
+    configure(10, 0);
+    addFiles("Slides", {"A.jpg", "B.jpg", "C.jpg"});
+    fillLists();
+    surface.badPictures = {path("Slides", "B.jpg")};
+    loadSlide();
+    loadSlide();
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"A.jpg", "C.jpg"}));
+    EXPECT_EQ(programLogTexts().back(), path("Slides", "B.jpg"));
+    EXPECT_EQ(ps.reloadSlides, 1);
+}
+
+TEST_F(PresentationTest, FourBadSlidesInARowGiveUp) {
+    configure(10, 0);
+    addFiles("Slides", {"A.jpg", "B.jpg", "C.jpg", "D.jpg", "E.jpg"});
+    fillLists();
+    for (const char* name : {"A.jpg", "B.jpg", "C.jpg", "D.jpg"}) surface.badPictures.insert(path("Slides", name));
+    loadSlide();
+    std::vector<std::string> log = programLogTexts();
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+              (std::vector<std::string>{path("Slides", "A.jpg"), path("Slides", "B.jpg"), path("Slides", "C.jpg"),
+                                        path("Slides", "D.jpg"), "loadSlide Error cnt exceeded"}));
+    EXPECT_TRUE(showLogNames().empty());
+    loadSlide();
+    EXPECT_EQ(showLogNames(), std::vector<std::string>{"E.jpg"}) << "the next call counts from 0 again";
+}
+
+TEST_F(PresentationTest, EmptySlideListShowsAndLogsNothing) {
+    configure(10, 0);
+    fillLists();
+    loadSlide();
+    EXPECT_TRUE(surface.calls.empty());
+    EXPECT_TRUE(readFile(ps.programLogPath).empty());
+}
+
+TEST_F(PresentationTest, VideoStartsWithTheLiveSoundOffAndSetsItsDeadline) {
+    configure(10, 120, 2);
+    addFiles("Videos", {"clip.mp4"});
+    fillLists();
+    clock.set(2026, 12, 13, 10, 0, 30);
+    loadVideo();
+    EXPECT_EQ(surface.calls,
+              (std::vector<std::string>{"Stop", "SetVideoSource file", "SetPlayerFileName " + path("Videos", "clip.mp4"),
+                                        "Rendering off", "Mute off", "SetVideoDevice -1", "OpenPlayer"}));
+    EXPECT_EQ(ps.eosFlag, 0);
+    EXPECT_EQ(console.caption[1], "Playing Video clip.mp4");
+    EXPECT_EQ(showLogNames(), std::vector<std::string>{"clip.mp4"});
+    LocalTime deadline = decodeDateTime(ps.movieDeadline);
+    EXPECT_EQ(deadline.hour, 10);
+    EXPECT_EQ(deadline.minute, 2);
+    EXPECT_EQ(deadline.second, 30);
+}
+
+TEST_F(PresentationTest, FailedOpenEndsTheShowAtOnce) {
+    configure(10, 120);
+    addFiles("Videos", {"broken.mp4"});
+    fillLists();
+    surface.badVideos = {path("Videos", "broken.mp4")};
+    ps.savedSlideCaption = "Displaying Slide A.jpg";
+    loadVideo();
+    EXPECT_EQ(programLogTexts()[1], "loadVideo FAILED rc=0, " + path("Videos", "broken.mp4"));
+    EXPECT_EQ(ps.eosFlag, 1);
+    EXPECT_EQ(console.caption[1], "Displaying Slide A.jpg") << "the slide caption is back";
+    EXPECT_EQ(ps.slideCountdown, 10);
+    EXPECT_EQ(ps.videoCountdown, 120);
+    EXPECT_TRUE(showLogNames().empty());
+}
+
+TEST_F(PresentationTest, EndOfStreamByMode) {
+    struct Case {
+        int slides, videos;
+        std::vector<std::string> calls;
+        bool captionRestored;
+    } cases[] = {
+        {10, 120,
+         {"Stop", "Stop", "SetVideoSource capture", "Rendering on", "Mute off", "SetVideoDevice -1",
+          "StartAudioRendering"},
+         true},
+        {0, -1, {}, false},
+    };
+    for (const Case& c : cases) {
+        configure(c.slides, c.videos);
+        surface.calls.clear();
+        console.caption[1] = "Playing Video x.mp4";
+        ps.savedSlideCaption = "Displaying Slide A.jpg";
+        ps.eosFlag = 0;
+        ps.movieDeadline = 46000.5;
+        VideoGrabber1PlayerEndOfStream();
+        EXPECT_EQ(surface.calls, c.calls) << c.videos;
+        EXPECT_EQ(console.caption[1], c.captionRestored ? "Displaying Slide A.jpg" : "Playing Video x.mp4");
+        EXPECT_EQ(ps.eosFlag, 1);
+        EXPECT_EQ(ps.movieDeadline.load(), 0.0);
+    }
+}
+
+TEST_F(PresentationTest, LiveSoundThatDoesNotReturnIsLogged) {
+    configure(10, 120);
+    surface.audioResult = 0;
+    VideoGrabber1PlayerEndOfStream();
+    EXPECT_EQ(programLogTexts().back(), "Form2::VideoGrabber1PlayerEndOfStream StartAudioRendering Failed");
+}
+
+TEST_F(PresentationTest, EmptyVideoListIsLoggedOnly) {
+    configure(0, -1);
+    fillLists();
+    loadVideo();
+    EXPECT_EQ(programLogTexts().back(), "loadVideo getNextVideo -1");
+    EXPECT_TRUE(surface.calls.empty());
+}
+
+TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
+    struct Case {
+        int state;
+        int hour, minute, second;
+        bool cut;
+    } cases[] = {
+        {ps_Playing, 10, 1, 0, false},
+        {ps_Playing, 10, 1, 30, false},  // equal to the deadline
+        {ps_Playing, 10, 2, 0, true},
+        {ps_Paused, 10, 2, 0, false},
+        {ps_Stopped, 10, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        configure(0, -1, 1);
+        ps.movieDeadline = encodeDateTime({2026, 12, 13, 10, 1, 30, 0});
+        ps.eosFlag = 0;
+        surface.state = c.state;
+        surface.fileName = "/v/long.mp4";
+        surface.calls.clear();
+        clock.set(2026, 12, 13, c.hour, c.minute, c.second);
+        checkEndMovie();
+        EXPECT_EQ(ps.eosFlag, c.cut ? 1 : 0);
+        EXPECT_EQ(!surface.calls.empty(), c.cut);
+        if (c.cut) {
+            EXPECT_EQ(console.caption[1], "TimeThread->CheckEndMovie Stopped Playback");
+            EXPECT_EQ(programLogTexts().back(), "TimeThread->CheckEndMovie Stopped Playback of /v/long.mp4");
+            EXPECT_EQ(ps.movieDeadline.load(), 0.0);
+        }
+    }
+}

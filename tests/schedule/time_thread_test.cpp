@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/player_state.h"
+#include "log/program_log.h"
+#include "schedule/show_fixture.h"
+#include "schedule/time_thread.h"
+#include "schedule/video_presentation.h"
+#include "transfer/xfer_thread.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TimeThreadTest : public ShowTest {
+protected:
+    int xferStarts = 0;
+    void SetUp() override {
+        ShowTest::SetUp();
+        setXferThreadStarter([this](std::function<void()>) { ++xferStarts; });
+    }
+    void TearDown() override {
+        setXferThreadStarter(nullptr);
+        setTimeThreadStarter(nullptr);
+        ShowTest::TearDown();
+    }
+    std::vector<std::string> slidesShown() const {
+        std::vector<std::string> out;
+        for (const std::string& call : surface.shown())
+            if (call.rfind("SetPlayerFileName", 0) != 0) out.push_back(call.substr(call.rfind('/') + 1));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(TimeThreadTest, SlidesEveryTenSecondsWithIntervalVideos) {
+    configure(10, 120);
+    addFiles("Slides", {"A.jpg", "B.jpg", "C.jpg"});
+    addFiles("Videos", {"clip.mp4"});
+    fillLists();
+
+    thread.beginShow();
+    EXPECT_EQ(std::vector<std::string>(surface.calls.begin(), surface.calls.begin() + 6),
+              (std::vector<std::string>{"Stop", "SetVideoSource capture", "Rendering on", "Mute off",
+                                        "SetVideoDevice -1", "StartAudioRendering"}))
+        << "the live sound starts first";
+    EXPECT_EQ(slidesShown(), std::vector<std::string>{"A.jpg"}) << "the first slide shows at once";
+    EXPECT_EQ(ps.videoCountdown, 120);
+
+    walk(12, 0, 0, 31);
+    EXPECT_EQ(slidesShown(), (std::vector<std::string>{"A.jpg", "B.jpg", "C.jpg", "A.jpg"}));
+
+    // The first video comes 120 seconds after the start; no slide changes while it plays.
+    walk(12, 0, 31, 89);
+    EXPECT_EQ(ps.eosFlag, 0);
+    EXPECT_EQ(surface.shown().back(), "SetPlayerFileName " + path("Videos", "clip.mp4"));
+    size_t shownAtVideo = surface.shown().size();
+    walk(12, 2, 0, 30);
+    EXPECT_EQ(surface.shown().size(), shownAtVideo);
+    EXPECT_EQ(ps.videoCountdown, 90);
+
+    surface.state = ps_Stopped;
+    VideoGrabber1PlayerEndOfStream();
+    EXPECT_EQ(ps.slideCountdown, 10);
+    EXPECT_EQ(ps.videoCountdown, 120);
+    walk(12, 2, 30, 10);
+    EXPECT_EQ(surface.shown().size(), shownAtVideo + 1) << "the next slide a full interval after the end";
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"A.jpg", "B.jpg", "C.jpg", "A.jpg", "B.jpg", "C.jpg",
+                                                         "A.jpg", "B.jpg", "C.jpg", "A.jpg", "B.jpg", "C.jpg",
+                                                         "A.jpg", "clip.mp4", "B.jpg"}));
+}
+
+TEST_F(TimeThreadTest, ContinuousVideosBackToBackSkippingAnUnplayableOne) {
+    configure(0, -1);
+    addFiles("Videos", {"1.mp4", "2.mp4", "3.mp4"});
+    fillLists();
+    surface.badVideos = {path("Videos", "2.mp4")};
+    thread.beginShow();
+    EXPECT_TRUE(surface.calls.empty()) << "no slide and no live sound";
+
+    passAt(8, 0, 0);
+    EXPECT_EQ(ps.eosFlag, 0);
+    passAt(8, 0, 0);
+    passAt(8, 0, 1);
+    EXPECT_EQ(showLogNames(), std::vector<std::string>{"1.mp4"}) << "nothing new while one plays";
+
+    VideoGrabber1PlayerEndOfStream();
+    passAt(8, 0, 1);  // 2.mp4 fails and ends at once
+    passAt(8, 0, 1);  // so the next pass plays 3.mp4
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"1.mp4", "3.mp4"}));
+    EXPECT_EQ(programLogTexts().back(), "loadVideo FAILED rc=0, " + path("Videos", "2.mp4"));
+}
+
+TEST_F(TimeThreadTest, EveryVideoUnplayableLogsAtEveryPass) {
+    configure(0, -1);
+    addFiles("Videos", {"bad.mp4"});
+    fillLists();
+    surface.badVideos = {path("Videos", "bad.mp4")};
+    for (int i = 0; i < 4; ++i) passAt(8, 0, 0);
+    EXPECT_EQ(programLogTexts().size(), 1u + 4);
+}
+
+TEST_F(TimeThreadTest, ReloadsShowTheirStatusAndSwitchAShowOffWhenNothingIsLeft) {
+    configure(10, 120);
+    addFiles("Slides", {"A.jpg"});
+    addFiles("Videos", {"clip.mp4"});
+    fillLists();
+    passAt(9, 0, 0);
+
+    addFiles("Slides", {"B.jpg"});
+    ps.reloadSlides = 1;
+    passAt(9, 0, 1);
+    EXPECT_EQ(ps.slideCount, 2);
+    EXPECT_EQ(ps.reloadSlides, 0);
+    EXPECT_EQ(std::vector<std::string>(console.statusHistory.end() - 2, console.statusHistory.end()),
+              (std::vector<std::string>{"Reloading Slides", "Reloading Slides Complete"}));
+    EXPECT_EQ(console.color[1], clLime);
+
+    fs::remove_all(folder + "/Slides");
+    fs::remove_all(folder + "/Videos");
+    ps.reloadSlides = 1;
+    ps.reloadVideos = 1;
+    passAt(9, 0, 2);
+    EXPECT_EQ(ps.SLIDE_SHOW, 0);
+    EXPECT_EQ(ps.VIDEO_SHOW, 0);
+    std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{
+                  "TimeThread, Reload Slide Show, No .BMP or .JPG Files Found at " + folder + "/Slides/",
+                  "TimeThread, Video Reload Shows, No Video Files Found at " + folder + "/Videos/"}));
+    EXPECT_EQ(console.statusHistory.back(), "Reloading Videos Complete");
+}
+
+TEST_F(TimeThreadTest, HeartbeatAlternatesAtEveryMinute) {
+    configure(0, 0);
+    std::vector<TColor> colors;
+    for (int minute = 0; minute < 3; ++minute) {
+        passAt(7, minute, 0);
+        colors.push_back(console.color[0]);
+    }
+    EXPECT_EQ(colors, (std::vector<TColor>{clSkyBlue, clMoneyGreen, clSkyBlue}));
+}
+
+TEST_F(TimeThreadTest, AlternateWindow) {
+    struct Case {
+        const char* label;
+        int reduced;
+        int startHour;       // the run starts at startHour:10
+        int hoursWalked;     // then passes at every following hour
+        std::vector<int> alternateAtEachHour;
+    } cases[] = {
+        {"full rule, started inside the window", 0, 23, 8, {1, 1, 1, 1, 1, 1, 1, 0, 0}},
+        {"full rule, started before the window", 0, 20, 3, {0, 0, 1, 1}},
+        {"reduced rule, started inside", 1, 23, 8, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"reduced rule, at the start hour", 1, 21, 2, {0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        resetPlayerState();
+        useProgramFolder();
+        configure(10, 120);
+        thread = TTimeThread{};
+        ps.ALTERNATE_SHOW_START_HOUR = 22;
+        ps.ALTERNATE_SHOW_END_HOUR = 6;
+        ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS = c.reduced;
+        std::vector<int> seen;
+        for (int i = 0; i <= c.hoursWalked; ++i) {
+            passAt((c.startHour + i) % 24, 10, 0);
+            seen.push_back(ps.alternateActive);
+        }
+        EXPECT_EQ(seen, c.alternateAtEachHour) << c.label;
+    }
+}
+
+TEST_F(TimeThreadTest, SwitchingContentRequestsReloadsAndForcedEnds) {
+    struct Case {
+        int reduced;
+        int force;
+        bool surfaceStopped;
+        int eosAfterEntering;
+    } cases[] = {
+        {0, 0, false, 0},
+        {0, 1, true, 0},
+        {1, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        configure(10, 120);
+        thread = TTimeThread{};
+        ps.lastHour = -2;
+        ps.alternateActive = 0;
+        ps.ALTERNATE_SHOW_START_HOUR = 22;
+        ps.ALTERNATE_SHOW_END_HOUR = 6;
+        ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS = c.reduced;
+        ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE = c.force;
+        ps.eosFlag = 0;  // a video plays
+        ps.reloadSlides = 0;
+        ps.reloadVideos = 0;
+        surface.calls.clear();
+        passAt(21, 59, 59);
+        passAt(22, 0, 0);
+        EXPECT_EQ(ps.alternateActive, 1);
+        EXPECT_EQ(ps.reloadSlides, 1);
+        EXPECT_EQ(ps.reloadVideos, 1);
+        EXPECT_EQ(surface.calls == std::vector<std::string>{"Stop"}, c.surfaceStopped);
+        EXPECT_EQ(ps.eosFlag, c.eosAfterEntering);
+
+        ps.eosFlag = 0;
+        ps.reloadSlides = 0;
+        passAt(6, 0, 0);
+        EXPECT_EQ(ps.alternateActive, 0);
+        EXPECT_EQ(ps.reloadSlides, 1);
+        EXPECT_EQ(ps.eosFlag, c.force);
+    }
+}
+
+TEST_F(TimeThreadTest, MidnightRotatesTheLogsButNotOnTheFirstPass) {
+    configure(0, 0);
+    ps.AUTO_TRANSFER_MODE = 3;
+    writeFile(ps.showLogPath, "Video Player Log For Site Lobby\r\n");
+    clock.set(2026, 12, 13, 0, 30, 0);
+    writeProgramLog("before");
+    passAt(0, 30, 0);
+    EXPECT_FALSE(fs::exists(folder + "/Logs/Tovashel-20261212.Log")) << "started at 00:30: no rotation";
+    EXPECT_EQ(ps.xferRequested, 0);
+
+    passAt(23, 59, 59);
+    clock.set(2026, 12, 14, 0, 0, 0);
+    thread.runPass(clock.time);
+    EXPECT_TRUE(fs::exists(folder + "/Logs/Tovashel-20261213.Log"));
+    EXPECT_TRUE(fs::exists(folder + "/Logs/VidShows-20261213.Log"));
+    EXPECT_EQ(ps.xferRequested, 1);
+    passAt(0, 0, 1);
+    EXPECT_EQ(xferStarts, 0);
+    passAt(0, 1, 0);
+    EXPECT_EQ(xferStarts, 1) << "the upload starts at the next minute change";
+    ps.xferThreadRunning = 0;  // that run failed and ended
+    passAt(0, 2, 0);
+    EXPECT_EQ(xferStarts, 2) << "retried every minute while requested";
+}
+
+TEST_F(TimeThreadTest, MovieTimeIsCheckedAtEachMinuteChange) {
+    configure(0, -1, 1);
+    addFiles("Videos", {"long.mp4"});
+    fillLists();
+    clock.set(2026, 12, 13, 10, 0, 30);
+    passAt(10, 0, 30);
+    ASSERT_EQ(ps.eosFlag, 0);
+    passAt(10, 1, 0);
+    EXPECT_EQ(ps.eosFlag, 0) << "deadline 10:01:30 not passed";
+    passAt(10, 1, 59);
+    passAt(10, 2, 0);
+    EXPECT_EQ(programLogTexts().back(), "TimeThread->CheckEndMovie Stopped Playback of " + path("Videos", "long.mp4"));
+}
+
+TEST_F(TimeThreadTest, StatusTextOf400CharactersIsDropped) {
+    configure(0, 0);
+    thread.SetStatus(std::string(399, 's').c_str(), clYellow);
+    EXPECT_EQ(console.caption[1], std::string(399, 's'));
+    thread.SetStatus(std::string(400, 't').c_str(), clYellow);
+    EXPECT_EQ(console.caption[1], std::string(399, 's'));
+}
+
+TEST_F(TimeThreadTest, ShutdownEndsTheThreadAndDropsItsHandOvers) {
+    configure(10, 0);
+    addFiles("Slides", {"A.jpg"});
+    fillLists();
+    std::function<void()> body;
+    setTimeThreadStarter([&](std::function<void()> b) { body = std::move(b); });
+    ASSERT_EQ(startTimeThread(), 0);
+    EXPECT_EQ(ps.timeThreadRunning, 1);
+    EXPECT_EQ(startTimeThread(), 1) << "only one time thread";
+
+    int passes = 0;
+    setSleeper([&](int ms) {
+        sleeps.push_back(ms);
+        if (ms == 250 && ++passes == 3) ps.stopRequested = 1;
+    });
+    body();
+    EXPECT_EQ(ps.timeThreadRunning, 0);
+    EXPECT_EQ(programLogTexts().back(), "TimeThread Finished");
+    EXPECT_EQ(sleeps.front(), 300);
+
+    surface.calls.clear();
+    thread.ShowNextSlide();
+    thread.PlayNextVideo();
+    thread.StartAudioRendering();
+    thread.SetStatus("late", clYellow);
+    EXPECT_TRUE(surface.calls.empty());
+    EXPECT_NE(console.caption[1], "late");
+}
