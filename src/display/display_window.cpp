@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 
 #include "app/forms.h"
 #include "app/platform.h"
@@ -75,6 +76,9 @@ void TForm2::FormHide() {
 }
 
 void TForm2::Timer1Timer() {
+    // Start-up repaints the splash through processEvents, which can fire this
+    // timer before setDisplayMonitor has run; only the message loop counts.
+    if (QThread::currentThread()->loopLevel() == 0) return;
     Timer1->stop();
     if (ps.placementPending == 1) move(ps.displayLeft, ps.displayTop);
 }

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -21,8 +22,10 @@ bool processEventsUntil(int timeoutMs, const std::function<bool()>& predicate) {
     timer.start();
     while (!predicate()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
+        // A running event loop, as in the program: some steps wait for one.
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
