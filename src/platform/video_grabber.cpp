@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 struct TVideoGrabberPipeline {
     GstElement* playbin = nullptr;
@@ -161,7 +162,8 @@ int TVideoGrabber::OpenPlayer() {
         return 0;
     }
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement* sink = makeVideoSink(width(), height());
+    // A surface not yet laid out still needs a valid picture size.
+    GstElement* sink = makeVideoSink(std::max(width(), 16), std::max(height(), 16));
     if (!playbin || !sink) {
         g_free(uri);
         if (playbin) gst_object_unref(playbin);
