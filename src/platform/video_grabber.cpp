@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <sys/stat.h>
 
 struct TVideoGrabberPipeline {
     GstElement* playbin = nullptr;
@@ -154,6 +155,13 @@ int TVideoGrabber::OpenPlayer() {
     audioCodec_.clear();
     eosRaised_ = false;
 
+    // Opening a pipe or device blocks inside the state change, on this
+    // thread, beyond any time limit: refuse them before GStreamer sees them.
+    struct stat info {};
+    if (::stat(fileName_.toUtf8().constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        lastError_ = "Not a file or folder.";
+        return 0;
+    }
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(fileName_.toUtf8().constData(), &error);
     if (!uri) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -38,6 +39,11 @@ bool MediaFiles::make(std::string& message) {
     randomBytes = folder + "/random.mp4";
     emptyFile = folder + "/empty.mp4";
     missingFile = folder + "/missing.mp4";
+    namedPipe = folder + "/pipe.mp4";
+    if (mkfifo(namedPipe.c_str(), 0644) != 0) {
+        message = "mkfifo failed";
+        return false;
+    }
 
     const std::string ffmpeg = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=640x180:rate=30:duration=2 "
                                "-f lavfi -i sine=duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " +

@@ -15,6 +15,7 @@ struct MediaFiles {
     std::string randomBytes;    // .mp4 of random bytes
     std::string emptyFile;      // zero bytes, .mp4
     std::string missingFile;
+    std::string namedPipe;      // a FIFO named .mp4 that nobody writes to
 
     // Makes every file; false when a tool failed (the message says which).
     bool make(std::string& message);

@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadFile{"randomBytes", &MediaFiles::randomBytes, "Could not determine type of stream."},
                     BadFile{"zeroBytes", &MediaFiles::emptyFile, "Stream contains no data."},
                     BadFile{"truncatedMp4", &MediaFiles::truncatedMp4, "This file contains no playable streams."},
-                    BadFile{"missing", &MediaFiles::missingFile, "Resource not found."}),
+                    BadFile{"missing", &MediaFiles::missingFile, "Resource not found."},
+                    BadFile{"namedPipe", &MediaFiles::namedPipe, "Not a file or folder."}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
 TEST_F(SurfaceTest, FileBrokenOffInsideRaisesTheEventOnce) {
