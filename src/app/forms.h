@@ -3,6 +3,10 @@
 
 class TSplashScreen;
 class TForm1;
+class TForm2;
+class TMonitorInfoForm;
 
 extern TSplashScreen* SplashScreen;
 extern TForm1* Form1;
+extern TForm2* Form2;
+extern TMonitorInfoForm* MonitorInfoForm;

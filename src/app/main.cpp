@@ -11,13 +11,13 @@
 #include "app/termination_signals.h"
 #include "console/console_window.h"
 #include "console/splash_screen.h"
+#include "display/display_window.h"
+#include "display/monitor_info_window.h"
 #include "platform/caption_panel.h"
+#include "platform/video_grabber.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/poco_ftp_client.h"
 #include "transfer/xfer_thread.h"
-
-TSplashScreen* SplashScreen = nullptr;
-TForm1* Form1 = nullptr;
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
@@ -59,6 +59,13 @@ int main(int argc, char** argv) {
             Form1->iLabel1->setBackgroundColor(color);
         });
         jobHooks().ftpDisconnect = ftpDisconnect;
+        // Created visible: its first showing arms the placement timer.
+        Form2 = new TForm2;
+        Form2->show();
+        jobHooks().stopSurface = [] {
+            if (Form2) Form2->VideoGrabber1->Stop();
+        };
+        MonitorInfoForm = new TMonitorInfoForm(Form1);
         bool started = startTheProgram() == 0;
         if (SplashScreen) SplashScreen->hide();
         if (started) {

@@ -4,7 +4,9 @@
 #include "app/player_state.h"
 #include "console/console_window.h"
 #include "console/splash_screen.h"
+#include "display/display_window.h"
 #include "platform/caption_panel.h"
+#include "platform/video_grabber.h"
 
 namespace {
 
@@ -20,9 +22,21 @@ int startTheProgram() {
     Form1->iLabel2->setCaption("");
     if (ps.AUTO_TRANSFER_MODE > 0) Form1->iLabel1->setCaption("Nightly Auto FTP Transfer Enabled");
 
+    applyDisplayBorders();
+    Form2->VideoGrabber1->SetVideoDevice(-1);
+
     Form1->setWindowTitle(QString("%1, Site %2, %3")
                               .arg("Video Player", QString::fromUtf8(ps.SITE_ID_STRING),
                                    QString::fromUtf8(ps.versionText)));
+    Form2->setWindowTitle("Video Player");
+
+    splashCaption("Setting Display Monitor Information");
+    if (setDisplayMonitor() != 0) return 1;
+
+    if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
+        Form2->VideoGrabber1->SetLogoLayout(lg_Centered);
+        Form2->VideoGrabber1->SetLogoDisplayed(true);
+    }
 
     splashCaption("Starting The Program");
     return 0;

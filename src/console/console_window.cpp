@@ -4,7 +4,10 @@
 #include <QCloseEvent>
 #include <QScreen>
 
+#include "app/forms.h"
 #include "app/player_state.h"
+#include "display/display_window.h"
+#include "display/monitor_info_window.h"
 #include "log/program_log.h"
 #include "platform/caption_panel.h"
 
@@ -37,6 +40,18 @@ TForm1::TForm1()
     iLabel2 = new TiLabel(this);
     iLabel2->setGeometry(336, 32, 313, 21);
 
+    GuideDisplayLabel = new TiLabel(this);
+    GuideDisplayLabel->setGeometry(232, 248, 120, 25);
+    GuideDisplayLabel->setCaption("Not Displayed");
+    GuideDisplayLabel->setBackgroundColor(clYellow);
+    GuideDisplayLabel->setBorder(TiLabel::Border::Lowered);
+    GuideBtn = new QPushButton("Display &Player", this);
+    GuideBtn->setGeometry(232, 288, 121, 25);
+    connect(GuideBtn, &QPushButton::clicked, this, &TForm1::GuideBtnClick);
+    DisplaysBtn = new QPushButton("System Displays", this);
+    DisplaysBtn->setGeometry(232, 368, 121, 25);
+    connect(DisplaysBtn, &QPushButton::clicked, this, &TForm1::DisplaysBtnClick);
+
     CloseBtn = new QPushButton("&Close", this);
     CloseBtn->setGeometry(8, 368, 97, 25);
     setCaptionColor(CloseBtn, Qt::red);
@@ -46,6 +61,19 @@ TForm1::TForm1()
 void TForm1::CloseBtnClick() {
     writeProgramLog("Manual Close");
     close();
+}
+
+void TForm1::GuideBtnClick() {
+    if (!Form2) return;
+    if (Form2->isVisible()) {
+        Form2->hide();
+    } else {
+        Form2->show();
+    }
+}
+
+void TForm1::DisplaysBtnClick() {
+    if (MonitorInfoForm) MonitorInfoForm->exec();
 }
 
 void TForm1::FormCloseQuery() {

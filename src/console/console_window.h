@@ -14,8 +14,13 @@ public:
     TiLabel* iLabel1;
     TiLabel* iLabel2;
     QPushButton* CloseBtn;
+    TiLabel* GuideDisplayLabel;
+    QPushButton* GuideBtn;
+    QPushButton* DisplaysBtn;
 
     void CloseBtnClick();
+    void GuideBtnClick();
+    void DisplaysBtnClick();
     // Runs on every attempt to close; the close is always allowed.
     void FormCloseQuery();
 

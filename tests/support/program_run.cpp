@@ -29,10 +29,11 @@ struct AnswerThread {
 
 }  // namespace
 
+// Without --all xdotool joins its conditions by "or": any visible window of
+// the process would match whatever its title.
 std::string findWindows(const std::string& titleRegex, pid_t pid) {
-    // Without --all xdotool lists windows that meet any one condition.
-    std::string owner = pid > 0 ? "--all --pid " + std::to_string(pid) + " " : "";
-    return capture("xdotool search --onlyvisible " + owner + "--name '" + titleRegex + "' 2>/dev/null");
+    std::string owner = pid > 0 ? "--pid " + std::to_string(pid) + " " : "";
+    return capture("xdotool search --all --onlyvisible " + owner + "--name '" + titleRegex + "' 2>/dev/null");
 }
 
 bool waitFor(int timeoutMs, const std::function<bool()>& predicate) {

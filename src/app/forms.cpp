@@ -1,0 +1,8 @@
+// The window globals live in the library so that tests of one window can
+// link the others' code without the entry point.
+#include "app/forms.h"
+
+TSplashScreen* SplashScreen = nullptr;
+TForm1* Form1 = nullptr;
+TForm2* Form2 = nullptr;
+TMonitorInfoForm* MonitorInfoForm = nullptr;

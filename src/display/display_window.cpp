@@ -1,0 +1,119 @@
+#include "display/display_window.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+#include "app/forms.h"
+#include "app/platform.h"
+#include "app/player_state.h"
+#include "app/text_format.h"
+#include "console/console_window.h"
+#include "log/program_log.h"
+#include "platform/caption_panel.h"
+#include "platform/video_grabber.h"
+
+TForm2::TForm2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setWindowTitle("Form2");
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(720, 575);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->geometry();
+        move(area.x() + (area.width() - 720) / 2, area.y() + (area.height() - 575) / 2);
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(30);
+    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+
+    VideoGrabber1 = new TVideoGrabber(this);
+    VideoGrabber1->setGeometry(0, 0, 720, 570);
+    VideoGrabber1->OnDblClick = [this] { VideoGrabber1DblClick(); };
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TForm2::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) FormHide();
+}
+
+void TForm2::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    FormDblClick();
+}
+
+void TForm2::FormShow() {
+    if (ps.firstShowDone == 0) {
+        ps.firstShowDone = 1;
+        // Placement waits for the message loop, after setDisplayMonitor has run.
+        Timer1->start();
+    }
+    if (Form1) {
+        Form1->GuideDisplayLabel->setCaption("Displayed");
+        Form1->GuideDisplayLabel->setBackgroundColor(clLime);
+        Form1->GuideBtn->setText("Hide &Player");
+    }
+    if (ps.stopRequested == 0) writeProgramLog("Display Visible");
+}
+
+void TForm2::FormHide() {
+    Timer1->stop();
+    if (Form1) {
+        Form1->GuideDisplayLabel->setCaption("Not Displayed");
+        Form1->GuideDisplayLabel->setBackgroundColor(clYellow);
+        Form1->GuideBtn->setText("Display &Player");
+    }
+    if (ps.stopRequested == 0) writeProgramLog("Display Hidden");
+}
+
+void TForm2::Timer1Timer() {
+    // Start-up repaints the splash through processEvents, which can fire this
+    // timer before setDisplayMonitor has run; only the message loop counts.
+    if (QThread::currentThread()->loopLevel() == 0) return;
+    Timer1->stop();
+    if (ps.placementPending == 1) move(ps.displayLeft, ps.displayTop);
+}
+
+void TForm2::FormDblClick() { hide(); }
+
+void TForm2::VideoGrabber1DblClick() { hide(); }
+
+void applyDisplayBorders() {
+    const int topBottom = ps.DISPLAY_BORDER_TOP_BOTTOM;
+    const int leftRight = ps.DISPLAY_BORDER_LEFT_RIGHT;
+    TVideoGrabber* surface = Form2->VideoGrabber1;
+    Form2->resize(Form2->width(), Form2->height() + 2 * topBottom);
+    surface->move(surface->x(), surface->y() + topBottom);
+    Form2->resize(Form2->width() + 2 * leftRight, Form2->height());
+    surface->move(surface->x() + leftRight, surface->y());
+}
+
+int setDisplayMonitor() {
+    const int index = ps.DISPLAY_ON_MONITOR;
+    if (index < 0) return 0;
+    TVideoGrabber* surface = Form2->VideoGrabber1;
+    const int count = surface->MonitorsCount();
+    if (index >= count) {
+        std::string message = formatText("setDisplayMonitor Error, system has %d monitors, requested %d", count, index);
+        writeProgramLog(message);
+        showMessageBox(kBoxError, message);
+        return 1;
+    }
+    QRect bounds = surface->MonitorBounds(index);
+    if (ps.DEBUG_LOGGING != 0) {
+        writeProgramLog(formatText("setDisplayMonitor Index %d, Left %d, Top %d", index, bounds.left(), bounds.top()));
+    }
+    ps.displayTop = bounds.top() + ps.DISPLAY_TOP_SHIFT;
+    ps.displayLeft = bounds.left() + ps.DISPLAY_LEFT_SHIFT;
+    ps.placementPending = 1;
+    return 0;
+}

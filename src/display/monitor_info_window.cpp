@@ -1,0 +1,34 @@
+#include "display/monitor_info_window.h"
+
+#include <QShowEvent>
+
+#include "app/forms.h"
+#include "app/text_format.h"
+#include "display/display_window.h"
+#include "platform/video_grabber.h"
+
+TMonitorInfoForm::TMonitorInfoForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle("Monitor Info");
+    setFixedSize(653, 459);
+    Memo1 = new QPlainTextEdit("Memo1", this);
+    Memo1->setGeometry(0, 0, 653, 459);
+}
+
+void TMonitorInfoForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TMonitorInfoForm::FormShow() {
+    Memo1->clear();
+    if (!Form2) return;
+    TVideoGrabber* surface = Form2->VideoGrabber1;
+    const int count = surface->MonitorsCount();
+    Memo1->appendPlainText(QString::fromStdString(formatText("This System Has %d Display Monitors", count)));
+    for (int i = 0; i < count; ++i) {
+        QRect bounds = surface->MonitorBounds(i);
+        Memo1->appendPlainText(
+            QString::fromStdString(formatText("Display Index %d, Left=%d, Top=%d", i, bounds.left(), bounds.top())));
+    }
+}

@@ -1,0 +1,94 @@
+// TVideoGrabber: the media surface of the display window. Still pictures are
+// drawn by Qt as a centred logo; files play through GStreamer into the
+// widget's own native window. Only this unit knows GStreamer.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+enum TLogoLayout { lg_Centered = 0 };
+enum TVideoSource { vs_VideoCaptureDevice = 0, vs_VideoFileOrURL = 1 };
+enum TPlayerState { ps_Closed = 0, ps_Stopped = 1, ps_Paused = 2, ps_Playing = 3 };
+
+struct TVideoGrabberPipeline;
+
+class TVideoGrabber : public QWidget {
+    Q_OBJECT
+public:
+    // Longest wait of OpenPlayer for the file to preroll or fail.
+    static constexpr int kOpenTimeLimitMs = 5000;
+
+    explicit TVideoGrabber(QWidget* parent = nullptr);
+    ~TVideoGrabber() override;
+
+    // Each reads only its own format: a JPEG named .bmp fails here as a BMP.
+    // True when the picture became the logo; on false the old logo stays.
+    bool SetLogoFromBMPFile(const QString& path);
+    bool SetLogoFromJPEGFile(const QString& path);
+    void SetLogoLayout(TLogoLayout layout);
+    void SetLogoDisplayed(bool displayed);
+    bool logoDisplayed() const { return logoDisplayed_; }
+    // The logo as it is drawn: scaled down to fit, or at its own size.
+    const QImage& logoImage() const { return logo_; }
+
+    void SetVideoSource(TVideoSource source);
+    TVideoSource GetVideoSource() const { return source_; }
+    // -1 = no video capture device.
+    void SetVideoDevice(int index);
+    int GetVideoDevice() const { return videoDevice_; }
+    void SetPlayerFileName(const QString& path);
+    // The last file set, still readable after Stop.
+    QString GetPlayerFileName() const { return fileName_; }
+    // Non-zero (-1) when the file prerolled and now plays; 0 when it failed or
+    // did not preroll within kOpenTimeLimitMs. LastErrorText tells why.
+    int OpenPlayer();
+    // Ends playback without an end-of-stream event.
+    void Stop();
+    TPlayerState GetPlayerState() const { return state_; }
+    QString LastErrorText() const { return lastError_; }
+
+    // From the tags of the open file; empty when none were given.
+    QString GetVideoCodec() const { return videoCodec_; }
+    QString GetAudioCodec() const { return audioCodec_; }
+    QString GetVersion() const;
+
+    // Monitor 0 is the primary screen; the others follow in Qt's order.
+    int MonitorsCount() const;
+    // Bounds in virtual-screen pixels; an empty rectangle for a bad index.
+    QRect MonitorBounds(int index) const;
+
+    // Raised on the main thread, once per opened file, when it ends or fails
+    // while playing (a bad file must not stall the show).
+    std::function<void()> OnPlayerEndOfStream;
+    std::function<void()> OnDblClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool loadLogo(const QString& path, const char* format);
+    void teardown();
+    void endOfStream(unsigned generation);
+    void handleBusMessage(void* message);
+    friend struct TVideoGrabberPipeline;
+
+    QImage logo_;
+    bool logoDisplayed_ = false;
+    TLogoLayout layout_ = lg_Centered;
+    TVideoSource source_ = vs_VideoFileOrURL;
+    int videoDevice_ = -1;
+    QString fileName_;
+    QString lastError_;
+    QString videoCodec_;
+    QString audioCodec_;
+    TPlayerState state_ = ps_Closed;
+    bool eosRaised_ = false;
+    // Tells a queued end-of-stream apart from one of a file already stopped.
+    unsigned generation_ = 0;
+    TVideoGrabberPipeline* pipeline_ = nullptr;
+};

@@ -1,0 +1,189 @@
+// The display window on a real X server: its size, borders, placement (seen
+// on a screenshot), the console captions and log lines of showing and hiding.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "app/forms.h"
+#include "app/player_state.h"
+#include "console/console_window.h"
+#include "display/display_window.h"
+#include "display/monitor_info_window.h"
+#include "media_files.h"
+#include "platform/caption_panel.h"
+#include "platform/video_grabber.h"
+#include "screen_shot.h"
+#include "support/core_fixture.h"
+
+namespace {
+
+class DisplayWindowTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        useProgramFolder();
+        ps.DISPLAY_ON_MONITOR = 0;
+        ps.DISPLAY_TOP_SHIFT = 0;
+        ps.DISPLAY_LEFT_SHIFT = 0;
+        ps.DISPLAY_BORDER_TOP_BOTTOM = 0;
+        ps.DISPLAY_BORDER_LEFT_RIGHT = 0;
+        ps.DEBUG_LOGGING = 0;
+        Form1 = new TForm1;
+        Form2 = new TForm2;
+    }
+    void TearDown() override {
+        delete Form2;
+        delete Form1;
+        Form2 = nullptr;
+        Form1 = nullptr;
+        CoreTest::TearDown();
+    }
+
+    // The start-up order: created visible, borders, monitor, then the loop.
+    int startDisplay() {
+        Form2->show();
+        applyDisplayBorders();
+        int result = setDisplayMonitor();
+        processEventsFor(200);
+        return result;
+    }
+};
+
+struct BorderCase {
+    int leftRight, topBottom;
+    QRect window;   // after placement on monitor 0 with no shifts
+    QPoint surface;
+};
+
+class BorderTest : public DisplayWindowTest, public testing::WithParamInterface<BorderCase> {};
+
+TEST_P(BorderTest, BordersGrowTheWindowAroundTheSurface) {
+    const BorderCase& c = GetParam();
+    ps.DISPLAY_BORDER_LEFT_RIGHT = c.leftRight;
+    ps.DISPLAY_BORDER_TOP_BOTTOM = c.topBottom;
+    ASSERT_EQ(startDisplay(), 0);
+    EXPECT_EQ(Form2->geometry(), c.window);
+    EXPECT_EQ(Form2->VideoGrabber1->geometry(), QRect(c.surface, QSize(720, 570)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, BorderTest,
+                         testing::Values(BorderCase{0, 0, QRect(0, 0, 720, 575), QPoint(0, 0)},
+                                         BorderCase{20, 10, QRect(0, 0, 760, 595), QPoint(20, 10)}),
+                         [](const testing::TestParamInfo<BorderCase>& info) {
+                             return "LeftRight" + std::to_string(info.param.leftRight) + "TopBottom" +
+                                    std::to_string(info.param.topBottom);
+                         });
+
+TEST_F(DisplayWindowTest, ShiftedWindowAndItsSurfaceShowOnScreenWhereConfigured) {
+    ps.DISPLAY_LEFT_SHIFT = 100;
+    ps.DISPLAY_TOP_SHIFT = 50;
+    ps.DISPLAY_BORDER_LEFT_RIGHT = 20;
+    ps.DISPLAY_BORDER_TOP_BOTTOM = 10;
+    MediaFiles files;
+    std::string message;
+    ASSERT_TRUE(files.make(message)) << message;
+    std::string full = files.folder + "/full.bmp";
+    ASSERT_TRUE(writePicture(full, {720, 570}, Qt::blue, "BMP"));
+    Form2->VideoGrabber1->SetLogoDisplayed(true);
+    ASSERT_TRUE(Form2->VideoGrabber1->SetLogoFromBMPFile(QString::fromStdString(full)));
+    ASSERT_EQ(startDisplay(), 0);
+    EXPECT_EQ(Form2->pos(), QPoint(100, 50));
+    // Surface at screen (120, 60) to (839, 629); the window's black frame around it.
+    EXPECT_TRUE(near(waitForPixel(121, 61, Qt::blue), Qt::blue));
+    QImage shot = takeScreenShot();
+    EXPECT_TRUE(near(shot.pixelColor(838, 628), Qt::blue));
+    EXPECT_TRUE(near(shot.pixelColor(110, 55), Qt::black)) << "left border";
+    EXPECT_TRUE(near(shot.pixelColor(480, 640), Qt::black)) << "bottom border, 10 + 5 pixels";
+    files.remove();
+}
+
+TEST_F(DisplayWindowTest, WindowIsBorderlessBlackAndOnTop) {
+    ASSERT_EQ(startDisplay(), 0);
+    EXPECT_TRUE(Form2->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(Form2->windowFlags() & Qt::WindowStaysOnTopHint);
+    QImage shot = takeScreenShot();
+    EXPECT_TRUE(near(shot.pixelColor(360, 285), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(360, 573), Qt::black));
+}
+
+TEST_F(DisplayWindowTest, MissingMonitorIsReportedAndNothingMoves) {
+    ps.DISPLAY_ON_MONITOR = 1;
+    EXPECT_EQ(startDisplay(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, kBoxError);
+    EXPECT_EQ(boxes[0].text, "setDisplayMonitor Error, system has 1 monitors, requested 1");
+    EXPECT_EQ(programLogTexts().back(), "setDisplayMonitor Error, system has 1 monitors, requested 1");
+    EXPECT_EQ(ps.placementPending, 0);
+    EXPECT_EQ(Form2->pos(), QPoint(280, 224)) << "still centred on the 1280x1024 screen";
+}
+
+TEST_F(DisplayWindowTest, NegativeMonitorLeavesTheWindowCentred) {
+    ps.DISPLAY_ON_MONITOR = -1;
+    EXPECT_EQ(startDisplay(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Form2->pos(), QPoint(280, 224));
+}
+
+TEST_F(DisplayWindowTest, DebugLineNamesTheMonitorCorner) {
+    ps.DEBUG_LOGGING = 1;
+    ASSERT_EQ(startDisplay(), 0);
+    std::vector<std::string> log = programLogTexts();
+    EXPECT_NE(std::find(log.begin(), log.end(), "setDisplayMonitor Index 0, Left 0, Top 0"), log.end());
+}
+
+TEST_F(DisplayWindowTest, ShowAndHideSetTheConsoleAndTheLog) {
+    ASSERT_EQ(startDisplay(), 0);
+    EXPECT_EQ(Form1->GuideDisplayLabel->caption(), "Displayed");
+    EXPECT_EQ(Form1->GuideDisplayLabel->backgroundColor(), clLime);
+    EXPECT_EQ(Form1->GuideBtn->text(), "Hide &Player");
+
+    Form1->GuideBtn->click();
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(Form1->GuideDisplayLabel->caption(), "Not Displayed");
+    EXPECT_EQ(Form1->GuideDisplayLabel->backgroundColor(), clYellow);
+    EXPECT_EQ(Form1->GuideBtn->text(), "Display &Player");
+
+    Form1->GuideBtn->click();
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(Form1->GuideDisplayLabel->caption(), "Displayed");
+
+    ps.stopRequested = 1;
+    Form2->hide();
+    EXPECT_EQ(Form1->GuideDisplayLabel->caption(), "Not Displayed");
+    std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()),
+              (std::vector<std::string>{"Display Visible", "Display Hidden", "Display Visible"}));
+}
+
+TEST_F(DisplayWindowTest, DoubleClickOnWindowOrSurfaceHides) {
+    for (QWidget* target : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form2->VideoGrabber1)}) {
+        ASSERT_EQ(startDisplay(), 0);
+        ASSERT_TRUE(Form2->isVisible());
+        QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        EXPECT_FALSE(Form2->isVisible()) << target->metaObject()->className();
+    }
+}
+
+TEST_F(DisplayWindowTest, WindowIsMovedOnlyAfterTheFirstShowing) {
+    ps.DISPLAY_LEFT_SHIFT = 40;
+    ASSERT_EQ(startDisplay(), 0);
+    ASSERT_EQ(Form2->pos(), QPoint(40, 0));
+    Form2->hide();
+    Form2->move(300, 300);
+    Form2->show();
+    processEventsFor(200);
+    EXPECT_EQ(Form2->pos(), QPoint(300, 300));
+}
+
+TEST_F(DisplayWindowTest, MonitorInfoListsTheOneScreen) {
+    TMonitorInfoForm info;
+    info.show();
+    EXPECT_EQ(info.windowTitle(), "Monitor Info");
+    EXPECT_EQ(info.Memo1->toPlainText(), "This System Has 1 Display Monitors\nDisplay Index 0, Left=0, Top=0");
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Real media made at test time in a private folder: clips by ffmpeg and
+// GStreamer, pictures by Qt, and the broken files the show must survive.
+#pragma once
+
+#include <QColor>
+#include <QSize>
+#include <string>
+
+struct MediaFiles {
+    std::string folder;
+    std::string wideClip;       // 640x180 red H.264 + AAC, 2 s
+    std::string webmClip;       // 320x240 red VP8, 3 s
+    std::string truncatedWebm;  // its first half: plays, then breaks off
+    std::string truncatedMp4;   // the wide clip without its index
+    std::string randomBytes;    // .mp4 of random bytes
+    std::string emptyFile;      // zero bytes, .mp4
+    std::string missingFile;
+    std::string namedPipe;      // a FIFO named .mp4 that nobody writes to
+
+    // Makes every file; false when a tool failed (the message says which).
+    bool make(std::string& message);
+    void remove();
+};
+
+// Writes a one-colour picture; format "BMP" or "JPEG".
+bool writePicture(const std::string& path, QSize size, QColor color, const char* format);
+// Copies the first `bytes` bytes of `from` to `to`.
+bool copyHead(const std::string& from, const std::string& to, long bytes);

@@ -1,0 +1,87 @@
+// Placement on the second of two screens of distinct geometry (Qt's offscreen
+// platform configured with two screens side by side).
+#include <gtest/gtest.h>
+
+#include "app/forms.h"
+#include "app/player_state.h"
+#include "display/display_window.h"
+#include "display/monitor_info_window.h"
+#include "platform/video_grabber.h"
+#include "screen_shot.h"
+#include "support/core_fixture.h"
+
+namespace {
+
+class TwoScreenTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        useProgramFolder();
+        ps.DISPLAY_TOP_SHIFT = 0;
+        ps.DISPLAY_LEFT_SHIFT = 0;
+        ps.DISPLAY_BORDER_TOP_BOTTOM = 0;
+        ps.DISPLAY_BORDER_LEFT_RIGHT = 0;
+        ps.DEBUG_LOGGING = 0;
+        Form2 = new TForm2;
+    }
+    void TearDown() override {
+        delete Form2;
+        Form2 = nullptr;
+        CoreTest::TearDown();
+    }
+    int startDisplay() {
+        Form2->show();
+        applyDisplayBorders();
+        int result = setDisplayMonitor();
+        processEventsFor(200);
+        return result;
+    }
+};
+
+TEST_F(TwoScreenTest, SurfaceNumbersThePrimaryScreenFirst) {
+    EXPECT_EQ(Form2->VideoGrabber1->MonitorsCount(), 2);
+    EXPECT_EQ(Form2->VideoGrabber1->MonitorBounds(0), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(Form2->VideoGrabber1->MonitorBounds(1), QRect(1280, 0, 1024, 768));
+}
+
+struct PlacementCase {
+    const char* what;
+    int monitor, leftShift, topShift;
+    QPoint expected;
+};
+
+class PlacementTest : public TwoScreenTest, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(PlacementTest, WindowLandsAtTheMonitorCornerPlusTheShifts) {
+    const PlacementCase& c = GetParam();
+    ps.DISPLAY_ON_MONITOR = c.monitor;
+    ps.DISPLAY_LEFT_SHIFT = c.leftShift;
+    ps.DISPLAY_TOP_SHIFT = c.topShift;
+    ASSERT_EQ(startDisplay(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Form2->geometry(), QRect(c.expected, QSize(720, 575)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, PlacementTest,
+    testing::Values(PlacementCase{"firstMonitor", 0, 0, 0, {0, 0}}, PlacementCase{"secondMonitor", 1, 0, 0, {1280, 0}},
+                    PlacementCase{"secondShifted", 1, 15, 25, {1295, 25}},
+                    PlacementCase{"negativeShiftOntoTheFirst", 1, -100, -10, {1180, -10}}),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.what); });
+
+TEST_F(TwoScreenTest, ThirdMonitorIsMissing) {
+    ps.DISPLAY_ON_MONITOR = 2;
+    EXPECT_EQ(startDisplay(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "setDisplayMonitor Error, system has 2 monitors, requested 2");
+    EXPECT_EQ(programLogTexts().back(), "setDisplayMonitor Error, system has 2 monitors, requested 2");
+}
+
+TEST_F(TwoScreenTest, MonitorInfoListsBothScreens) {
+    TMonitorInfoForm info;
+    info.show();
+    EXPECT_EQ(info.Memo1->toPlainText(),
+              "This System Has 2 Display Monitors\nDisplay Index 0, Left=0, Top=0\nDisplay Index 1, Left=1280, Top=0");
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The media surface on a real X server: pictures and video checked on
+// screenshots, real clips and broken files made at test time.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <filesystem>
+#include <fstream>
+
+#include "media_files.h"
+#include "platform/video_grabber.h"
+#include "screen_shot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+MediaFiles media;
+
+// The surface as the display window holds it: 720 x 570 at the screen's
+// top-left corner (no window manager runs under Xvfb).
+class SurfaceTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string message;
+        ASSERT_TRUE(media.make(message)) << message;
+    }
+    static void TearDownTestSuite() { media.remove(); }
+
+    void SetUp() override {
+        window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        window.setGeometry(0, 0, 720, 570);
+        surface = new TVideoGrabber(&window);
+        surface->setGeometry(0, 0, 720, 570);
+        surface->OnPlayerEndOfStream = [this] { ++endEvents; };
+        surface->SetLogoLayout(lg_Centered);
+        surface->SetLogoDisplayed(true);
+        window.show();
+        processEventsFor(100);
+    }
+
+    std::string picture(const char* name, QSize size, QColor color, const char* format) {
+        std::string path = media.folder + "/" + name;
+        EXPECT_TRUE(writePicture(path, size, color, format)) << path;
+        return path;
+    }
+
+    int open(const std::string& path) {
+        surface->SetVideoSource(vs_VideoFileOrURL);
+        surface->SetPlayerFileName(QString::fromStdString(path));
+        surface->SetVideoDevice(-1);
+        return surface->OpenPlayer();
+    }
+
+    QWidget window;
+    TVideoGrabber* surface = nullptr;
+    int endEvents = 0;
+};
+
+struct LogoCase {
+    const char* what;
+    const char* fileName;
+    const char* writtenAs;  // nullptr: random bytes; "": zero bytes; "-": no file
+    bool viaBmpLoader;
+    bool loads;
+};
+
+class LogoLoadTest : public SurfaceTest, public testing::WithParamInterface<LogoCase> {};
+
+TEST_P(LogoLoadTest, LoadsOnlyItsOwnFormatAndKeepsTheOldLogoOnFailure) {
+    const LogoCase& c = GetParam();
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(QString::fromStdString(picture("old.bmp", {40, 30}, Qt::blue, "BMP"))));
+    std::string path = media.folder + "/" + c.fileName;
+    if (c.writtenAs == nullptr) {
+        copyHead(media.randomBytes, path, 5000);
+    } else if (std::string(c.writtenAs).empty()) {
+        std::ofstream(path).close();
+    } else if (std::string(c.writtenAs) == "-") {
+        fs::remove(path);
+    } else {
+        picture(c.fileName, {64, 48}, Qt::green, c.writtenAs);
+    }
+    QString file = QString::fromStdString(path);
+    bool loaded = c.viaBmpLoader ? surface->SetLogoFromBMPFile(file) : surface->SetLogoFromJPEGFile(file);
+    EXPECT_EQ(loaded, c.loads);
+    EXPECT_EQ(surface->logoImage().size(), c.loads ? QSize(64, 48) : QSize(40, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, LogoLoadTest,
+    testing::Values(LogoCase{"bmp", "a.bmp", "BMP", true, true}, LogoCase{"jpeg", "a.jpg", "JPEG", false, true},
+                    LogoCase{"jpegNamedBmp", "b.bmp", "JPEG", true, false},
+                    LogoCase{"bmpThroughJpegLoader", "c.jpg", "BMP", false, false},
+                    LogoCase{"randomBytesJpeg", "d.jpg", nullptr, false, false},
+                    LogoCase{"randomBytesBmp", "d.bmp", nullptr, true, false},
+                    LogoCase{"zeroBytes", "e.jpg", "", false, false}, LogoCase{"missing", "f.bmp", "-", true, false}),
+    [](const testing::TestParamInfo<LogoCase>& info) { return std::string(info.param.what); });
+
+TEST_F(SurfaceTest, SmallPictureShowsCentredAtItsOwnSizeOnBlack) {
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(QString::fromStdString(picture("small.bmp", {100, 80}, Qt::blue, "BMP"))));
+    EXPECT_EQ(surface->logoImage().size(), QSize(100, 80));
+    EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
+    QImage shot = takeScreenShot();
+    // The picture spans x 310..409 and y 245..324.
+    EXPECT_TRUE(near(shot.pixelColor(311, 246), Qt::blue));
+    EXPECT_TRUE(near(shot.pixelColor(408, 323), Qt::blue));
+    EXPECT_TRUE(near(shot.pixelColor(305, 285), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(360, 330), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(5, 5), Qt::black));
+}
+
+TEST_F(SurfaceTest, LargePictureIsScaledDownKeepingItsAspect) {
+    ASSERT_TRUE(
+        surface->SetLogoFromJPEGFile(QString::fromStdString(picture("large.jpg", {2880, 1140}, Qt::green, "JPEG"))));
+    EXPECT_EQ(surface->logoImage().size(), QSize(720, 285));
+    EXPECT_TRUE(near(waitForPixel(360, 285, Qt::green), Qt::green));
+    QImage shot = takeScreenShot();
+    EXPECT_TRUE(near(shot.pixelColor(2, 285), Qt::green)) << "full width";
+    EXPECT_TRUE(near(shot.pixelColor(717, 285), Qt::green));
+    EXPECT_TRUE(near(shot.pixelColor(360, 100), Qt::black)) << "band above";
+    EXPECT_TRUE(near(shot.pixelColor(360, 500), Qt::black)) << "band below";
+}
+
+TEST_F(SurfaceTest, LogoHiddenLeavesTheSurfaceBlack) {
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(QString::fromStdString(picture("hid.bmp", {100, 80}, Qt::blue, "BMP"))));
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
+    surface->SetLogoDisplayed(false);
+    EXPECT_TRUE(near(waitForPixel(360, 285, Qt::black), Qt::black));
+}
+
+TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(QString::fromStdString(picture("logo.bmp", {100, 80}, Qt::blue, "BMP"))));
+    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
+    EXPECT_EQ(surface->GetVideoCodec().toStdString(), "H.264 (High Profile)");
+    EXPECT_EQ(surface->GetAudioCodec().toStdString(), "MPEG-4 AAC");
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red)) << "the video replaces the logo";
+    QImage shot = takeScreenShot();
+    // 640x180 fills the width: 720x202, rows 184..385, black above and below.
+    EXPECT_TRUE(near(shot.pixelColor(3, 285), Qt::red));
+    EXPECT_TRUE(near(shot.pixelColor(716, 285), Qt::red));
+    EXPECT_TRUE(near(shot.pixelColor(360, 190), Qt::red));
+    EXPECT_TRUE(near(shot.pixelColor(360, 170), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(360, 400), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(360, 20), Qt::black));
+
+    EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
+    processEventsFor(300);
+    EXPECT_EQ(endEvents, 1);
+    EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
+    EXPECT_EQ(surface->GetPlayerFileName().toStdString(), media.wideClip);
+    EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
+}
+
+TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {
+    ASSERT_EQ(open(media.webmClip), -1) << surface->LastErrorText().toStdString();
+    EXPECT_EQ(surface->GetVideoCodec().toStdString(), "On2 VP8");
+    surface->Stop();
+    EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
+    processEventsFor(3500);
+    EXPECT_EQ(endEvents, 0);
+    EXPECT_EQ(surface->GetPlayerFileName().toStdString(), media.webmClip);
+}
+
+TEST_F(SurfaceTest, ReopeningWhilePlayingRaisesNoEventForTheFirstFile) {
+    ASSERT_EQ(open(media.webmClip), -1);
+    ASSERT_EQ(open(media.wideClip), -1);
+    EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
+    processEventsFor(1500);
+    EXPECT_EQ(endEvents, 1);
+}
+
+struct BadFile {
+    const char* what;
+    std::string MediaFiles::*file;
+    const char* error;
+};
+
+class BadFileTest : public SurfaceTest, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFileTest, OpenFailsQuicklyWithoutAnEvent) {
+    const BadFile& c = GetParam();
+    EXPECT_EQ(open(media.*c.file), 0);
+    EXPECT_EQ(surface->GetPlayerState(), ps_Closed);
+    EXPECT_EQ(surface->LastErrorText().toStdString(), c.error);
+    processEventsFor(300);
+    EXPECT_EQ(endEvents, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Videos, BadFileTest,
+    testing::Values(BadFile{"randomBytes", &MediaFiles::randomBytes, "Could not determine type of stream."},
+                    BadFile{"zeroBytes", &MediaFiles::emptyFile, "Stream contains no data."},
+                    BadFile{"truncatedMp4", &MediaFiles::truncatedMp4, "This file contains no playable streams."},
+                    BadFile{"missing", &MediaFiles::missingFile, "Resource not found."},
+                    BadFile{"namedPipe", &MediaFiles::namedPipe, "Not a file or folder."}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
+
+TEST_F(SurfaceTest, FileBrokenOffInsideRaisesTheEventOnce) {
+    ASSERT_EQ(open(media.truncatedWebm), -1) << surface->LastErrorText().toStdString();
+    EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
+    processEventsFor(500);
+    EXPECT_EQ(endEvents, 1);
+    EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
+}
+
+TEST_F(SurfaceTest, FileDeletedWhilePlayingEndsOnce) {
+    std::string copy = media.folder + "/deleted.webm";
+    fs::copy_file(media.webmClip, copy, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(open(copy), -1);
+    fs::remove(copy);
+    EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
+    processEventsFor(500);
+    EXPECT_EQ(endEvents, 1);
+}
+
+TEST_F(SurfaceTest, DoubleClickRaisesItsEvent) {
+    int clicks = 0;
+    surface->OnDblClick = [&] { ++clicks; };
+    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(surface, &event);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SurfaceTest, OneXvfbScreenIsMonitorZero) {
+    EXPECT_EQ(surface->MonitorsCount(), 1);
+    EXPECT_EQ(surface->MonitorBounds(0), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(surface->MonitorBounds(1), QRect());
+    EXPECT_TRUE(surface->GetVersion().startsWith("TVideoGrabber (Tovashel media surface), GStreamer 1."));
+}
+
+}  // namespace
