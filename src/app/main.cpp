@@ -11,6 +11,7 @@
 #include "app/termination_signals.h"
 #include "console/console_window.h"
 #include "console/splash_screen.h"
+#include "display/grabber_surface.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
 #include "platform/caption_panel.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
         jobHooks().stopSurface = [] {
             if (Form2) Form2->VideoGrabber1->Stop();
         };
+        static GrabberSurface surface(Form2->VideoGrabber1);
+        setMediaSurface(&surface);
+        setConsoleStatus(Form1);
         MonitorInfoForm = new TMonitorInfoForm(Form1);
         bool started = startTheProgram() == 0;
         if (SplashScreen) SplashScreen->hide();

@@ -7,6 +7,8 @@
 #include "display/display_window.h"
 #include "platform/caption_panel.h"
 #include "platform/video_grabber.h"
+#include "schedule/slide_presentation.h"
+#include "schedule/time_thread.h"
 
 namespace {
 
@@ -33,11 +35,8 @@ int startTheProgram() {
     splashCaption("Setting Display Monitor Information");
     if (setDisplayMonitor() != 0) return 1;
 
-    if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
-        Form2->VideoGrabber1->SetLogoLayout(lg_Centered);
-        Form2->VideoGrabber1->SetLogoDisplayed(true);
-    }
+    prepareSlideLogo();
 
     splashCaption("Starting The Program");
-    return 0;
+    return startTimeThread() == 0 ? 0 : 1;
 }

@@ -92,3 +92,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Closing the console ends the message loop, whatever other windows exist.
     QApplication::quit();
 }
+
+void TForm1::setCaption(StatusLine line, const std::string& caption) {
+    (line == StatusLine::iLabel1 ? iLabel1 : iLabel2)->setCaption(QString::fromStdString(caption));
+}
+
+void TForm1::setColor(StatusLine line, TColor color) {
+    (line == StatusLine::iLabel1 ? iLabel1 : iLabel2)->setBackgroundColor(color);
+}

@@ -4,9 +4,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "console/console_status.h"
+
 class TiLabel;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public ConsoleStatus {
     Q_OBJECT
 public:
     TForm1();
@@ -23,6 +25,10 @@ public:
     void DisplaysBtnClick();
     // Runs on every attempt to close; the close is always allowed.
     void FormCloseQuery();
+
+    // The status lines as the show writes them.
+    void setCaption(StatusLine line, const std::string& caption) override;
+    void setColor(StatusLine line, TColor color) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

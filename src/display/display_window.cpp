@@ -14,6 +14,7 @@
 #include "log/program_log.h"
 #include "platform/caption_panel.h"
 #include "platform/video_grabber.h"
+#include "schedule/video_presentation.h"
 
 TForm2::TForm2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle("Form2");
@@ -34,7 +35,10 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::W
     VideoGrabber1 = new TVideoGrabber(this);
     VideoGrabber1->setGeometry(0, 0, 720, 570);
     VideoGrabber1->OnDblClick = [this] { VideoGrabber1DblClick(); };
+    VideoGrabber1->OnPlayerEndOfStream = [this] { VideoGrabber1PlayerEndOfStream(); };
 }
+
+void TForm2::VideoGrabber1PlayerEndOfStream() { ::VideoGrabber1PlayerEndOfStream(); }
 
 void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

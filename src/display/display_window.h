@@ -19,6 +19,8 @@ public:
     void Timer1Timer();
     void FormDblClick();
     void VideoGrabber1DblClick();
+    // The file on the surface has ended, or failed while it played.
+    void VideoGrabber1PlayerEndOfStream();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -10,9 +10,8 @@
 #include <functional>
 #include <string>
 
-enum TLogoLayout { lg_Centered = 0 };
-enum TVideoSource { vs_VideoCaptureDevice = 0, vs_VideoFileOrURL = 1 };
-enum TPlayerState { ps_Closed = 0, ps_Stopped = 1, ps_Paused = 2, ps_Playing = 3 };
+#include "display/media_surface.h"
+
 
 struct TVideoGrabberPipeline;
 
