@@ -1,0 +1,141 @@
+// The show of the real binary on its own X server: slides and videos on the
+// screen, in the show log and in the program log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/core_fixture.h"
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+    return out;
+}
+
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+};
+
+// The colour of one screen pixel, from a screenshot of the whole X screen.
+Rgb screenPixel(const std::string& folder, int x, int y) {
+    std::string shot = folder + "/shot.png";
+    run("import -window root " + shot + " 2>/dev/null");
+    std::string text = run("/usr/bin/convert " + shot + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                           std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+                           "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:");
+    Rgb c;
+    std::sscanf(text.c_str(), "%d %d %d", &c.r, &c.g, &c.b);
+    return c;
+}
+
+bool isRed(const Rgb& c) { return c.r > 180 && c.g < 80 && c.b < 80; }
+bool isGreen(const Rgb& c) { return c.g > 90 && c.r < 80 && c.b < 80; }
+
+class ShowProgramTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        for (const char* sub : {"Slides", "Videos", "Logs"}) fs::create_directories(folder + "/" + sub);
+    }
+
+    void settings(int slideShow, int videoShowMinutes) {
+        std::string text;
+        for (std::string line :
+             {"SITE_ID_STRING=Show_Test", "DEBUG_LOGGING=Y", "ENABLE_SHOW_LOGGING=Y", "START_MINIMIZED=N",
+              "STARTUP_DELAY=0", "AUTO_TRANSFER_MODE=0", "DISPLAY_ON_MONITOR=0", "DISPLAY_BORDER_TOP_BOTTOM=0",
+              "DISPLAY_BORDER_LEFT_RIGHT=0", "USE_STANDARD_SLIDE_PLAYLIST=N", "USE_ALTERNATE_SLIDE_PLAYLIST=N",
+              "USE_STANDARD_VIDEO_PLAYLIST=N", "USE_ALTERNATE_VIDEO_PLAYLIST=N", "MAX_MOVIE_TIME=0",
+              "ALTERNATE_SHOW_START_HOUR=-1", "ALTERNATE_SHOW_END_HOUR=-1",
+              "USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N", "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N"}) {
+            text += line + "\r\n";
+        }
+        text += "SLIDE_SHOW=" + std::to_string(slideShow) + "\r\n";
+        text += "VIDEO_SHOW=" + std::to_string(videoShowMinutes) + "\r\n";
+        writeFile(folder + "/Tovashel.Set", text);
+    }
+
+    void redSlide(const std::string& name) {
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 1280x720 xc:red '" + folder + "/Slides/" + name + "'").c_str()),
+                  0);
+    }
+
+    void greenVideo(const std::string& name, int seconds) {
+        std::string command = "ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=640x360:rate=30:duration=" +
+                              std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p '" + folder + "/Videos/" +
+                              name + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::vector<std::string> showLog() const {
+        std::vector<std::string> names;
+        std::vector<std::string> lines = readLines(folder + "/Logs/VidShows.Log");
+        for (size_t i = 1; i < lines.size(); ++i) names.push_back(withoutStamp(lines[i]));
+        return names;
+    }
+
+    std::string programLog() const { return readFile(folder + "/Logs/Tovashel.Log"); }
+
+    // A point inside the picture area of the display window, which sits at
+    // the top left of the screen and is not covered by the console.
+    static constexpr int kX = 360, kY = 200;
+};
+
+}  // namespace
+
+TEST_F(ShowProgramTest, ContinuousVideosPlayBackToBackAndSkipAnUnplayableFile) {
+    settings(0, -1);
+    greenVideo("a.mp4", 3);
+    writeFile(folder + "/Videos/b.mp4", std::string(4096, '\x5a'));
+    greenVideo("c.mp4", 3);
+
+    ProgramRun player(TOVASHEL_BINARY, folder);
+    ASSERT_TRUE(waitFor(30000, [&] { return !showLog().empty(); })) << programLog();
+    EXPECT_TRUE(isGreen(screenPixel(folder, kX, kY))) << "the first video is on the screen";
+    ASSERT_TRUE(waitFor(30000, [&] { return showLog().size() >= 3; })) << programLog();
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+
+    std::vector<std::string> shown = showLog();
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
+              (std::vector<std::string>{"a.mp4", "c.mp4", "a.mp4"}));
+    EXPECT_NE(programLog().find("loadVideo FAILED rc=0, " + folder + "/Videos/b.mp4\r\n"), std::string::npos);
+    EXPECT_NE(programLog().find("TimeThread Finished\r\n"), std::string::npos);
+}
+
+TEST_F(ShowProgramTest, SlideThenIntervalVideoThenTheSlideAgain) {
+    settings(5, 2);
+    redSlide("red.jpg");
+    greenVideo("green.mp4", 6);
+
+    ProgramRun player(TOVASHEL_BINARY, folder);
+    ASSERT_TRUE(waitFor(30000, [&] { return !showLog().empty(); })) << programLog();
+    EXPECT_TRUE(waitFor(5000, [&] { return isRed(screenPixel(folder, kX, kY)); })) << "the slide is on the screen";
+
+    // The first interval video comes two minutes after the start.
+    auto videoShown = [&] {
+        std::vector<std::string> s = showLog();
+        return std::find(s.begin(), s.end(), "green.mp4") != s.end();
+    };
+    ASSERT_TRUE(waitFor(150000, videoShown)) << programLog();
+    EXPECT_TRUE(waitFor(4000, [&] { return isGreen(screenPixel(folder, kX, kY)); })) << "the video is on the screen";
+
+    // When it ends, the slide comes back and the slides go on.
+    ASSERT_TRUE(waitFor(20000, [&] { return showLog().back() == "red.jpg"; })) << programLog();
+    EXPECT_TRUE(isRed(screenPixel(folder, kX, kY)));
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+}
