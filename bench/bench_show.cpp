@@ -1,0 +1,155 @@
+// Show figures, each against a peer in the same run. Needs an X display:
+//   build/bench/bench_show [transitions]
+// (a) the gap between two continuous videos: from the end-of-stream event of
+//     one to the first frame of the next, through the real time thread and
+//     its hand-over; peer: gst-play-1.0 playing the same two files as a playlist.
+// (b) a slide's delay: from the time thread's due second to the 1920x1080
+//     JPEG painted on the surface; peer: decoding the file with gst-launch jpegdec.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+#include "app/player_state.h"
+#include "app/qt_platform.h"
+#include "display/grabber_surface.h"
+#include "platform/video_grabber.h"
+#include "schedule/slide_presentation.h"
+#include "schedule/time_thread.h"
+#include "schedule/video_presentation.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double wallOf(const std::string& command) {
+    auto start = Steady::now();
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Notes when each open returns, which is after the first frame is shown.
+class TimedSurface : public GrabberSurface {
+public:
+    using GrabberSurface::GrabberSurface;
+    std::vector<Steady::time_point> opened;
+    int OpenPlayer() override {
+        int rc = GrabberSurface::OpenPlayer();
+        opened.push_back(Steady::now());
+        return rc;
+    }
+};
+
+void addEntry(ContentEntry* list, SharedInt& count, const std::string& path) {
+    ContentEntry& e = list[count.load()];
+    copyText(e.path, kPathSize, path.c_str());
+    copyText(e.name, kNameSize, std::filesystem::path(path).filename().c_str());
+    count = count + 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    installQtPlatform();
+    const int transitions = argc > 1 ? std::max(2, std::atoi(argv[1])) : 6;
+    char pattern[] = "/tmp/tovashel-bench-show-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::string dir = pattern;
+    const std::string one = dir + "/one.mp4", two = dir + "/two.mp4", slide = dir + "/slide.jpg";
+    for (const std::string& clip : {one, two}) {
+        wallOf("ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=640x360:rate=30 -f lavfi "
+               "-i sine=duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " + clip);
+    }
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, 90));
+    picture.save(QString::fromStdString(slide), "JPEG", 90);
+
+    QWidget window;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.setGeometry(0, 0, 720, 570);
+    auto* grabber = new TVideoGrabber(&window);
+    grabber->setGeometry(0, 0, 720, 570);
+    grabber->SetLogoDisplayed(true);
+    window.show();
+    spin(200);
+    TimedSurface surface(grabber);
+    setMediaSurface(&surface);
+
+    // (a) continuous videos through the real time thread.
+    ps.VIDEO_SHOW = -1;
+    ps.SLIDE_SHOW = 0;
+    ps.MAX_MOVIE_TIME = 0;
+    ps.DEBUG_LOGGING = 0;
+    ps.ENABLE_SHOW_LOGGING = 0;
+    ps.ALTERNATE_SHOW_START_HOUR = -1;
+    ps.ALTERNATE_SHOW_END_HOUR = -1;
+    addEntry(ps.videoList, ps.videoCount, one);
+    addEntry(ps.videoList, ps.videoCount, two);
+    std::vector<Steady::time_point> ended;
+    grabber->OnPlayerEndOfStream = [&] {
+        ended.push_back(Steady::now());
+        VideoGrabber1PlayerEndOfStream();
+    };
+    startTimeThread();
+    while (static_cast<int>(ended.size()) < transitions && ps.timeThreadRunning) spin(20);
+    ps.stopRequested = 1;
+    while (ps.timeThreadRunning) spin(20);
+    grabber->Stop();
+    std::vector<double> gaps;
+    for (size_t i = 0; i + 1 < surface.opened.size() && i < ended.size(); ++i) {
+        gaps.push_back(std::chrono::duration<double, std::milli>(surface.opened[i + 1] - ended[i]).count());
+    }
+    double playOne = wallOf("gst-play-1.0 -q --no-interactive --videosink=ximagesink " + one + " >/dev/null 2>&1");
+    double playTwo =
+        wallOf("gst-play-1.0 -q --no-interactive --videosink=ximagesink " + one + " " + two + " >/dev/null 2>&1");
+    double peerGap = 1000 * (playTwo - playOne - 2.0);
+    std::printf("(a) gap between continuous videos, end of one to first frame of the next: %.0f ms median of %zu\n",
+                median(gaps), gaps.size());
+    std::printf("    peer gst-play-1.0 playlist of the same files: about %.0f ms (two files %.2f s, one %.2f s)\n",
+                peerGap, playTwo, playOne);
+
+    // (b) a slide from its due second to the picture painted.
+    ps.stopRequested = 0;
+    ps.SLIDE_SHOW = 5;
+    ps.VIDEO_SHOW = 0;
+    addEntry(ps.slideList, ps.slideCount, slide);
+    TTimeThread timeThread;
+    std::vector<double> delays, decode;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        timeThread.ShowNextSlide();  // what the hand-over runs on the due second
+        grabber->repaint();
+        delays.push_back(timer.nsecsElapsed() / 1e6);
+        decode.push_back(1000 * wallOf("gst-launch-1.0 -q filesrc location=" + slide + " ! jpegdec ! fakesink"));
+    }
+    std::printf("(b) 1920x1080 JPEG slide, due second to painted: %.1f ms median of %zu\n", median(delays),
+                delays.size());
+    std::printf("    peer gst-launch-1.0 jpegdec ! fakesink (own process): %.1f ms\n", median(decode));
+    setMediaSurface(nullptr);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
