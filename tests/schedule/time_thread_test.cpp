@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/player_state.h"
@@ -288,4 +289,26 @@ TEST_F(TimeThreadTest, ShutdownEndsTheThreadAndDropsItsHandOvers) {
     thread.SetStatus("late", clYellow);
     EXPECT_TRUE(surface.calls.empty());
     EXPECT_NE(console.caption[1], "late");
+}
+
+TEST_F(TimeThreadTest, ClockSetBackAcrossMidnightRotatesOnlyWhereTheHourTurnsToZero) {
+    configure(0, 0);
+    clock.set(2026, 12, 13, 23, 59, 59);
+    writeProgramLog("evening");
+    passAt(23, 59, 59);
+    clock.set(2026, 12, 14, 0, 0, 0);
+    thread.runPass(clock.time);
+    ASSERT_TRUE(fs::exists(folder + "/Logs/Tovashel-20261213.Log"));
+
+    // Set back to the evening before, then midnight again: the dated copy is
+    // there already, so the day's log grows on and one line says why.
+    writeProgramLog("after midnight");
+    clock.set(2026, 12, 13, 23, 58, 0);
+    thread.runPass(clock.time);
+    clock.set(2026, 12, 14, 0, 0, 0);
+    thread.runPass(clock.time);
+    std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(log.back(), "backup file still exist " + folder + "/Logs/Tovashel-20261213.Log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), log.back()), 1);
+    EXPECT_EQ(readLines(folder + "/Logs/Tovashel-20261213.Log").size(), 2u) << "the copy is never replaced";
 }
