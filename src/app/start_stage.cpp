@@ -37,6 +37,10 @@ int startTheProgram() {
 
     prepareSlideLogo();
 
+    // A show that is off stays off for the run: nothing to reload.
+    if (ps.SLIDE_SHOW == 0) Form1->ReloadSlidesBtn->setEnabled(false);
+    if (ps.VIDEO_SHOW == 0) Form1->ReloadVideosBtn->setEnabled(false);
+
     splashCaption("Starting The Program");
     return startTimeThread() == 0 ? 0 : 1;
 }

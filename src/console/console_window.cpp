@@ -6,10 +6,12 @@
 
 #include "app/forms.h"
 #include "app/player_state.h"
+#include "app/text_format.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
 #include "log/program_log.h"
 #include "platform/caption_panel.h"
+#include "platform/video_grabber.h"
 
 namespace {
 
@@ -56,6 +58,62 @@ TForm1::TForm1()
     CloseBtn->setGeometry(8, 368, 97, 25);
     setCaptionColor(CloseBtn, Qt::red);
     connect(CloseBtn, &QPushButton::clicked, this, &TForm1::CloseBtnClick);
+
+    MinimizeBtn = button("&Minimize", 8, 248, 97, &TForm1::MinimizeBtnClick);
+    setCaptionColor(MinimizeBtn, QColor(0, 128, 0));
+    ReloadVideosBtn = button("Reload &Videos", 120, 248, 97, &TForm1::ReloadVideosBtnClick);
+    ReloadSlidesBtn = button("Reload &Slides", 120, 288, 97, &TForm1::ReloadSlidesBtnClick);
+    EosBtn = button("Set EOS Flag", 8, 328, 97, &TForm1::EosBtnClick);
+    EosBtn->hide();
+    SysStatusBtn = button("System Status", 120, 368, 97, &TForm1::SysStatusBtnClick);
+    connect(iLabel1, &TiLabel::doubleClicked, this, &TForm1::iLabel1DblClick);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1->start();
+}
+
+QPushButton* TForm1::button(const char* caption, int left, int top, int width, void (TForm1::*handler)()) {
+    auto* b = new QPushButton(caption, this);
+    b->setGeometry(left, top, width, 25);
+    connect(b, &QPushButton::clicked, this, handler);
+    return b;
+}
+
+void TForm1::MinimizeBtnClick() { showMinimized(); }
+
+void TForm1::ReloadSlidesBtnClick() {
+    ps.reloadSlides = 1;
+    writeProgramLog("Manual Reload Of Slides Requested");
+}
+
+void TForm1::ReloadVideosBtnClick() {
+    ps.reloadVideos = 1;
+    writeProgramLog("Manual Reload Of Videos Requested");
+}
+
+void TForm1::SysStatusBtnClick() {
+    TVideoGrabber* surface = Form2 ? Form2->VideoGrabber1 : nullptr;
+    int playerState = surface ? surface->GetPlayerState() : ps_Closed;
+    std::string status = formatText("Plyr %d, EOS %d, VS %d, XT %d", playerState, ps.eosFlag.load(),
+                                    ps.VIDEO_SHOW.load(), ps.xferThreadRunning.load());
+    writeProgramLog(status);
+    iLabel1->setCaption(QString::fromStdString(status));
+    if (ps.VIDEO_SHOW != 0) {
+        QByteArray audio = surface ? surface->GetAudioCodec().toUtf8() : QByteArray();
+        QByteArray video = surface ? surface->GetVideoCodec().toUtf8() : QByteArray();
+        writeProgramLog(formatText("Audio Codec=%s, Video Codec=%s", audio.constData(), video.constData()));
+    }
+}
+
+void TForm1::iLabel1DblClick() { EosBtn->show(); }
+
+void TForm1::EosBtnClick() { ps.eosFlag = 1; }
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    if (ps.START_MINIMIZED == 1) showMinimized();
 }
 
 void TForm1::CloseBtnClick() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include "console/console_status.h"
@@ -19,10 +20,24 @@ public:
     TiLabel* GuideDisplayLabel;
     QPushButton* GuideBtn;
     QPushButton* DisplaysBtn;
+    QPushButton* MinimizeBtn;
+    QPushButton* ReloadVideosBtn;
+    QPushButton* ReloadSlidesBtn;
+    QPushButton* EosBtn;
+    QPushButton* SysStatusBtn;
+    QTimer* Timer1;
 
     void CloseBtnClick();
     void GuideBtnClick();
     void DisplaysBtnClick();
+    void MinimizeBtnClick();
+    void ReloadSlidesBtnClick();
+    void ReloadVideosBtnClick();
+    void SysStatusBtnClick();
+    void iLabel1DblClick();
+    void EosBtnClick();
+    // First tick, about a second after the window exists: start minimised when asked.
+    void Timer1Timer();
     // Runs on every attempt to close; the close is always allowed.
     void FormCloseQuery();
 
@@ -34,5 +49,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QPushButton* button(const char* caption, int left, int top, int width, void (TForm1::*handler)());
     bool closeQueried_ = false;
 };
