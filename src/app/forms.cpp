@@ -5,4 +5,6 @@
 TSplashScreen* SplashScreen = nullptr;
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
+TAboutFrm* AboutFrm = nullptr;
 TMonitorInfoForm* MonitorInfoForm = nullptr;
+TSaveQueryForm* SaveQueryForm = nullptr;

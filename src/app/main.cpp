@@ -9,7 +9,9 @@
 #include "app/qt_platform.h"
 #include "app/start_stage.h"
 #include "app/termination_signals.h"
+#include "console/about_box.h"
 #include "console/console_window.h"
+#include "console/save_query_window.h"
 #include "console/splash_screen.h"
 #include "display/grabber_surface.h"
 #include "display/display_window.h"
@@ -69,7 +71,9 @@ int main(int argc, char** argv) {
         static GrabberSurface surface(Form2->VideoGrabber1);
         setMediaSurface(&surface);
         setConsoleStatus(Form1);
+        AboutFrm = new TAboutFrm(Form1, [] { return Form2->VideoGrabber1->GetVersion(); });
         MonitorInfoForm = new TMonitorInfoForm(Form1);
+        SaveQueryForm = new TSaveQueryForm(Form1);
         bool started = startTheProgram() == 0;
         if (SplashScreen) SplashScreen->hide();
         if (started) {

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/forms.h"
+#include "console/about_box.h"
 #include "app/player_state.h"
 #include "app/text_format.h"
 #include "display/display_window.h"
@@ -66,6 +67,7 @@ TForm1::TForm1()
     EosBtn = button("Set EOS Flag", 8, 328, 97, &TForm1::EosBtnClick);
     EosBtn->hide();
     SysStatusBtn = button("System Status", 120, 368, 97, &TForm1::SysStatusBtnClick);
+    AboutBtn = button("&About", 120, 328, 97, &TForm1::AboutBtnClick);
     connect(iLabel1, &TiLabel::doubleClicked, this, &TForm1::iLabel1DblClick);
 
     Timer1 = new QTimer(this);
@@ -105,6 +107,10 @@ void TForm1::SysStatusBtnClick() {
         QByteArray video = surface ? surface->GetVideoCodec().toUtf8() : QByteArray();
         writeProgramLog(formatText("Audio Codec=%s, Video Codec=%s", audio.constData(), video.constData()));
     }
+}
+
+void TForm1::AboutBtnClick() {
+    if (AboutFrm) AboutFrm->exec();
 }
 
 void TForm1::iLabel1DblClick() { EosBtn->show(); }

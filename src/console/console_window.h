@@ -25,6 +25,7 @@ public:
     QPushButton* ReloadSlidesBtn;
     QPushButton* EosBtn;
     QPushButton* SysStatusBtn;
+    QPushButton* AboutBtn;
     QTimer* Timer1;
 
     void CloseBtnClick();
@@ -34,6 +35,7 @@ public:
     void ReloadSlidesBtnClick();
     void ReloadVideosBtnClick();
     void SysStatusBtnClick();
+    void AboutBtnClick();
     void iLabel1DblClick();
     void EosBtnClick();
     // First tick, about a second after the window exists: start minimised when asked.

@@ -1,0 +1,37 @@
+// TSaveQueryForm: asked on close while the audio choices are unsaved. It has
+// no close box and saves by itself ten seconds after it appeared.
+#pragma once
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+class TiLabel;
+
+class TSaveQueryForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSaveQueryForm(QWidget* parent);
+
+    TiLabel* SaveiLabel;
+    QPushButton* SaveBtn;
+    QPushButton* CancelBtn;
+    QTimer* Timer1;
+
+    void FormShow();
+    // Once a second: count down, then save by itself.
+    void Timer1Timer();
+    void SaveBtnClick();
+    void CancelBtnClick();
+    void FormHide();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Only Save, Cancel or the countdown end the query: not Escape, not the window system.
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool answered_ = false;
+};

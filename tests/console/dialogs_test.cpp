@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+
+#include "app/player_state.h"
+#include "console/about_box.h"
+#include "console/save_query_window.h"
+#include "platform/caption_panel.h"
+#include "support/core_fixture.h"
+
+namespace {
+
+class DialogsTest : public CoreTest {};
+
+}  // namespace
+
+TEST_F(DialogsTest, AboutBoxRowsAreFilledAtEachShowing) {
+    copyText(ps.versionText, " v1.2.3.4");
+    int versionAsked = 0;
+    TAboutFrm about(nullptr, [&] {
+        ++versionAsked;
+        return QString("TVideoGrabber test surface");
+    });
+    EXPECT_EQ(about.windowTitle(), "About Video Player");
+    for (int showing = 1; showing <= 2; ++showing) {
+        QTimer::singleShot(0, &about, [&] { QTest::mouseClick(about.CloseBtn, Qt::LeftButton); });
+        EXPECT_EQ(about.exec(), QDialog::Accepted);
+        EXPECT_EQ(about.StaticText1->text(), "Video Player Program  v1.2.3.4");
+        EXPECT_EQ(about.StaticText3->text(), "www.quilsoftware.com");
+        EXPECT_EQ(about.StaticText4->text(), "");
+        EXPECT_EQ(about.StaticText6->text(), "TVideoGrabber test surface");
+        EXPECT_TRUE(about.StaticText7->isHidden());
+        EXPECT_EQ(versionAsked, showing);
+    }
+}
+
+TEST_F(DialogsTest, SaveQueryCountsDownAndSavesByItself) {
+    TSaveQueryForm query(nullptr);
+    EXPECT_EQ(query.SaveiLabel->caption(), "Save Settings, Auto Save In 10 Seconds");
+    std::vector<QString> texts;
+    // The test plays the seconds itself instead of waiting for them.
+    QTimer::singleShot(0, &query, [&] {
+        query.Timer1->stop();
+        for (int second = 0; second < 10; ++second) {
+            query.Timer1Timer();
+            texts.push_back(query.SaveiLabel->caption());
+        }
+    });
+    EXPECT_EQ(query.exec(), QDialog::Accepted);
+    EXPECT_EQ(ps.saveQueryAnswer, 1);
+    ASSERT_EQ(texts.size(), 10u);
+    EXPECT_EQ(texts[0], "Save Settings?, Auto Saving In 9 Seconds");
+    EXPECT_EQ(texts[8], "Save Settings?, Auto Saving In 1 Seconds");
+    EXPECT_EQ(texts[9], "Auto Saving");
+    EXPECT_FALSE(query.Timer1->isActive());
+}
+
+TEST_F(DialogsTest, SaveQueryAnswersByButtonAndIgnoresEscapeAndClose) {
+    struct Case {
+        bool save;
+        int result;
+        int answer;
+    } cases[] = {{true, QDialog::Accepted, 1}, {false, QDialog::Rejected, 0}};
+    for (const Case& c : cases) {
+        TSaveQueryForm query(nullptr);
+        QTimer::singleShot(0, &query, [&] {
+            QTest::keyClick(&query, Qt::Key_Escape);
+            query.close();
+            EXPECT_TRUE(query.isVisible()) << "only Save, Cancel or the countdown end the query";
+            QTest::mouseClick(c.save ? query.SaveBtn : query.CancelBtn, Qt::LeftButton);
+        });
+        EXPECT_EQ(query.exec(), c.result);
+        EXPECT_EQ(ps.saveQueryAnswer, c.answer);
+        EXPECT_FALSE(query.Timer1->isActive());
+    }
+}
