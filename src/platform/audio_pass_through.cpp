@@ -65,6 +65,22 @@ std::string displayNameOf(GstDevice* device) {
     return text;
 }
 
+// The outermost bin holding `object`, with a reference; nullptr if none.
+GstElement* topBinOf(GstObject* object) {
+    GstObject* top = object ? GST_OBJECT(gst_object_ref(object)) : nullptr;
+    while (top) {
+        GstObject* parent = gst_object_get_parent(top);
+        if (!parent) break;
+        gst_object_unref(top);
+        top = parent;
+    }
+    if (top && !GST_IS_BIN(top)) {
+        gst_object_unref(top);
+        return nullptr;
+    }
+    return GST_ELEMENT(top);
+}
+
 }  // namespace
 
 struct AudioPassThrough::Impl {
@@ -179,6 +195,17 @@ struct AudioPassThrough::Impl {
         switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_ELEMENT: self->takeLevels(message); break;
         case GST_MESSAGE_ERROR: self->takeError(message); break;
+        case GST_MESSAGE_LATENCY:
+            // The capture's real latency is known only once it runs; until the
+            // pipeline takes it in, the output finds every buffer late and
+            // drops it. Not on this streaming thread: that could deadlock.
+            if (GstElement* top = topBinOf(GST_MESSAGE_SRC(message))) {
+                gst_element_call_async(
+                    top, [](GstElement* bin, gpointer) { gst_bin_recalculate_latency(GST_BIN(bin)); }, nullptr,
+                    nullptr);
+                gst_object_unref(top);
+            }
+            break;
         default: break;
         }
         return GST_BUS_DROP;
@@ -259,6 +286,7 @@ struct AudioPassThrough::Impl {
     bool buildPipeline() {
         pipeline = gst_pipeline_new("audio-pass-through");
         GstElement* source = gst_element_factory_make("pulsesrc", nullptr);
+        GstElement* decouple = gst_element_factory_make("queue", nullptr);
         GstElement* convertIn = gst_element_factory_make("audioconvert", nullptr);
         GstElement* stereoIn = gst_element_factory_make("capsfilter", nullptr);
         inputVolume = gst_element_factory_make("volume", nullptr);
@@ -272,7 +300,7 @@ struct AudioPassThrough::Impl {
         outputPan = gst_element_factory_make("audiopanorama", nullptr);
         GstElement* level = gst_element_factory_make("level", nullptr);
         GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
-        GstElement* all[] = {source, convertIn, stereoIn, inputVolume, inputPan, mixDown, channels,
+        GstElement* all[] = {source, decouple, convertIn, stereoIn, inputVolume, inputPan, mixDown, channels,
                              convertOut, stereoOut, resample, outputVolumeElement, outputPan, level, sink};
         for (GstElement* e : all) {
             if (!e) {
@@ -296,9 +324,13 @@ struct AudioPassThrough::Impl {
         g_object_set(stereoIn, "caps", stereo, nullptr);
         g_object_set(stereoOut, "caps", stereo, nullptr);
         gst_caps_unref(stereo);
+        // Capture and output share one thread without a queue between them,
+        // and the output's waits then starve the capture: sound comes through
+        // in bursts seconds apart. A leaky queue is no cure: it drops what
+        // the output holds back while it starts, with the same bursts.
         g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
 
-        if (!gst_element_link_many(source, convertIn, stereoIn, inputVolume, inputPan, mixDown, channels,
+        if (!gst_element_link_many(source, decouple, convertIn, stereoIn, inputVolume, inputPan, mixDown, channels,
                                    convertOut, stereoOut, resample, outputVolumeElement, outputPan, level,
                                    sink, nullptr)) {
             writeProgramLog("StartAudioRendering Pipeline Link Failed");

@@ -217,19 +217,26 @@ protected:
         audio.SetMuteAudioRendering(false);
     }
 
-    // Waits until the output and the pass-through's own meters both show the
-    // expected levels; a message with the last levels otherwise.
+    // Waits until the output shows the expected levels in a run of
+    // consecutive measurements, and the pass-through's own meters show them
+    // too: sound that comes through only in bursts must fail.
     testing::AssertionResult outputReaches(double left, double right, double seconds = 10.0) {
+        constexpr int kRun = 10;
+        int run = 0;
+        unsigned long lastSerial = probe.serial();
         bool ok = waitUntil([&] {
+            if (probe.serial() != lastSerial) {
+                lastSerial = probe.serial();
+                run = near(probe.leftDb(), left) && near(probe.rightDb(), right) ? run + 1 : 0;
+            }
             AudioLevels own = audio.GetAudioLevels();
-            return near(probe.leftDb(), left) && near(probe.rightDb(), right) && near(own.leftDb, left) &&
-                   near(own.rightDb, right);
+            return run >= kRun && near(own.leftDb, left) && near(own.rightDb, right);
         }, seconds);
         if (ok) return testing::AssertionSuccess();
         AudioLevels own = audio.GetAudioLevels();
         return testing::AssertionFailure() << "expected L " << left << " R " << right << " dB; output L "
-                                           << probe.leftDb() << " R " << probe.rightDb() << ", meters L "
-                                           << own.leftDb << " R " << own.rightDb;
+                                           << probe.leftDb() << " R " << probe.rightDb() << " (run of " << run
+                                           << "), meters L " << own.leftDb << " R " << own.rightDb;
     }
 
     AudioPassThrough audio;
