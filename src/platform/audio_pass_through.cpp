@@ -371,7 +371,11 @@ struct AudioPassThrough::Impl {
                 *why = lastError;
                 return false;
             }
-            if (state == GST_STATE_PLAYING && buffersAtOutput.load() > 0) return true;
+            if (state == GST_STATE_PLAYING) {
+                if (buffersAtOutput.load() > 0) return true;
+                // get_state no longer waits once the pipeline plays.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
         *why = "No Sound Within " + std::to_string(kStartLimit.count()) + " ms";
         return false;
