@@ -53,12 +53,6 @@ protected:
             if (line == text) return true;
         return false;
     }
-    bool loggedStartingWith(const std::string& prefix) const {
-        if (!std::ifstream(ps.programLogPath)) return false;
-        for (const std::string& line : programLogTexts())
-            if (line.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
 
     // Selects the capture device and output by name; false when either is missing.
     bool route(AudioPassThrough& audio, const std::string& capture, const std::string& output) {
@@ -160,19 +154,31 @@ TEST_F(SoundServerTest, ADeviceGoneBeforeTheStartFailsTheStart) {
 }
 
 TEST_F(SoundServerTest, ADeviceUnpluggedWhileRunningStopsThePassThrough) {
-    std::string module = runCommand(
-        "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone");
-    ASSERT_FALSE(module.empty());
-    AudioPassThrough audio;
-    bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.StartAudioRendering() != 0;
-    runCommand("pactl unload-module " + module);
-    ASSERT_TRUE(started);
+    struct Case {
+        const char* capture;
+        const char* output;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"Monitor of Test_Gone", "Test_Output", "AudioPassThrough Stopped: Device Gone: Monitor of Test_Gone"},
+        {"Monitor of Test_Input", "Test_Gone", "AudioPassThrough Stopped: Device Gone: Test_Gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logLine);
+        std::string module = runCommand(
+            "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone");
+        ASSERT_FALSE(module.empty());
+        AudioPassThrough audio;
+        bool started = route(audio, c.capture, c.output) && audio.StartAudioRendering() != 0;
+        runCommand("pactl unload-module " + module);
+        ASSERT_TRUE(started);
 
-    EXPECT_TRUE(waitUntil([&] { return !audio.IsAudioRendering(); }));
-    EXPECT_TRUE(loggedStartingWith("AudioPassThrough Stopped: "));
-    // The show goes on: the pass-through starts again on a device still there.
-    ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
-    EXPECT_EQ(audio.StartAudioRendering(), 1);
+        EXPECT_TRUE(waitUntil([&] { return !audio.IsAudioRendering(); }));
+        EXPECT_TRUE(waitUntil([&] { return logged(c.logLine); }));
+        // The show goes on: the pass-through starts again on devices still there.
+        ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
+        EXPECT_EQ(audio.StartAudioRendering(), 1);
+    }
 }
 
 // Without a sound server there is nothing to list and nothing to start, and
