@@ -460,6 +460,7 @@ void AudioPassThrough::SetAudioDevice(int index) {
     if (d.pipeline) {
         if (d.deviceIndex < 0) {
             d.destroyPipeline();
+            writeProgramLog("AudioPassThrough Stopped: No Audio Capture Device Selected");
         } else {
             d.restartIfRunning();
         }

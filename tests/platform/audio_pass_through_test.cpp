@@ -313,13 +313,35 @@ TEST_F(PassThroughTest, RenderingOffStopsTheSoundAndTheShowsRestartBringsItBack)
     EXPECT_TRUE(outputReaches(-6.0, -6.0));
 }
 
+TEST_F(PassThroughTest, DeselectingTheCaptureDeviceWhileRunningStopsIt) {
+    audio.SetAudioDevice(-1);
+    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_TRUE(logged("AudioPassThrough Stopped: No Audio Capture Device Selected"));
+    EXPECT_EQ(audio.GetAudioInputsCount(), 0);
+}
+
 TEST_F(PassThroughTest, ChangingTheOutputWhileRunningMovesTheSound) {
+    // Unloaded also when an assertion ends the test early, so that later
+    // tests find the server's usual two devices.
+    struct LoadedSink {
+        std::string module = runCommand(
+            "pactl load-module module-null-sink sink_name=other sink_properties=device.description=Test_Other");
+        ~LoadedSink() {
+            if (!module.empty()) runCommand("pactl unload-module " + module);
+        }
+    } sink;
+    ASSERT_FALSE(sink.module.empty());
     Tone tone("in");
     ASSERT_TRUE(outputReaches(-6.0, -6.0));
-    OutputProbe inputSink("in.monitor");
-    audio.SetAudioRenderer(indexOf(audio.GetAudioRenderers(), "Test_Input"));
-    EXPECT_TRUE(audio.IsAudioRendering());
-    EXPECT_TRUE(waitUntil([&] { return probe.leftDb() <= kSilentBelowDb && probe.rightDb() <= kSilentBelowDb; }));
+    {
+        OutputProbe other("other.monitor");
+        audio.SetAudioRenderer(indexOf(audio.GetAudioRenderers(), "Test_Other"));
+        EXPECT_TRUE(audio.IsAudioRendering());
+        EXPECT_TRUE(waitUntil([&] { return near(other.leftDb(), -6.0) && near(other.rightDb(), -6.0); }))
+            << "new output L " << other.leftDb() << " R " << other.rightDb();
+        EXPECT_TRUE(waitUntil([&] { return probe.leftDb() <= kSilentBelowDb && probe.rightDb() <= kSilentBelowDb; }));
+        audio.Stop();
+    }
 }
 
 TEST_F(PassThroughTest, MetersFollowTheChannelsAndDetach) {
