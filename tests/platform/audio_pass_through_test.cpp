@@ -1,0 +1,379 @@
+// The live sound against the real test sound server that scripts/test starts:
+// null sinks "out" (Test_Output) and "in" (Test_Input); tones are played into
+// "in", whose monitor is the capture device, and measured on "out.monitor".
+#include <QWidget>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
+
+#include "app/player_state.h"
+#include "platform/audio_pass_through.h"
+#include "platform/sound_probe.h"
+#include "platform/vu_meter.h"
+#include "support/core_fixture.h"
+
+namespace {
+
+constexpr double kToleranceDb = 1.5;
+constexpr double kSilentBelowDb = -50.0;
+
+int indexOf(const std::string& list, const std::string& name) {
+    std::istringstream in(list);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i)
+        if (line == name) return i;
+    return -1;
+}
+
+// The "Description:" lines of `pactl list sources|sinks`, in the server's order.
+std::string pactlDescriptions(const std::string& what) {
+    std::string text = runCommand("pactl list " + what + " | sed -n 's/^[[:space:]]*Description: //p'");
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool near(double actual, double expected) {
+    if (expected <= kSilentBelowDb) return actual <= kSilentBelowDb;
+    return std::fabs(actual - expected) <= kToleranceDb;
+}
+
+class SoundServerTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "no test sound server: PULSE_SERVER is not set";
+        useProgramFolder();
+    }
+
+    bool logged(const std::string& text) const {
+        if (!std::ifstream(ps.programLogPath)) return false;
+        for (const std::string& line : programLogTexts())
+            if (line == text) return true;
+        return false;
+    }
+
+    // Selects the capture device and output by name; false when either is missing.
+    bool route(AudioPassThrough& audio, const std::string& capture, const std::string& output) {
+        int device = indexOf(audio.GetAudioDevices(), capture);
+        int renderer = indexOf(audio.GetAudioRenderers(), output);
+        if (device < 0 || renderer < 0) return false;
+        audio.SetAudioDevice(device);
+        audio.SetAudioRenderer(renderer);
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(SoundServerTest, ListsNameTheServersDevicesInItsOrder) {
+    AudioPassThrough audio;
+    EXPECT_EQ(audio.GetAudioDevices(), "Monitor of Test_Output\nMonitor of Test_Input");
+    EXPECT_EQ(audio.GetAudioDevicesCount(), 2);
+    EXPECT_EQ(audio.GetAudioDevices(), pactlDescriptions("sources"));
+    EXPECT_EQ(audio.GetAudioRenderers(), "Test_Output\nTest_Input");
+    EXPECT_EQ(audio.GetAudioRenderersCount(), 2);
+    EXPECT_EQ(audio.GetAudioRenderers(), pactlDescriptions("sinks"));
+    EXPECT_EQ(audio.GetAudioInputs(), "");
+    EXPECT_EQ(audio.GetAudioInputsCount(), 0);
+}
+
+TEST_F(SoundServerTest, SelectingADeviceRaisesTheEventWithThatDevicesInputs) {
+    AudioPassThrough audio;
+    std::vector<std::string> seen;
+    audio.OnAudioDeviceSelected = [&] {
+        seen.push_back(audio.GetAudioInputs() + "|" + std::to_string(audio.GetAudioInputsCount()));
+    };
+    audio.GetAudioDevicesCount();
+    audio.SetAudioDevice(1);
+    audio.SetAudioInput(0);
+    EXPECT_EQ(audio.GetAudioInput(), 0);
+    audio.SetAudioDevice(0);
+    EXPECT_EQ(audio.GetAudioInput(), -1) << "an input of the old device must not stay selected";
+    audio.SetAudioDevice(-1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Monitor of Test_Input|1", "Monitor of Test_Output|1", "|0"}));
+}
+
+TEST_F(SoundServerTest, BadIndicesSelectNothingAndStartFails) {
+    AudioPassThrough audio;
+    ASSERT_EQ(audio.GetAudioDevicesCount(), 2);
+    audio.SetAudioDevice(2);
+    EXPECT_EQ(audio.GetAudioDevice(), -1);
+    EXPECT_TRUE(logged("SetAudioDevice Index 2 Out Of Range"));
+    audio.SetAudioInput(1);
+    EXPECT_EQ(audio.GetAudioInput(), -1);
+    audio.GetAudioRenderersCount();
+    audio.SetAudioRenderer(7);
+    EXPECT_EQ(audio.GetAudioRenderer(), -1);
+    EXPECT_TRUE(logged("SetAudioRenderer Index 7 Out Of Range"));
+
+    EXPECT_EQ(audio.StartAudioRendering(), 0);
+    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_TRUE(logged("StartAudioRendering No Audio Capture Device Selected"));
+}
+
+TEST_F(SoundServerTest, OutOfRangeValuesAreClamped) {
+    AudioPassThrough audio;
+    struct Case {
+        const char* what;
+        void (AudioPassThrough::*set)(int);
+        int (AudioPassThrough::*get)() const;
+        int value, expected;
+    };
+    const Case cases[] = {
+        {"input level above", &AudioPassThrough::SetAudioInputLevel, &AudioPassThrough::GetAudioInputLevel, 70000, 65535},
+        {"input level below", &AudioPassThrough::SetAudioInputLevel, &AudioPassThrough::GetAudioInputLevel, -1, 0},
+        {"input balance above", &AudioPassThrough::SetAudioInputBalance, &AudioPassThrough::GetAudioInputBalance, 32768, 32767},
+        {"input balance below", &AudioPassThrough::SetAudioInputBalance, &AudioPassThrough::GetAudioInputBalance, -40000, -32768},
+        {"volume above", &AudioPassThrough::SetAudioVolume, &AudioPassThrough::GetAudioVolume, 65536, 65535},
+        {"speaker volume below", &AudioPassThrough::SetSpeakerVolume, &AudioPassThrough::GetAudioVolume, -300, 0},
+        {"balance above", &AudioPassThrough::SetAudioBalance, &AudioPassThrough::GetAudioBalance, 99999, 32767},
+        {"speaker balance below", &AudioPassThrough::SetSpeakerBalance, &AudioPassThrough::GetAudioBalance, -32769, -32768},
+    };
+    for (const Case& c : cases) {
+        (audio.*c.set)(c.value);
+        EXPECT_EQ((audio.*c.get)(), c.expected) << c.what;
+    }
+}
+
+TEST_F(SoundServerTest, ADeviceGoneBeforeTheStartFailsTheStart) {
+    std::string module = runCommand(
+        "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone");
+    ASSERT_FALSE(module.empty());
+    AudioPassThrough audio;
+    bool routed = route(audio, "Monitor of Test_Gone", "Test_Output");
+    runCommand("pactl unload-module " + module);
+    ASSERT_TRUE(routed);
+    // The server tells its clients of the loss a moment later.
+    ASSERT_TRUE(waitUntil([&] { return indexOf(audio.GetAudioDevices(), "Monitor of Test_Gone") < 0; }));
+
+    EXPECT_EQ(audio.StartAudioRendering(), 0);
+    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_TRUE(logged("StartAudioRendering Audio Capture Device Gone: Monitor of Test_Gone"));
+}
+
+TEST_F(SoundServerTest, ADeviceUnpluggedWhileRunningStopsThePassThrough) {
+    struct Case {
+        const char* capture;
+        const char* output;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"Monitor of Test_Gone", "Test_Output", "AudioPassThrough Stopped: Device Gone: Monitor of Test_Gone"},
+        {"Monitor of Test_Input", "Test_Gone", "AudioPassThrough Stopped: Device Gone: Test_Gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logLine);
+        std::string module = runCommand(
+            "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone");
+        ASSERT_FALSE(module.empty());
+        AudioPassThrough audio;
+        bool started = route(audio, c.capture, c.output) && audio.StartAudioRendering() != 0;
+        runCommand("pactl unload-module " + module);
+        ASSERT_TRUE(started);
+
+        EXPECT_TRUE(waitUntil([&] { return !audio.IsAudioRendering(); }));
+        EXPECT_TRUE(waitUntil([&] { return logged(c.logLine); }));
+        // The show goes on: the pass-through starts again on devices still there.
+        ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
+        EXPECT_EQ(audio.StartAudioRendering(), 1);
+    }
+}
+
+// Without a sound server there is nothing to list and nothing to start, and
+// no call may hang or crash.
+TEST(NoSoundServerTest, ListsAreEmptyAndStartFails) {
+    const char* previous = std::getenv("PULSE_SERVER");
+    std::string saved = previous ? previous : "";
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/tovashel-no-server", 1);
+    {
+        AudioPassThrough audio;
+        EXPECT_EQ(audio.GetAudioDevices(), "");
+        EXPECT_EQ(audio.GetAudioDevicesCount(), 0);
+        EXPECT_EQ(audio.GetAudioRenderers(), "");
+        EXPECT_EQ(audio.GetAudioRenderersCount(), 0);
+        audio.SetAudioDevice(0);
+        EXPECT_EQ(audio.GetAudioDevice(), -1);
+        EXPECT_EQ(audio.GetAudioInputsCount(), 0);
+        EXPECT_EQ(audio.StartAudioRendering(), 0);
+        EXPECT_FALSE(audio.IsAudioRendering());
+    }
+    if (previous) ::setenv("PULSE_SERVER", saved.c_str(), 1);
+    else ::unsetenv("PULSE_SERVER");
+}
+
+// A running pass-through from the monitor of "in" to "out", with a tone in "in".
+class PassThroughTest : public SoundServerTest {
+protected:
+    void SetUp() override {
+        SoundServerTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
+        setBaseline();
+        ASSERT_EQ(audio.StartAudioRendering(), 1);
+    }
+
+    void setBaseline() {
+        audio.SetAudioInputLevel(65535);
+        audio.SetAudioInputBalance(0);
+        audio.SetAudioInputMono(false);
+        audio.SetAudioVolume(65535);
+        audio.SetAudioBalance(0);
+        audio.SetMuteAudioRendering(false);
+    }
+
+    // Waits until the output shows the expected levels in a run of
+    // consecutive measurements, and the pass-through's own meters show them
+    // too: sound that comes through only in bursts must fail.
+    testing::AssertionResult outputReaches(double left, double right, double seconds = 10.0) {
+        constexpr int kRun = 10;
+        int run = 0;
+        unsigned long lastSerial = probe.serial();
+        bool ok = waitUntil([&] {
+            if (probe.serial() != lastSerial) {
+                lastSerial = probe.serial();
+                run = near(probe.leftDb(), left) && near(probe.rightDb(), right) ? run + 1 : 0;
+            }
+            AudioLevels own = audio.GetAudioLevels();
+            return run >= kRun && near(own.leftDb, left) && near(own.rightDb, right);
+        }, seconds);
+        if (ok) return testing::AssertionSuccess();
+        AudioLevels own = audio.GetAudioLevels();
+        return testing::AssertionFailure() << "expected L " << left << " R " << right << " dB; output L "
+                                           << probe.leftDb() << " R " << probe.rightDb() << " (run of " << run
+                                           << "), meters L " << own.leftDb << " R " << own.rightDb;
+    }
+
+    AudioPassThrough audio;
+    OutputProbe probe{"out.monitor"};
+};
+
+TEST_F(PassThroughTest, OutputFollowsLevelsBalancesAndMute) {
+    Tone tone("in");
+    ASSERT_TRUE(tone.playing());
+    const double full = -6.0;  // the tone's peak
+    const double silent = -120.0;
+    struct Case {
+        const char* what;
+        std::function<void(AudioPassThrough&)> set;
+        double left, right;
+    };
+    const Case cases[] = {
+        {"unchanged", [](AudioPassThrough&) {}, full, full},
+        {"input level a quarter", [](AudioPassThrough& a) { a.SetAudioInputLevel(16384); }, full - 12.0, full - 12.0},
+        {"input level zero", [](AudioPassThrough& a) { a.SetAudioInputLevel(0); }, silent, silent},
+        {"input balance full left", [](AudioPassThrough& a) { a.SetAudioInputBalance(-32768); }, full, silent},
+        {"input balance half right", [](AudioPassThrough& a) { a.SetAudioInputBalance(16384); }, full - 6.0, full},
+        {"output volume half", [](AudioPassThrough& a) { a.SetAudioVolume(32768); }, full - 6.0, full - 6.0},
+        {"speaker volume a quarter", [](AudioPassThrough& a) { a.SetSpeakerVolume(16384); }, full - 12.0, full - 12.0},
+        {"output volume above range is full", [](AudioPassThrough& a) { a.SetAudioVolume(1000000); }, full, full},
+        {"output balance full right", [](AudioPassThrough& a) { a.SetAudioBalance(32767); }, silent, full},
+        {"speaker balance full left", [](AudioPassThrough& a) { a.SetSpeakerBalance(-32768); }, full, silent},
+        {"input and output balance apart", [](AudioPassThrough& a) { a.SetAudioInputBalance(-32768); a.SetAudioBalance(32767); }, silent, silent},
+        {"muted", [](AudioPassThrough& a) { a.SetMuteAudioRendering(true); }, silent, silent},
+    };
+    for (const Case& c : cases) {
+        setBaseline();
+        c.set(audio);
+        EXPECT_TRUE(outputReaches(c.left, c.right)) << c.what;
+    }
+    EXPECT_TRUE(audio.IsAudioRendering());
+}
+
+TEST_F(PassThroughTest, MonoMixesBothCaptureChannelsIntoBothOutputs) {
+    Tone leftOnly("in", -1.0);
+    ASSERT_TRUE(leftOnly.playing());
+    ASSERT_TRUE(outputReaches(-6.0, -120.0));
+    audio.SetAudioInputMono(true);
+    // Half of each capture channel goes into the mix.
+    EXPECT_TRUE(outputReaches(-12.0, -12.0));
+    audio.SetAudioInputMono(false);
+    EXPECT_TRUE(outputReaches(-6.0, -120.0));
+}
+
+// The show's cycle around a video: the live sound stops for the video and
+// comes back after it with the call order the show uses.
+TEST_F(PassThroughTest, RenderingOffStopsTheSoundAndTheShowsRestartBringsItBack) {
+    Tone tone("in");
+    ASSERT_TRUE(outputReaches(-6.0, -6.0));
+
+    audio.Stop();
+    audio.SetAudioDeviceRendering(false);
+    audio.SetMuteAudioRendering(false);
+    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_TRUE(waitUntil([&] { return probe.leftDb() <= kSilentBelowDb && probe.rightDb() <= kSilentBelowDb; }));
+    EXPECT_EQ(audio.StartAudioRendering(), 0);
+    EXPECT_TRUE(logged("StartAudioRendering Audio Device Rendering Is Off"));
+
+    audio.Stop();
+    audio.SetAudioDeviceRendering(true);
+    audio.SetMuteAudioRendering(false);
+    EXPECT_EQ(audio.StartAudioRendering(), 1);
+    EXPECT_TRUE(outputReaches(-6.0, -6.0));
+}
+
+TEST_F(PassThroughTest, DeselectingTheCaptureDeviceWhileRunningStopsIt) {
+    audio.SetAudioDevice(-1);
+    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_TRUE(logged("AudioPassThrough Stopped: No Audio Capture Device Selected"));
+    EXPECT_EQ(audio.GetAudioInputsCount(), 0);
+}
+
+TEST_F(PassThroughTest, ChangingTheOutputWhileRunningMovesTheSound) {
+    // Unloaded also when an assertion ends the test early, so that later
+    // tests find the server's usual two devices.
+    struct LoadedSink {
+        std::string module = runCommand(
+            "pactl load-module module-null-sink sink_name=other sink_properties=device.description=Test_Other");
+        ~LoadedSink() {
+            if (!module.empty()) runCommand("pactl unload-module " + module);
+        }
+    } sink;
+    ASSERT_FALSE(sink.module.empty());
+    Tone tone("in");
+    ASSERT_TRUE(outputReaches(-6.0, -6.0));
+    {
+        OutputProbe other("other.monitor");
+        audio.SetAudioRenderer(indexOf(audio.GetAudioRenderers(), "Test_Other"));
+        EXPECT_TRUE(audio.IsAudioRendering());
+        EXPECT_TRUE(waitUntil([&] { return near(other.leftDb(), -6.0) && near(other.rightDb(), -6.0); }))
+            << "new output L " << other.leftDb() << " R " << other.rightDb();
+        EXPECT_TRUE(waitUntil([&] { return probe.leftDb() <= kSilentBelowDb && probe.rightDb() <= kSilentBelowDb; }));
+        audio.Stop();
+    }
+}
+
+TEST_F(PassThroughTest, MetersFollowTheChannelsAndDetach) {
+    Tone leftOnly("in", -1.0);
+    QWidget left, right;
+    left.resize(134, 100);
+    right.resize(134, 100);
+    audio.SetVUMeterSetting(0, &left);
+    audio.SetVUMeterSetting(1, &right);
+    auto* leftMeter = left.findChild<VuMeter*>();
+    auto* rightMeter = right.findChild<VuMeter*>();
+    ASSERT_NE(leftMeter, nullptr);
+    ASSERT_NE(rightMeter, nullptr);
+    EXPECT_EQ(leftMeter->size(), left.size());
+
+    EXPECT_TRUE(waitUntil([&] { return std::fabs(leftMeter->needleDb() - -6.0) <= kToleranceDb; }))
+        << "left needle at " << leftMeter->needleDb();
+    EXPECT_EQ(rightMeter->needleDb(), VuMeter::kMinDb);
+
+    audio.SetVUMeterSetting(0, nullptr);
+    audio.SetVUMeterSetting(1, nullptr);
+    EXPECT_EQ(left.findChild<VuMeter*>(), nullptr);
+    EXPECT_EQ(right.findChild<VuMeter*>(), nullptr);
+}
+
+TEST(VuMeterTest, NeedleRisesAtOnceAndFallsSlowly) {
+    VuMeter meter("L");
+    meter.setLevelDb(0.0);
+    EXPECT_EQ(meter.needleDb(), 0.0);
+    meter.setLevelDb(-40.0);
+    EXPECT_EQ(meter.needleDb(), -1.5);
+    meter.setLevelDb(50.0);
+    EXPECT_EQ(meter.needleDb(), VuMeter::kMaxDb);
+    EXPECT_EQ(meter.needlePosition(), 1.0);
+}
