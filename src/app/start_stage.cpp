@@ -2,6 +2,7 @@
 
 #include "app/forms.h"
 #include "app/player_state.h"
+#include "audio/audio_setup.h"
 #include "console/console_window.h"
 #include "console/splash_screen.h"
 #include "display/display_window.h"
@@ -35,6 +36,7 @@ int startTheProgram() {
     splashCaption("Setting Display Monitor Information");
     if (setDisplayMonitor() != 0) return 1;
 
+    setupAudioDevices();
     prepareSlideLogo();
 
     // A show that is off stays off for the run: nothing to reload.

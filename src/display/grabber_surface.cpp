@@ -20,12 +20,10 @@ void GrabberSurface::SetPlayerFileName(const std::string& path) {
 }
 
 void GrabberSurface::SetVideoDevice(int index) { grabber_->SetVideoDevice(index); }
-void GrabberSurface::SetAudioDeviceRendering(bool on) { rendering_ = on; }
-void GrabberSurface::SetMuteAudioRendering(bool) {}
+void GrabberSurface::SetAudioDeviceRendering(bool on) { grabber_->SetAudioDeviceRendering(on); }
+void GrabberSurface::SetMuteAudioRendering(bool muted) { grabber_->SetMuteAudioRendering(muted); }
 int GrabberSurface::OpenPlayer() { return grabber_->OpenPlayer(); }
 int GrabberSurface::GetPlayerState() { return grabber_->GetPlayerState(); }
 std::string GrabberSurface::GetPlayerFileName() { return grabber_->GetPlayerFileName().toStdString(); }
 
-// The live sound joins the surface with the audio pass-through; until then no
-// capture device's sound can flow, which the caller logs.
-int GrabberSurface::StartAudioRendering() { return 0; }
+int GrabberSurface::StartAudioRendering() { return grabber_->StartAudioRendering(); }

@@ -26,5 +26,4 @@ public:
 
 private:
     TVideoGrabber* grabber_;
-    bool rendering_ = false;
 };

@@ -246,6 +246,7 @@ void TVideoGrabber::endOfStream(unsigned generation) {
 }
 
 void TVideoGrabber::Stop() {
+    audio_.Stop();
     if (pipeline_) {
         teardown();
         state_ = ps_Stopped;

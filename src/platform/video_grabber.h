@@ -11,6 +11,7 @@
 #include <string>
 
 #include "display/media_surface.h"
+#include "platform/audio_pass_through.h"
 
 
 struct TVideoGrabberPipeline;
@@ -60,6 +61,14 @@ public:
     // Bounds in virtual-screen pixels; an empty rectangle for a bad index.
     QRect MonitorBounds(int index) const;
 
+    // The live sound: the capture device's sound passed through to the output
+    // device, with the device lists, levels and meters the console sets.
+    AudioPassThrough& Audio() { return audio_; }
+    void SetAudioDeviceRendering(bool on) { audio_.SetAudioDeviceRendering(on); }
+    void SetMuteAudioRendering(bool mute) { audio_.SetMuteAudioRendering(mute); }
+    // Non-zero when the capture device's sound reaches the output device.
+    int StartAudioRendering() { return audio_.StartAudioRendering(); }
+
     // Raised on the main thread, once per opened file, when it ends or fails
     // while playing (a bad file must not stall the show).
     std::function<void()> OnPlayerEndOfStream;
@@ -90,4 +99,5 @@ private:
     // Tells a queued end-of-stream apart from one of a file already stopped.
     unsigned generation_ = 0;
     TVideoGrabberPipeline* pipeline_ = nullptr;
+    AudioPassThrough audio_;
 };
