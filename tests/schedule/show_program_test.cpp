@@ -16,16 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-    return out;
-}
-
 struct Rgb {
     int r = -1, g = -1, b = -1;
 };
@@ -33,8 +23,8 @@ struct Rgb {
 // The colour of one screen pixel, from a screenshot of the whole X screen.
 Rgb screenPixel(const std::string& folder, int x, int y) {
     std::string shot = folder + "/shot.png";
-    run("import -window root " + shot + " 2>/dev/null");
-    std::string text = run("/usr/bin/convert " + shot + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+    commandOutput("import -window root " + shot + " 2>/dev/null");
+    std::string text = commandOutput("/usr/bin/convert " + shot + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
                            std::to_string(y) + "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
                            "}.g)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:");
     Rgb c;

@@ -10,9 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
-std::string capture(const std::string& command) {
+std::string commandOutput(const std::string& command) {
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -21,6 +19,8 @@ std::string capture(const std::string& command) {
     ::pclose(pipe);
     return out;
 }
+
+namespace {
 
 struct AnswerThread {
     std::thread thread;
@@ -33,7 +33,7 @@ struct AnswerThread {
 // the process would match whatever its title.
 std::string findWindows(const std::string& titleRegex, pid_t pid) {
     std::string owner = pid > 0 ? "--pid " + std::to_string(pid) + " " : "";
-    return capture("xdotool search --all --onlyvisible " + owner + "--name '" + titleRegex + "' 2>/dev/null");
+    return commandOutput("xdotool search --all --onlyvisible " + owner + "--name '" + titleRegex + "' 2>/dev/null");
 }
 
 bool waitFor(int timeoutMs, const std::function<bool()>& predicate) {
@@ -73,7 +73,7 @@ ProgramRun::ProgramRun(const std::string& binary, const std::string& folder, boo
                         continue;
                     }
                     pressed[id] = now;
-                    capture("xdotool key --window " + id + " Return 2>/dev/null");
+                    commandOutput("xdotool key --window " + id + " Return 2>/dev/null");
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
             }

@@ -31,6 +31,9 @@ private:
     void* thread_ = nullptr;
 };
 
+// What a shell command printed on its standard output.
+std::string commandOutput(const std::string& command);
+
 // Window ids of visible windows whose title matches the regular expression,
 // of one process when `pid` is given: tests running side by side must not
 // answer each other's boxes.
