@@ -16,6 +16,7 @@
 #include "app/player_state.h"
 #include "ftp_server_process.h"
 #include "support/core_fixture.h"
+#include "transfer_status.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/poco_ftp_client.h"
 #include "transfer/xfer_thread.h"
@@ -24,20 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-struct Status {
-    std::string text;
-    TColor color;
-    bool operator==(const Status&) const = default;
-};
-
-void PrintTo(const Status& s, std::ostream* os) { *os << '"' << s.text << "\" 0x" << std::hex << s.color; }
-
-constexpr TColor kYellow = 0x00FFFF;
-constexpr TColor kGreen = 0x00FF00;
-constexpr TColor kMagenta = 0xFF00FF;
 
 const std::string kShowName = "VidShows-20110103.Log";
 const std::string kProgramName = "Tovashel-20110103.Log";

@@ -17,25 +17,12 @@
 #include "app/platform.h"
 #include "app/player_state.h"
 #include "fake_ftp_client.h"
+#include "transfer_status.h"
 #include "support/core_fixture.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/xfer_thread.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-struct Status {
-    std::string text;
-    TColor color;
-    bool operator==(const Status&) const = default;
-};
-
-void PrintTo(const Status& s, std::ostream* os) { *os << '"' << s.text << "\" 0x" << std::hex << s.color; }
-
-constexpr TColor kYellow = 0x00FFFF;
-constexpr TColor kGreen = 0x00FF00;
-constexpr TColor kMagenta = 0xFF00FF;
 
 const char* const kShowLog = "Video Player Log For Site Main Street\r\n01/03/11 10:00:00 slide1.jpg\r\n";
 const char* const kProgramLog = "Video Player Log\r\n01/03/11 00:00:01 BOJ  v1.0.0.1\r\n01/03/11 23:59:00 EOJ\r\n";
