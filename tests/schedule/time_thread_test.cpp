@@ -19,7 +19,13 @@ protected:
     int xferStarts = 0;
     void SetUp() override {
         ShowTest::SetUp();
-        setXferThreadStarter([this](std::function<void()>) { ++xferStarts; });
+        // The run itself is not this test's subject: count it and free its
+        // thread object, which the dropped body would have freed.
+        setXferThreadStarter([this](std::function<void()>) {
+            ++xferStarts;
+            delete static_cast<TXferThread*>(ps.xferThread);
+            ps.xferThread = nullptr;
+        });
     }
     void TearDown() override {
         setXferThreadStarter(nullptr);
