@@ -3,16 +3,34 @@
 #include "app/forms.h"
 #include "app/platform.h"
 #include "app/player_state.h"
+#include "audio/audio_controls.h"
+#include "audio/audio_surface.h"
+#include "console/console_window.h"
 #include "console/splash_screen.h"
-#include "display/display_window.h"
-#include "platform/video_grabber.h"
 
 void setupAudioDevices() {
     if (ps.splashOpen && SplashScreen) SplashScreen->setProgressCaption("Setting Audio Information");
-    if (!Form2) return;
-    AudioPassThrough& audio = Form2->VideoGrabber1->Audio();
-    if (audio.GetAudioDevicesCount() > 0) audio.SetAudioDevice(0);
+    if (!Form1) return;
+    AudioSurface* audio = Form1->audioSurface();
+    if (!audio) return;
+
+    replaceComboItems(Form1->AudioDeviceComboBox, audio->GetAudioDevices());
+    if (audio->GetAudioDevicesCount() > 0) {
+        Form1->AudioDeviceComboBox->setCurrentIndex(0);
+        audio->SetAudioDevice(0);
+    }
     // The inputs of the device just chosen are listed meanwhile.
     sleepMs(100);
-    if (audio.GetAudioInputsCount() > 0) audio.SetAudioInput(0);
+    // The output device stays the surface's own until the file or the operator picks one.
+    replaceComboItems(Form1->OutDeviceComboBox, audio->GetAudioRenderers());
+    replaceComboItems(Form1->AudioInputComboBox, audio->GetAudioInputs());
+    if (audio->GetAudioInputsCount() > 0) {
+        Form1->AudioInputComboBox->setCurrentIndex(0);
+        audio->SetAudioInput(0);
+    }
+    Form1->setVuMeters(false);
+    readAudioSelectionFromDisk();
+    // Restoring moved track bars and switches, whose handlers set the marker:
+    // what was just read is what is saved.
+    Form1->markAvSettingsSaved();
 }

@@ -11,7 +11,9 @@
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
 #include "log/program_log.h"
+#include "console/save_query_window.h"
 #include "platform/caption_panel.h"
+#include "platform/switch_led.h"
 #include "platform/video_grabber.h"
 
 namespace {
@@ -36,6 +38,8 @@ TForm1::TForm1()
         QRect area = screen->availableGeometry();
         move(area.center() - QPoint(669 / 2, 431 / 2));
     }
+
+    createAudioControls();
 
     iLabel1 = new TiLabel(this);
     iLabel1->setGeometry(336, 9, 313, 21);
@@ -83,7 +87,27 @@ QPushButton* TForm1::button(const char* caption, int left, int top, int width, v
     return b;
 }
 
-void TForm1::MinimizeBtnClick() { showMinimized(); }
+void TForm1::MinimizeBtnClick() {
+    showMinimized();
+    setVuMeters(false);
+    VUiSwitchLed->setActive(false);
+}
+
+void TForm1::FormResize() {
+    setVuMeters(false);
+    VUiSwitchLed->setActive(false);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Minimising and restoring keep the size but count as resizing here.
+    if (event->type() == QEvent::WindowStateChange) FormResize();
+}
 
 void TForm1::ReloadSlidesBtnClick() {
     ps.reloadSlides = 1;
@@ -143,8 +167,14 @@ void TForm1::DisplaysBtnClick() {
 void TForm1::FormCloseQuery() {
     // The workers begin to wind down at once and their status texts stop here.
     ps.stopRequested = 1;
-    if (isMinimized()) showNormal();
+    const bool wasMinimized = isMinimized();
+    if (wasMinimized) showNormal();
     repaint();
+    // A minimised console is closed by someone not looking at it: nobody to ask.
+    if (!wasMinimized && avSettingsUnsaved() && SaveQueryForm) {
+        SaveQueryForm->exec();
+        if (ps.saveQueryAnswer == 1) SaveAudioSourceBtnClick();
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include "app/platform.h"
 #include "app/player_state.h"
 #include "app/text_format.h"
+#include "audio/audio_controls.h"
 #include "console/console_window.h"
 #include "log/program_log.h"
 #include "platform/caption_panel.h"
@@ -36,6 +37,12 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::W
     VideoGrabber1->setGeometry(0, 0, 720, 570);
     VideoGrabber1->OnDblClick = [this] { VideoGrabber1DblClick(); };
     VideoGrabber1->OnPlayerEndOfStream = [this] { VideoGrabber1PlayerEndOfStream(); };
+    VideoGrabber1->Audio().OnAudioDeviceSelected = [this] { VideoGrabber1AudioDeviceSelected(); };
+}
+
+void TForm2::VideoGrabber1AudioDeviceSelected() {
+    // The console picks no input: the operator chooses one, or the restore does.
+    if (Form1) replaceComboItems(Form1->AudioInputComboBox, VideoGrabber1->Audio().GetAudioInputs());
 }
 
 void TForm2::VideoGrabber1PlayerEndOfStream() { ::VideoGrabber1PlayerEndOfStream(); }

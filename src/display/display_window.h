@@ -21,6 +21,8 @@ public:
     void VideoGrabber1DblClick();
     // The file on the surface has ended, or failed while it played.
     void VideoGrabber1PlayerEndOfStream();
+    // Another capture device was chosen: the console lists its inputs.
+    void VideoGrabber1AudioDeviceSelected();
 
 protected:
     void showEvent(QShowEvent* event) override;

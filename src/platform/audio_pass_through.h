@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "audio/audio_surface.h"
+
 class QWidget;
 
 // Peak levels of the sound on its way to the output, in dB below full scale
@@ -21,10 +23,10 @@ struct AudioLevels {
     unsigned long serial = 0;
 };
 
-class AudioPassThrough {
+class AudioPassThrough : public AudioSurface {
 public:
     AudioPassThrough();
-    ~AudioPassThrough();
+    ~AudioPassThrough() override;
     AudioPassThrough(const AudioPassThrough&) = delete;
     AudioPassThrough& operator=(const AudioPassThrough&) = delete;
 
@@ -32,35 +34,35 @@ public:
     // empty), in the sound server's order. Reading a list or its count takes
     // the server's current devices; indices given to the setters refer to the
     // list read last.
-    std::string GetAudioDevices();
-    int GetAudioDevicesCount();
+    std::string GetAudioDevices() override;
+    int GetAudioDevicesCount() override;
     // The inputs of the selected capture device; one entry named after the
     // device, none while no capture device is selected.
-    std::string GetAudioInputs();
-    int GetAudioInputsCount();
-    std::string GetAudioRenderers();
-    int GetAudioRenderersCount();
+    std::string GetAudioInputs() override;
+    int GetAudioInputsCount() override;
+    std::string GetAudioRenderers() override;
+    int GetAudioRenderersCount() override;
 
     // Selects the capture device (-1: none) and then calls
     // OnAudioDeviceSelected: at once when called on the main thread, else
     // queued to it. A running pass-through moves to the new device.
-    void SetAudioDevice(int index);
+    void SetAudioDevice(int index) override;
     int GetAudioDevice() const;
-    void SetAudioInput(int index);
+    void SetAudioInput(int index) override;
     int GetAudioInput() const;
     // A running pass-through moves to the new output device.
-    void SetAudioRenderer(int index);
+    void SetAudioRenderer(int index) override;
     int GetAudioRenderer() const;
 
     // Values outside their range are clamped to it. Each takes effect at
     // once, also while the sound passes through.
-    void SetAudioInputLevel(int level);        // 0 silent .. 65535 full
-    void SetAudioInputBalance(int balance);    // -32768 left .. 0 centre .. 32767 right
-    void SetAudioInputMono(bool mono);         // both capture channels mixed into both outputs
-    void SetAudioVolume(int volume);           // 0 .. 65535
-    void SetSpeakerVolume(int volume);         // the same value as SetAudioVolume here
-    void SetAudioBalance(int balance);         // -32768 .. 32767
-    void SetSpeakerBalance(int balance);       // the same value as SetAudioBalance here
+    void SetAudioInputLevel(int level) override;        // 0 silent .. 65535 full
+    void SetAudioInputBalance(int balance) override;    // -32768 left .. 0 centre .. 32767 right
+    void SetAudioInputMono(bool mono) override;         // both capture channels mixed into both outputs
+    void SetAudioVolume(int volume) override;           // 0 .. 65535
+    void SetSpeakerVolume(int volume) override;         // the same value as SetAudioVolume here
+    void SetAudioBalance(int balance) override;         // -32768 .. 32767
+    void SetSpeakerBalance(int balance) override;       // the same value as SetAudioBalance here
     int GetAudioInputLevel() const;
     int GetAudioInputBalance() const;
     bool GetAudioInputMono() const;
@@ -85,9 +87,7 @@ public:
 
     // Meter 0 shows the left channel, meter 1 the right one, as an analog
     // needle meter filling `panel`; nullptr removes the meter.
-    void SetVUMeterSetting(int meter, QWidget* panel);
-
-    std::function<void()> OnAudioDeviceSelected;
+    void SetVUMeterSetting(int meter, QWidget* panel) override;
 
 private:
     struct Impl;

@@ -1,0 +1,271 @@
+#include "audio/audio_controls.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include "app/forms.h"
+#include "app/platform.h"
+#include "audio/audio_surface.h"
+#include "audio/av_settings_file.h"
+#include "console/console_window.h"
+#include "display/display_window.h"
+#include "platform/caption_panel.h"
+#include "platform/range_track_bar.h"
+#include "platform/switch_led.h"
+#include "platform/video_grabber.h"
+
+namespace {
+
+QColor normalCaptionColor() { return QApplication::palette().color(QPalette::WindowText); }
+
+void setCaptionColor(QPushButton* button, const QColor& color) {
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::ButtonText, color);
+    button->setPalette(pal);
+}
+
+void colorList(QComboBox* box, TColor color) {
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Button, toQColor(color));
+    pal.setColor(QPalette::Base, toQColor(color));
+    box->setPalette(pal);
+}
+
+// The restore and the save see the console's controls through this: setting
+// a control moves it as the program would (track bars and switches then run
+// their change handlers when the value differs) and sends the value to the
+// surface.
+class ConsoleAudioControls : public AudioControls {
+public:
+    ConsoleAudioControls(TForm1* form, AudioSurface* surface) : form_(form), surface_(surface) {}
+
+    bool windowsExist() override { return form_ != nullptr && surface_ != nullptr; }
+    int audioDevicesCount() override { return surface_->GetAudioDevicesCount(); }
+    int audioInputsCount() override { return surface_->GetAudioInputsCount(); }
+    int audioRenderersCount() override { return surface_->GetAudioRenderersCount(); }
+
+    void selectCaptureDevice(int index) override {
+        form_->AudioDeviceComboBox->setCurrentIndex(index);
+        surface_->SetAudioDevice(index);
+    }
+    void selectInput(int index) override {
+        form_->AudioInputComboBox->setCurrentIndex(index);
+        surface_->SetAudioInput(index);
+    }
+    void setMono(bool on) override {
+        form_->MonoiSwitchLed->setActive(on);
+        surface_->SetAudioInputMono(on);
+    }
+    void setInputVolume(int32_t level) override {
+        form_->VolumeTrackBar->setValue(level);
+        surface_->SetAudioInputLevel(level);
+    }
+    void setInputBalance(int32_t balance) override {
+        form_->BalanceTrackBar->setValue(balance);
+        surface_->SetAudioInputBalance(balance);
+    }
+    void selectRenderer(int index) override {
+        form_->OutDeviceComboBox->setCurrentIndex(index);
+        surface_->SetAudioRenderer(index);
+    }
+    void setOutputVolume(int32_t volume) override {
+        form_->OutVolTrackBar->setValue(volume);
+        surface_->SetAudioVolume(volume);
+        surface_->SetSpeakerVolume(volume);
+    }
+    void setOutputBalance(int32_t balance) override {
+        form_->OutputBalanceTrackBar->setValue(balance);
+        surface_->SetAudioBalance(balance);
+        surface_->SetSpeakerBalance(balance);
+    }
+
+    AvSelection onScreen() override {
+        AvSelection s;
+        s.audioCaptureDevice = form_->AudioDeviceComboBox->currentIndex();
+        s.audioInput = form_->AudioInputComboBox->currentIndex();
+        s.mono = form_->MonoiSwitchLed->Active() ? 1 : 0;
+        s.inputVolume = form_->VolumeTrackBar->value();
+        s.inputBalance = form_->BalanceTrackBar->value();
+        s.audioRenderer = form_->OutDeviceComboBox->currentIndex();
+        s.outputVolume = form_->OutVolTrackBar->value();
+        s.outputBalance = form_->OutputBalanceTrackBar->value();
+        return s;
+    }
+
+private:
+    TForm1* form_;
+    AudioSurface* surface_;
+};
+
+ConsoleAudioControls consoleControls() { return ConsoleAudioControls(Form1, Form1 ? Form1->audioSurface() : nullptr); }
+
+}  // namespace
+
+void replaceComboItems(QComboBox* box, const std::string& lines) {
+    box->clear();
+    if (!lines.empty()) box->addItems(QString::fromStdString(lines).split('\n'));
+    // Filling an empty list selects its first item by itself.
+    box->setCurrentIndex(-1);
+}
+
+int readAudioSelectionFromDisk() {
+    ConsoleAudioControls controls = consoleControls();
+    return readAudioSelectionFromDisk(controls);
+}
+
+int writeAudioSelectionToDisk() {
+    ConsoleAudioControls controls = consoleControls();
+    return writeAudioSelectionToDisk(controls);
+}
+
+void TForm1::createAudioControls() {
+    auto caption = [this](const char* text, int left, int top, TColor color) {
+        auto* label = new TiLabel(this);
+        label->setGeometry(left, top, 312, 21);
+        label->setCaption(text);
+        label->setBackgroundColor(color);
+        label->setBorder(TiLabel::Border::Lowered);
+        return label;
+    };
+    auto list = [this](int left, int top, TColor color, void (TForm1::*handler)()) {
+        auto* box = new QComboBox(this);
+        box->setGeometry(left, top, 313, 21);
+        box->setEditable(false);
+        colorList(box, color);
+        // Only the operator's picks count as changes, not the program's.
+        connect(box, &QComboBox::activated, this, handler);
+        return box;
+    };
+    auto bar = [this](int left, int minimum, int maximum, int top, int step, int position,
+                      void (TForm1::*handler)()) {
+        auto* trackBar = new TTrackBar(this);
+        trackBar->setGeometry(left, top, 326, 30);
+        trackBar->setRange(minimum, maximum);
+        trackBar->setSingleStep(step);
+        trackBar->setValue(position);
+        connect(trackBar, &QSlider::valueChanged, this, handler);
+        return trackBar;
+    };
+
+    AudioDeviceiLabel = caption("Audio Capture Devices", 8, 8, clMoneyGreen);
+    AudioDeviceComboBox = list(8, 32, clMoneyGreen, &TForm1::AudioDeviceComboBoxChange);
+    AudioInputiLabel = caption("Audio Input Source", 8, 64, clMoneyGreen);
+    AudioInputComboBox = list(8, 88, clMoneyGreen, &TForm1::AudioInputComboBoxChange);
+    VolumeiLabel = caption("Input Volume", 8, 120, clMoneyGreen);
+    VolumeTrackBar = bar(1, 0, 65535, 141, 64, 32768, &TForm1::VolumeTrackBarChange);
+    BalanceiLabel = caption("L   -   Input Balance   -   R", 8, 184, clMoneyGreen);
+    BalanceTrackBar = bar(1, -32768, 32767, 205, 1, 0, &TForm1::BalanceTrackBarChange);
+
+    AudioOutiLabel = caption("Audio Output Device", 336, 64, clSkyBlue);
+    OutDeviceComboBox = list(336, 88, clSkyBlue, &TForm1::OutDeviceComboBoxChange);
+    OutVoliLabel = caption("Output Volume", 336, 120, clSkyBlue);
+    OutVolTrackBar = bar(329, 0, 65535, 141, 1, 16384, &TForm1::OutVolTrackBarChange);
+    OutBaliLabel = caption("L   -   Output Balance   -   R", 336, 184, clSkyBlue);
+    OutputBalanceTrackBar = bar(329, -32768, 32767, 205, 1, 0, &TForm1::OutputBalanceTrackBarChange);
+
+    MonoiSwitchLed = new TiSwitchLed("Mono", this);
+    MonoiSwitchLed->setGeometry(368, 248, 134, 25);
+    MonoiSwitchLed->OnChange = [this] { MonoiSwitchLedChange(); };
+
+    SaveAudioSourceBtn = new QPushButton("Save &A-V Settings", this);
+    SaveAudioSourceBtn->setGeometry(520, 248, 134, 25);
+    QFont bold = SaveAudioSourceBtn->font();
+    bold.setBold(true);
+    SaveAudioSourceBtn->setFont(bold);
+    setCaptionColor(SaveAudioSourceBtn, normalCaptionColor());
+    connect(SaveAudioSourceBtn, &QPushButton::clicked, this, &TForm1::SaveAudioSourceBtnClick);
+
+    VUiSwitchLed = new TiSwitchLed("V&U Meters", this);
+    VUiSwitchLed->setGeometry(232, 328, 121, 25);
+    VUiSwitchLed->OnChange = [this] { VUiSwitchLedChange(); };
+
+    auto meterPanel = [this](const char* text, int left) {
+        auto* panel = new QLabel(text, this);
+        panel->setGeometry(left, 288, 134, 100);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->hide();
+        return panel;
+    };
+    Panel1 = meterPanel("Panel1", 368);
+    Panel2 = meterPanel("Panel2", 520);
+}
+
+AudioSurface* TForm1::audioSurface() const {
+    if (audioSurface_) return audioSurface_;
+    return Form2 ? &Form2->VideoGrabber1->Audio() : nullptr;
+}
+
+void TForm1::markAvSettingsUnsaved() { setCaptionColor(SaveAudioSourceBtn, Qt::red); }
+
+void TForm1::markAvSettingsSaved() { setCaptionColor(SaveAudioSourceBtn, normalCaptionColor()); }
+
+bool TForm1::avSettingsUnsaved() const {
+    return SaveAudioSourceBtn->palette().color(QPalette::ButtonText) == QColor(Qt::red);
+}
+
+void TForm1::AudioDeviceComboBoxChange() {
+    markAvSettingsUnsaved();
+    if (AudioSurface* audio = audioSurface()) audio->SetAudioDevice(AudioDeviceComboBox->currentIndex());
+}
+
+void TForm1::AudioInputComboBoxChange() {
+    markAvSettingsUnsaved();
+    if (AudioSurface* audio = audioSurface()) audio->SetAudioInput(AudioInputComboBox->currentIndex());
+}
+
+void TForm1::MonoiSwitchLedChange() {
+    markAvSettingsUnsaved();
+    if (AudioSurface* audio = audioSurface()) audio->SetAudioInputMono(MonoiSwitchLed->Active());
+}
+
+void TForm1::VolumeTrackBarChange() {
+    markAvSettingsUnsaved();
+    if (AudioSurface* audio = audioSurface()) audio->SetAudioInputLevel(VolumeTrackBar->value());
+}
+
+void TForm1::BalanceTrackBarChange() {
+    markAvSettingsUnsaved();
+    if (AudioSurface* audio = audioSurface()) audio->SetAudioInputBalance(BalanceTrackBar->value());
+    markBalance(BalanceTrackBar);
+}
+
+void TForm1::OutDeviceComboBoxChange() {
+    if (AudioSurface* audio = audioSurface()) audio->SetAudioRenderer(OutDeviceComboBox->currentIndex());
+    markAvSettingsUnsaved();
+}
+
+void TForm1::OutVolTrackBarChange() {
+    markAvSettingsUnsaved();
+    if (AudioSurface* audio = audioSurface()) {
+        audio->SetAudioVolume(OutVolTrackBar->value());
+        audio->SetSpeakerVolume(OutVolTrackBar->value());
+    }
+}
+
+void TForm1::OutputBalanceTrackBarChange() {
+    markAvSettingsUnsaved();
+    if (AudioSurface* audio = audioSurface()) {
+        audio->SetAudioBalance(OutputBalanceTrackBar->value());
+        audio->SetSpeakerBalance(OutputBalanceTrackBar->value());
+    }
+    markBalance(OutputBalanceTrackBar);
+}
+
+void TForm1::SaveAudioSourceBtnClick() {
+    // A failed save clears the marker too: the operator has been told, and
+    // the close must not ask again.
+    markAvSettingsSaved();
+    if (writeAudioSelectionToDisk() != 0) showMessageBox(kBoxError, "Save A-V Selections Failed");
+}
+
+void TForm1::VUiSwitchLedChange() { setVuMeters(VUiSwitchLed->Active()); }
+
+void TForm1::setVuMeters(bool on) {
+    Panel1->setVisible(on);
+    Panel2->setVisible(on);
+    AudioSurface* audio = audioSurface();
+    if (!audio) return;
+    audio->SetVUMeterSetting(0, on ? Panel1 : nullptr);
+    audio->SetVUMeterSetting(1, on ? Panel2 : nullptr);
+}
