@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/player_state.h"
+#include "audio/av_record.h"
 #include "audio/av_settings_file.h"
 #include "support/core_fixture.h"
 
@@ -36,15 +37,6 @@ private:
     void note(const char* what, int value) { applied.push_back(std::string(what) + " " + std::to_string(value)); }
 };
 
-std::string record(std::vector<int32_t> fields) {
-    std::string bytes;
-    for (int32_t f : fields) {
-        uint32_t v = static_cast<uint32_t>(f);
-        for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-    }
-    return bytes;
-}
-
 const std::vector<std::string> kAllApplied = {"device 1",       "input 2",           "mono 1",
                                               "inputVolume 40000", "inputBalance -100", "renderer 0",
                                               "outputVolume 16384", "outputBalance 250"};
@@ -54,7 +46,6 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         useProgramFolder();
-        copyText(ps.avFilePath, (folder + "/Tovashel.Av").c_str());
         ps.DEBUG_LOGGING = 0;
     }
     RecordingControls controls;
@@ -65,7 +56,7 @@ protected:
 TEST_F(AvSettingsFileTest, RecordIsEightLittleEndianIntegers) {
     controls.screen = {1, 2, 1, 40000, -100, 0, 16384, 250};
     ASSERT_EQ(writeAudioSelectionToDisk(controls), 0);
-    EXPECT_EQ(readFile(ps.avFilePath), record({1, 2, 1, 40000, -100, 0, 16384, 250}));
+    EXPECT_EQ(readFile(ps.avFilePath), avRecord({1, 2, 1, 40000, -100, 0, 16384, 250}));
     EXPECT_FALSE(std::filesystem::exists(std::string(ps.avFilePath) + ".tmp"));
 
     EXPECT_EQ(readAudioSelectionFromDisk(controls), 0);
@@ -104,7 +95,7 @@ TEST_F(AvSettingsFileTest, FirstInvalidFieldEndsTheRestore) {
     for (const Case& c : cases) {
         std::filesystem::remove(ps.programLogPath);
         controls.applied.clear();
-        writeFile(ps.avFilePath, record(c.fields));
+        writeFile(ps.avFilePath, avRecord(c.fields));
         EXPECT_EQ(readAudioSelectionFromDisk(controls), 1);
         EXPECT_EQ(controls.applied,
                   std::vector<std::string>(kAllApplied.begin(), kAllApplied.begin() + c.appliedCount));
@@ -117,7 +108,7 @@ TEST_F(AvSettingsFileTest, FirstInvalidFieldEndsTheRestore) {
 }
 
 TEST_F(AvSettingsFileTest, ShortAndLongFiles) {
-    std::string whole = record({1, 2, 1, 40000, -100, 0, 16384, 250});
+    std::string whole = avRecord({1, 2, 1, 40000, -100, 0, 16384, 250});
     writeFile(ps.avFilePath, whole.substr(0, 31));
     EXPECT_EQ(readAudioSelectionFromDisk(controls), 1);
     EXPECT_TRUE(controls.applied.empty());

@@ -3,12 +3,18 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
 
 #include "app/forms.h"
 #include "app/player_state.h"
 #include "console/console_window.h"
+#include "console/save_query_window.h"
 #include "platform/caption_panel.h"
+#include "platform/range_track_bar.h"
 #include "support/core_fixture.h"
+#include "support/recording_audio_surface.h"
 
 namespace {
 
@@ -74,4 +80,104 @@ TEST_F(ConsoleWindowTest, StartsMinimisedAfterItsFirstTick) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer1->isActive(); }, 3000));
         EXPECT_EQ(form->isMinimized(), startMinimized == 1);
     }
+}
+
+namespace {
+
+enum class Answer { None, Save, Cancel, Countdown };
+
+class ConsoleCloseTest : public ConsoleWindowTest {
+protected:
+    void SetUp() override {
+        ConsoleWindowTest::SetUp();
+        useConsole();
+    }
+    // The close query runs once per console: each close needs a new one.
+    void freshConsole() {
+        delete form;
+        form = new TForm1;
+        form->show();
+        useConsole();
+    }
+    void useConsole() {
+        Form1 = form;
+        SaveQueryForm = new TSaveQueryForm(form);
+        form->setAudioSurface(&surface);
+    }
+    void TearDown() override {
+        Form1 = nullptr;
+        SaveQueryForm = nullptr;
+        ConsoleWindowTest::TearDown();
+    }
+
+    // Closes the console as `close` does and answers the save query if it
+    // comes; true when it came.
+    bool closeAnswering(Answer answer, const std::function<void()>& close) {
+        bool asked = false;
+        QTimer answerer;
+        answerer.setInterval(10);
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            if (!SaveQueryForm->isVisible()) return;
+            answerer.stop();
+            asked = true;
+            switch (answer) {
+                case Answer::Save: QTest::mouseClick(SaveQueryForm->SaveBtn, Qt::LeftButton); break;
+                case Answer::Cancel: QTest::mouseClick(SaveQueryForm->CancelBtn, Qt::LeftButton); break;
+                default:
+                    // The seconds are played here instead of waited for.
+                    SaveQueryForm->Timer1->stop();
+                    for (int second = 0; second < 10; ++second) SaveQueryForm->Timer1Timer();
+            }
+        });
+        answerer.start();
+        close();
+        return asked;
+    }
+
+    RecordingAudioSurface surface;
+};
+
+}  // namespace
+
+TEST_F(ConsoleCloseTest, UnsavedAudioChoicesAreOfferedForSavingUnlessMinimised) {
+    struct Case {
+        const char* name;
+        bool minimised, unsaved;
+        Answer answer;
+        bool asked, written;
+    } cases[] = {
+        {"saved", false, false, Answer::None, false, false},
+        {"unsaved, Save", false, true, Answer::Save, true, true},
+        {"unsaved, Cancel", false, true, Answer::Cancel, true, false},
+        {"unsaved, no answer", false, true, Answer::Countdown, true, true},
+        {"unsaved, minimised", true, true, Answer::None, false, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ps.avFilePath);
+        ps.stopRequested = 0;
+        freshConsole();
+        if (c.unsaved) {
+            QTest::keyClick(form->VolumeTrackBar, Qt::Key_PageUp);
+        } else {
+            form->markAvSettingsSaved();
+        }
+        if (c.minimised) form->showMinimized();
+        bool asked = closeAnswering(c.answer, [&] { form->close(); });
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(std::filesystem::exists(ps.avFilePath), c.written) << c.name;
+        EXPECT_EQ(ps.stopRequested, 1) << c.name;
+        EXPECT_FALSE(form->isMinimized()) << c.name << ": the console is restored before it closes";
+    }
+}
+
+TEST_F(ConsoleCloseTest, CloseButtonLogsAndAsksLikeTheTitleBar) {
+    QTest::keyClick(form->OutVolTrackBar, Qt::Key_PageUp);
+    bool asked = closeAnswering(Answer::Save, [&] { QTest::mouseClick(form->CloseBtn, Qt::LeftButton); });
+    EXPECT_TRUE(asked);
+    std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Manual Close"), 1);
+    EXPECT_FALSE(form->isVisible());
+    std::string record = readFile(ps.avFilePath);
+    ASSERT_EQ(record.size(), 32u);
+    EXPECT_EQ(record.substr(24, 4), std::string("\x00\x44\x00\x00", 4)) << "output volume 16384 + 1024";
 }

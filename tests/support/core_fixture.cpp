@@ -46,6 +46,7 @@ void CoreTest::useProgramFolder() {
     copyText(ps.settingsFilePath, (folder + "/Tovashel.Set").c_str());
     copyText(ps.programLogPath, (folder + "/Logs/Tovashel.Log").c_str());
     copyText(ps.showLogPath, (folder + "/Logs/VidShows.Log").c_str());
+    copyText(ps.avFilePath, (folder + "/Tovashel.Av").c_str());
     copyText(ps.slidesFolder, (folder + "/Slides/").c_str());
     copyText(ps.videosFolder, (folder + "/Videos/").c_str());
     copyText(ps.altSlidesFolder, (folder + "/AltSlides/").c_str());

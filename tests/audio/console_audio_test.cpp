@@ -1,0 +1,255 @@
+// The console's audio controls as an operator uses them, against a surface
+// that records what it is sent.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <set>
+
+#include "app/forms.h"
+#include "app/player_state.h"
+#include "audio/audio_controls.h"
+#include "audio/audio_setup.h"
+#include "audio/av_record.h"
+#include "console/console_window.h"
+#include "console/save_query_window.h"
+#include "platform/range_track_bar.h"
+#include "platform/switch_led.h"
+#include "support/core_fixture.h"
+#include "support/recording_audio_surface.h"
+
+namespace {
+
+class ConsoleAudioTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        useProgramFolder();
+        form = new TForm1;
+        Form1 = form;
+        SaveQueryForm = new TSaveQueryForm(form);
+        form->setAudioSurface(&surface);
+        surface.unsaved = [this] { return form->avSettingsUnsaved(); };
+        // As the display window answers its surface: the new device's inputs are listed.
+        surface.OnAudioDeviceSelected = [this] {
+            replaceComboItems(form->AudioInputComboBox, surface.GetAudioInputs());
+        };
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        surface.calls.clear();
+    }
+    void TearDown() override {
+        Form1 = nullptr;
+        SaveQueryForm = nullptr;
+        delete form;
+        CoreTest::TearDown();
+    }
+
+    // Start-up's audio step, then a clean record of what follows.
+    void setUpAudio() {
+        setupAudioDevices();
+        surface.calls.clear();
+    }
+
+    std::vector<std::string> items(QComboBox* box) const {
+        std::vector<std::string> names;
+        for (int i = 0; i < box->count(); ++i) names.push_back(box->itemText(i).toStdString());
+        return names;
+    }
+
+    RecordingAudioSurface surface;
+    TForm1* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ConsoleAudioTest, SetupListsTheDevicesAndPicksTheFirstCaptureDeviceAndInput) {
+    setupAudioDevices();
+    EXPECT_EQ(items(form->AudioDeviceComboBox), (std::vector<std::string>{"Line In", "USB Microphone"}));
+    EXPECT_EQ(form->AudioDeviceComboBox->currentIndex(), 0);
+    EXPECT_EQ(items(form->AudioInputComboBox), (std::vector<std::string>{"Line", "Microphone"}));
+    EXPECT_EQ(form->AudioInputComboBox->currentIndex(), 0);
+    EXPECT_EQ(items(form->OutDeviceComboBox), (std::vector<std::string>{"Speakers", "HDMI"}));
+    EXPECT_EQ(form->OutDeviceComboBox->currentIndex(), -1) << "the output device is not chosen without a file";
+    EXPECT_EQ(surface.calls, (std::vector<std::string>{"SetAudioDevice 0 (saved)", "SetAudioInput 0 (saved)",
+                                                       "SetVUMeterSetting 0 off", "SetVUMeterSetting 1 off"}));
+    EXPECT_EQ(sleeps, std::vector<int>{100});
+    EXPECT_FALSE(form->avSettingsUnsaved());
+    EXPECT_FALSE(form->Panel1->isVisible());
+
+    // Saved in that state: the initial positions and no output device.
+    QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
+    EXPECT_EQ(readFile(ps.avFilePath), avRecord({0, 0, 0, 32768, 0, -1, 16384, 0}));
+}
+
+TEST_F(ConsoleAudioTest, WithoutCaptureDevicesNothingIsSelectedAndMinusOneIsSaved) {
+    surface.devices.clear();
+    setupAudioDevices();
+    EXPECT_EQ(form->AudioDeviceComboBox->count(), 0);
+    EXPECT_EQ(form->AudioInputComboBox->count(), 0);
+    EXPECT_EQ(surface.last("SetAudioDevice"), "");
+    EXPECT_EQ(surface.last("SetAudioInput"), "");
+    QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
+    EXPECT_EQ(readFile(ps.avFilePath), avRecord({-1, -1, 0, 32768, 0, -1, 16384, 0}));
+}
+
+TEST_F(ConsoleAudioTest, SetupRestoresTheSavedChoicesAsSaved) {
+    writeFile(ps.avFilePath, avRecord({1, 0, 1, 40000, -100, 1, 20000, 300}));
+    setupAudioDevices();
+    EXPECT_EQ(form->AudioDeviceComboBox->currentIndex(), 1);
+    EXPECT_EQ(items(form->AudioInputComboBox), std::vector<std::string>{"USB"});
+    EXPECT_EQ(form->AudioInputComboBox->currentIndex(), 0);
+    EXPECT_TRUE(form->MonoiSwitchLed->Active());
+    EXPECT_EQ(form->VolumeTrackBar->value(), 40000);
+    EXPECT_EQ(form->BalanceTrackBar->value(), -100);
+    EXPECT_EQ(form->OutDeviceComboBox->currentIndex(), 1);
+    EXPECT_EQ(form->OutVolTrackBar->value(), 20000);
+    EXPECT_EQ(form->OutputBalanceTrackBar->value(), 300);
+    EXPECT_EQ(surface.device, 1);
+    const std::pair<const char*, const char*> sent[] = {
+        {"SetAudioInput", "0"},       {"SetAudioInputMono", "1"}, {"SetAudioInputLevel", "40000"},
+        {"SetAudioInputBalance", "-100"}, {"SetAudioRenderer", "1"},  {"SetAudioVolume", "20000"},
+        {"SetSpeakerVolume", "20000"},    {"SetAudioBalance", "300"}, {"SetSpeakerBalance", "300"},
+    };
+    for (const auto& [setter, value] : sent) EXPECT_EQ(surface.last(setter), value) << setter;
+    EXPECT_EQ(std::make_pair(form->BalanceTrackBar->SelStart(), form->BalanceTrackBar->SelEnd()),
+              std::make_pair(-100, 0));
+    EXPECT_EQ(std::make_pair(form->OutputBalanceTrackBar->SelStart(), form->OutputBalanceTrackBar->SelEnd()),
+              std::make_pair(0, 300));
+    EXPECT_FALSE(form->avSettingsUnsaved()) << "what was just read is what is saved";
+
+    // The same record comes back when saved unchanged.
+    std::filesystem::remove(ps.avFilePath);
+    QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
+    EXPECT_EQ(readFile(ps.avFilePath), avRecord({1, 0, 1, 40000, -100, 1, 20000, 300}));
+}
+
+TEST_F(ConsoleAudioTest, EachChangeIsSentAtOnceAndMarkedUnsaved) {
+    setUpAudio();
+    struct Case {
+        const char* control;
+        std::function<void()> operate;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"capture device", [&] { QTest::keyClick(form->AudioDeviceComboBox, Qt::Key_Down); },
+         {"SetAudioDevice 1 (unsaved)"}},
+        {"input", [&] { QTest::keyClick(form->AudioInputComboBox, Qt::Key_Down); }, {"SetAudioInput 0 (unsaved)"}},
+        {"mono", [&] { QTest::mouseClick(form->MonoiSwitchLed, Qt::LeftButton); }, {"SetAudioInputMono 1 (unsaved)"}},
+        {"input volume", [&] { QTest::keyClick(form->VolumeTrackBar, Qt::Key_Right); },
+         {"SetAudioInputLevel 32832 (unsaved)"}},
+        {"input balance", [&] { QTest::keyClick(form->BalanceTrackBar, Qt::Key_Left); },
+         {"SetAudioInputBalance -1 (unsaved)"}},
+        // The output device alone is marked after the value is sent.
+        {"output device", [&] { QTest::keyClick(form->OutDeviceComboBox, Qt::Key_Down); },
+         {"SetAudioRenderer 0 (saved)"}},
+        {"output volume", [&] { QTest::keyClick(form->OutVolTrackBar, Qt::Key_Right); },
+         {"SetAudioVolume 16385 (unsaved)", "SetSpeakerVolume 16385 (unsaved)"}},
+        {"output balance", [&] { QTest::keyClick(form->OutputBalanceTrackBar, Qt::Key_PageUp); },
+         {"SetAudioBalance 1024 (unsaved)", "SetSpeakerBalance 1024 (unsaved)"}},
+    };
+    for (const Case& c : cases) {
+        form->markAvSettingsSaved();
+        surface.calls.clear();
+        c.operate();
+        EXPECT_EQ(surface.calls, c.sent) << c.control;
+        EXPECT_TRUE(form->avSettingsUnsaved()) << c.control;
+    }
+}
+
+TEST_F(ConsoleAudioTest, AnotherCaptureDeviceLeavesTheInputToTheOperator) {
+    setUpAudio();
+    QTest::keyClick(form->AudioDeviceComboBox, Qt::Key_Down);
+    EXPECT_EQ(items(form->AudioInputComboBox), std::vector<std::string>{"USB"});
+    EXPECT_EQ(form->AudioInputComboBox->currentIndex(), -1);
+    EXPECT_EQ(surface.last("SetAudioInput"), "");
+}
+
+TEST_F(ConsoleAudioTest, BalanceBarsHighlightFromTheCentreToTheThumb) {
+    setUpAudio();
+    struct Case {
+        int position, selStart, selEnd;
+    } cases[] = {{-100, -100, 0}, {0, 0, 0}, {250, 0, 250}, {-32768, -32768, 0}};
+    for (TTrackBar* bar : {form->BalanceTrackBar, form->OutputBalanceTrackBar}) {
+        for (const Case& c : cases) {
+            bar->setValue(c.position);
+            EXPECT_EQ(std::make_pair(bar->SelStart(), bar->SelEnd()), std::make_pair(c.selStart, c.selEnd))
+                << c.position;
+        }
+    }
+}
+
+TEST_F(ConsoleAudioTest, SaveClearsTheMarkerAlsoWhenTheWriteFails) {
+    setUpAudio();
+    struct Case {
+        std::string path;
+        bool written;
+    } cases[] = {{folder + "/Tovashel.Av", true}, {folder + "/missing-folder/Tovashel.Av", false}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        copyText(ps.avFilePath, c.path.c_str());
+        QTest::keyClick(form->VolumeTrackBar, Qt::Key_PageUp);
+        ASSERT_TRUE(form->avSettingsUnsaved());
+        QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
+        EXPECT_FALSE(form->avSettingsUnsaved()) << c.path;
+        EXPECT_EQ(std::filesystem::exists(c.path), c.written);
+        if (c.written) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, "Save A-V Selections Failed");
+            EXPECT_EQ(boxes[0].kind, kBoxError);
+            EXPECT_EQ(programLogTexts().back(), "Error, writeAudioSelectionToDisk File Create " + c.path + " Failed");
+        }
+    }
+}
+
+TEST_F(ConsoleAudioTest, MetersFollowTheSwitchAndGoOffWhenTheConsoleMinimises) {
+    setUpAudio();
+    QTest::mouseClick(form->VUiSwitchLed, Qt::LeftButton);
+    EXPECT_TRUE(form->Panel1->isVisible());
+    EXPECT_TRUE(form->Panel2->isVisible());
+    EXPECT_EQ(surface.calls, (std::vector<std::string>{"SetVUMeterSetting 0 on", "SetVUMeterSetting 1 on"}));
+    EXPECT_EQ(surface.meterPanels[0], form->Panel1);
+    EXPECT_EQ(surface.meterPanels[1], form->Panel2);
+
+    surface.calls.clear();
+    QTest::mouseClick(form->MinimizeBtn, Qt::LeftButton);
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->VUiSwitchLed->Active());
+    EXPECT_FALSE(form->Panel1->isVisible());
+    ASSERT_GE(surface.calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(surface.calls.begin(), surface.calls.begin() + 2),
+              (std::vector<std::string>{"SetVUMeterSetting 0 off", "SetVUMeterSetting 1 off"}));
+
+    form->showNormal();
+    QTest::qWait(50);
+    EXPECT_FALSE(form->VUiSwitchLed->Active()) << "restoring does not turn the meters on again";
+    EXPECT_EQ(surface.meterPanels[0], nullptr);
+}
+
+// "&About" and "Save &A-V Settings" share Alt+A: an ambiguous mnemonic only
+// moves the focus between them, so neither fires by accident.
+TEST_F(ConsoleAudioTest, KeyboardMnemonicsReachTheAudioControls) {
+    setUpAudio();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form, Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(form->VUiSwitchLed->Active());
+
+    QTest::keyClick(form->VolumeTrackBar, Qt::Key_PageUp);
+    std::set<QWidget*> focused;
+    for (int press = 0; press < 2; ++press) {
+        QTest::keyClick(form, Qt::Key_A, Qt::AltModifier);
+        focused.insert(QApplication::focusWidget());
+    }
+    EXPECT_EQ(focused, (std::set<QWidget*>{form->AboutBtn, form->SaveAudioSourceBtn}));
+    EXPECT_TRUE(form->avSettingsUnsaved());
+    EXPECT_FALSE(std::filesystem::exists(ps.avFilePath));
+
+    form->SaveAudioSourceBtn->setFocus();
+    QTest::keyClick(form->SaveAudioSourceBtn, Qt::Key_Space);
+    EXPECT_FALSE(form->avSettingsUnsaved());
+    EXPECT_TRUE(std::filesystem::exists(ps.avFilePath));
+}
