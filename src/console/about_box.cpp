@@ -1,6 +1,7 @@
 #include "console/about_box.h"
 
 #include <QShowEvent>
+#include <algorithm>
 
 #include "app/player_state.h"
 #include "platform/caption_panel.h"
@@ -21,19 +22,32 @@ TAboutFrm::TAboutFrm(QWidget* parent, std::function<QString()> surfaceVersion)
     for (int i = 0; i < 7; ++i) {
         auto* label = new QLabel(this);
         label->setFont(font);
-        label->setGeometry(8, 8 + 32 * i, 464, 24);
         if (i < 4) label->setAlignment(Qt::AlignCenter);
         *rows[i] = label;
     }
     CloseBtn = new QPushButton("&Close", this);
-    CloseBtn->setGeometry((480 - 75) / 2, 8 + 32 * 7, 75, 25);
     connect(CloseBtn, &QPushButton::clicked, this, &TAboutFrm::CloseBtnClick);
-    setFixedSize(480, 8 + 32 * 7 + 25 + 12);
+    fitToRows();
+}
+
+void TAboutFrm::fitToRows() {
+    // The rows' texts come from outside (the surface's version) and the font
+    // may be a substitute: the box grows to the widest row.
+    constexpr int kMargin = 8;
+    int width = 464;
+    for (QLabel* row : {StaticText1, StaticText2, StaticText3, StaticText6})
+        width = std::max(width, row->fontMetrics().horizontalAdvance(row->text()) + 4);
+    QLabel* rows[] = {StaticText1, StaticText2, StaticText3, StaticText4, StaticText5, StaticText6, StaticText7};
+    for (int i = 0; i < 7; ++i) rows[i]->setGeometry(kMargin, kMargin + 32 * i, width, 24);
+    CloseBtn->setGeometry(kMargin + (width - 75) / 2, kMargin + 32 * 7, 75, 25);
+    setFixedSize(width + 2 * kMargin, kMargin + 32 * 7 + 25 + 12);
 }
 
 void TAboutFrm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
+    // The rows may have widened the box since Qt centred it.
+    if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
 }
 
 void TAboutFrm::FormShow() {
@@ -46,6 +60,7 @@ void TAboutFrm::FormShow() {
     StaticText6->setText(surfaceVersion_ ? surfaceVersion_() : QString());
     StaticText7->setText("");
     StaticText7->hide();
+    fitToRows();
 }
 
 void TAboutFrm::CloseBtnClick() { accept(); }

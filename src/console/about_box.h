@@ -28,5 +28,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitToRows();
     std::function<QString()> surfaceVersion_;
 };

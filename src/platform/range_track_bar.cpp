@@ -8,6 +8,12 @@ TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setTickPosition(QSlider::TicksBelow);
     setPageStep(1024);
     setTickInterval(4096);
+    // The style fills the groove up to the thumb as if it were a level; on a
+    // balance bar that would read as "left", and only the selection range
+    // should be marked.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Highlight, pal.color(QPalette::Button));
+    setPalette(pal);
 }
 
 void TTrackBar::setSelection(int start, int end) {

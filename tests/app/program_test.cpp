@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
-#include "support/program_run.h"
+#include "support/program_folder_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class ProgramTest : public CoreTest {
-protected:
-    std::vector<std::string> logTexts() const {
-        std::vector<std::string> texts;
-        for (const std::string& line : readLines(folder + "/Logs/Tovashel.Log")) texts.push_back(withoutStamp(line));
-        return texts;
-    }
-};
+using ProgramTest = ProgramFolderTest;
 
 }  // namespace
 

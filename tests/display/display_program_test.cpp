@@ -3,47 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "support/core_fixture.h"
-#include "support/program_run.h"
+#include "support/program_folder_test.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-class DisplayProgramTest : public CoreTest {
-protected:
-    // A first start writes the sample settings; the display lines are then
-    // replaced by the case's values.
-    void writeSettings(const std::vector<std::pair<std::string, std::string>>& values) {
-        {
-            ProgramRun firstStart(TOVASHEL_BINARY, folder);
-            ASSERT_EQ(firstStart.wait(60), 1);
-        }
-        std::string settings = readFile(folder + "/Tovashel.Set");
-        for (const auto& [key, value] : values) {
-            settings = std::regex_replace(settings, std::regex("\r\n" + key + "=[^\r]*"), "\r\n" + key + "=" + value);
-        }
-        writeFile(folder + "/Tovashel.Set", settings);
-    }
-    std::vector<std::string> logTexts() const {
-        std::vector<std::string> texts;
-        for (const std::string& line : readLines(folder + "/Logs/Tovashel.Log")) texts.push_back(withoutStamp(line));
-        return texts;
-    }
-};
+using DisplayProgramTest = ProgramFolderTest;
 
 TEST_F(DisplayProgramTest, MissingMonitorEndsStartUpWithExitZero) {
     writeSettings({{"DISPLAY_ON_MONITOR", "1"}});
@@ -68,7 +36,7 @@ TEST_F(DisplayProgramTest, WindowIsEnlargedByTheBordersAndMovedToTheShiftedCorne
     EXPECT_TRUE(waitFor(30000, [&] {
         std::string ids = findWindows("^Video Player$", program.pid());
         if (ids.empty()) return false;
-        geometry = run("xdotool getwindowgeometry " + ids.substr(0, ids.find('\n')));
+        geometry = commandOutput("xdotool getwindowgeometry " + ids.substr(0, ids.find('\n')));
         return geometry.find("Position: 30,40") != std::string::npos;
     })) << geometry;
     EXPECT_NE(geometry.find("Geometry: 740x585"), std::string::npos) << geometry;
