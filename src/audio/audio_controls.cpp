@@ -18,12 +18,6 @@ namespace {
 
 QColor normalCaptionColor() { return QApplication::palette().color(QPalette::WindowText); }
 
-void setCaptionColor(QPushButton* button, const QColor& color) {
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, color);
-    button->setPalette(pal);
-}
-
 void colorList(QComboBox* box, TColor color) {
     QPalette pal = box->palette();
     pal.setColor(QPalette::Button, toQColor(color));

@@ -15,7 +15,9 @@ void setupAudioDevices() {
     if (!audio) return;
 
     replaceComboItems(Form1->AudioDeviceComboBox, audio->GetAudioDevices());
-    if (audio->GetAudioDevicesCount() > 0) {
+    // The list just shown is the one the index refers to; asking the sound
+    // server again could count a device that arrived meanwhile.
+    if (Form1->AudioDeviceComboBox->count() > 0) {
         Form1->AudioDeviceComboBox->setCurrentIndex(0);
         audio->SetAudioDevice(0);
     }
@@ -24,7 +26,7 @@ void setupAudioDevices() {
     // The output device stays the surface's own until the file or the operator picks one.
     replaceComboItems(Form1->OutDeviceComboBox, audio->GetAudioRenderers());
     replaceComboItems(Form1->AudioInputComboBox, audio->GetAudioInputs());
-    if (audio->GetAudioInputsCount() > 0) {
+    if (Form1->AudioInputComboBox->count() > 0) {
         Form1->AudioInputComboBox->setCurrentIndex(0);
         audio->SetAudioInput(0);
     }

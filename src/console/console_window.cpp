@@ -16,15 +16,11 @@
 #include "platform/switch_led.h"
 #include "platform/video_grabber.h"
 
-namespace {
-
 void setCaptionColor(QPushButton* button, const QColor& color) {
     QPalette pal = button->palette();
     pal.setColor(QPalette::ButtonText, color);
     button->setPalette(pal);
 }
-
-}  // namespace
 
 TForm1::TForm1()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -112,3 +112,7 @@ private:
     AudioSurface* audioSurface_ = nullptr;
     bool closeQueried_ = false;
 };
+
+// A button's caption colour: the console's buttons speak through it, and the
+// Save A-V Settings button's red caption is the unsaved marker.
+void setCaptionColor(QPushButton* button, const QColor& color);
