@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "catalogue/media_discovery.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "log/program_log.h"
 
 namespace fs = std::filesystem;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
-#include "app/player_state.h"
+#include "base/seams.h"
+#include "base/player_state.h"
 #include "app/qt_platform.h"
 #include "display/grabber_surface.h"
 #include "platform/video_grabber.h"

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/platform.h"
-#include "app/player_state.h"
-#include "app/text_format.h"
+#include "base/seams.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "catalogue/media_discovery.h"
 #include "catalogue/play_order_lists.h"
 #include "log/program_log.h"

@@ -4,8 +4,8 @@
 
 #include "app/forms.h"
 #include "app/job.h"
-#include "app/platform.h"
-#include "app/player_state.h"
+#include "base/seams.h"
+#include "base/player_state.h"
 #include "app/qt_platform.h"
 #include "app/start_stage.h"
 #include "app/termination_signals.h"

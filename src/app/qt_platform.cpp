@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/platform.h"
-#include "app/player_state.h"
+#include "base/seams.h"
+#include "base/player_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/start_stage.h"
 
 #include "app/forms.h"
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "audio/audio_setup.h"
 #include "console/console_window.h"
 #include "console/splash_screen.h"

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/text_format.h"
+#include "base/text_format.h"
 #include "log/program_log.h"
 
 namespace {

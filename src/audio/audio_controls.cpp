@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "app/forms.h"
-#include "app/platform.h"
-#include "audio/audio_surface.h"
+#include "base/seams.h"
+#include "base/audio_surface.h"
 #include "audio/av_settings_file.h"
 #include "console/console_window.h"
 #include "display/display_window.h"

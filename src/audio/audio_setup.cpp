@@ -1,10 +1,10 @@
 #include "audio/audio_setup.h"
 
 #include "app/forms.h"
-#include "app/platform.h"
-#include "app/player_state.h"
+#include "base/seams.h"
+#include "base/player_state.h"
 #include "audio/audio_controls.h"
-#include "audio/audio_surface.h"
+#include "base/audio_surface.h"
 #include "console/console_window.h"
 #include "console/splash_screen.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/platform.h"
-#include "app/player_state.h"
-#include "app/text_format.h"
+#include "base/seams.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "log/program_log.h"
 
 namespace {

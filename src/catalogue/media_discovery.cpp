@@ -4,7 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "catalogue/directory_search.h"
 #include "catalogue/play_order_lists.h"
 

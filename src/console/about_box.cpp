@@ -3,7 +3,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "platform/caption_panel.h"
 
 TAboutFrm::TAboutFrm(QWidget* parent, std::function<QString()> surfaceVersion)

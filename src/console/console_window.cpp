@@ -6,8 +6,8 @@
 
 #include "app/forms.h"
 #include "console/about_box.h"
-#include "app/player_state.h"
-#include "app/text_format.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
 #include "log/program_log.h"

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "console/console_status.h"
+#include "base/console_status.h"
 
 class AudioSurface;
 class TiLabel;

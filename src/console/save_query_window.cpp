@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "platform/caption_panel.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "platform/caption_panel.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <QThread>
 
 #include "app/forms.h"
-#include "app/platform.h"
-#include "app/player_state.h"
-#include "app/text_format.h"
+#include "base/seams.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "audio/audio_controls.h"
 #include "console/console_window.h"
 #include "log/program_log.h"

@@ -1,7 +1,7 @@
 // The display window's TVideoGrabber as the media surface the show talks to.
 #pragma once
 
-#include "display/media_surface.h"
+#include "base/media_surface.h"
 
 class TVideoGrabber;
 

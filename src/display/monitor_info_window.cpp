@@ -3,7 +3,7 @@
 #include <QShowEvent>
 
 #include "app/forms.h"
-#include "app/text_format.h"
+#include "base/text_format.h"
 #include "display/display_window.h"
 #include "platform/video_grabber.h"
 

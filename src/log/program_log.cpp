@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/player_state.h"
-#include "app/platform.h"
-#include "app/text_format.h"
+#include "base/player_state.h"
+#include "base/seams.h"
+#include "base/text_format.h"
 
 namespace {
 

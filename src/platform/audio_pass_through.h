@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/audio_surface.h"
+#include "base/audio_surface.h"
 
 class QWidget;
 

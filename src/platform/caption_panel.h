@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "platform/colors.h"
+#include "base/colors.h"
 
 class TiLabel : public QLabel {
     Q_OBJECT

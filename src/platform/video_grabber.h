@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "display/media_surface.h"
+#include "base/media_surface.h"
 #include "platform/audio_pass_through.h"
 
 

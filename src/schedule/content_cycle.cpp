@@ -1,6 +1,6 @@
 #include "schedule/content_cycle.h"
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 
 int nextInCycle(ContentEntry* list, int count) {
     for (int round = 0; round < 2; ++round) {

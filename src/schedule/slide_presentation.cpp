@@ -4,10 +4,10 @@
 #include <exception>
 #include <string>
 
-#include "app/player_state.h"
-#include "app/text_format.h"
-#include "console/console_status.h"
-#include "display/media_surface.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
+#include "base/console_status.h"
+#include "base/media_surface.h"
 #include "log/program_log.h"
 #include "schedule/content_cycle.h"
 

@@ -5,11 +5,11 @@
 #include <mutex>
 #include <thread>
 
-#include "app/player_state.h"
-#include "app/text_format.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "catalogue/media_discovery.h"
-#include "console/console_status.h"
-#include "display/media_surface.h"
+#include "base/console_status.h"
+#include "base/media_surface.h"
 #include "log/program_log.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/video_presentation.h"

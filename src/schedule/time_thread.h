@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "app/platform.h"
-#include "platform/colors.h"
+#include "base/seams.h"
+#include "base/colors.h"
 
 class TTimeThread {
 public:

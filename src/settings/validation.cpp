@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/platform.h"
-#include "app/player_state.h"
-#include "app/text_format.h"
+#include "base/seams.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "log/program_log.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <strings.h>
 
-#include "app/platform.h"
-#include "app/player_state.h"
-#include "app/text_format.h"
+#include "base/seams.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "log/program_log.h"
-#include "platform/colors.h"
-#include "transfer/ftp_client.h"
+#include "base/colors.h"
+#include "base/ftp_client.h"
 #include "transfer/xfer_thread.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "transfer/ftp_client.h"
+#include "base/ftp_client.h"
 
 class PocoFtpClient : public FtpClient {
 public:

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/platform.h"
-#include "app/player_state.h"
-#include "app/text_format.h"
+#include "base/seams.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "log/program_log.h"
 #include "transfer/ftp_steps.h"
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/colors.h"
+#include "base/colors.h"
 
 constexpr int kXferStatusSize = 400;  // 399 characters and a terminator
 

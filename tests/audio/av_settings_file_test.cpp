@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "audio/av_record.h"
 #include "audio/av_settings_file.h"
 #include "support/core_fixture.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/forms.h"
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "audio/audio_controls.h"
 #include "audio/audio_setup.h"
 #include "audio/av_record.h"

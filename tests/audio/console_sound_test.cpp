@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/forms.h"
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "audio/audio_setup.h"
 #include "audio/av_record.h"
 #include "console/console_window.h"

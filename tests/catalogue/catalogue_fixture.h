@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "support/core_fixture.h"
 
 // What one content entry should hold: its display name and its path relative

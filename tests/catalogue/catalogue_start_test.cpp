@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/job.h"
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "support/core_fixture.h"
 
 namespace fs = std::filesystem;

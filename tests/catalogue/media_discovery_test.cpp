@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "catalogue/directory_search.h"
 #include "catalogue/media_discovery.h"
 #include "catalogue_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "catalogue/play_order_lists.h"
 #include "catalogue_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/forms.h"
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "console/console_window.h"
 #include "console/save_query_window.h"
 #include "platform/caption_panel.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "console/about_box.h"
 #include "console/save_query_window.h"
 #include "platform/caption_panel.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "app/forms.h"
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "console/console_window.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"

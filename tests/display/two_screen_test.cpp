@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/forms.h"
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
 #include "platform/video_grabber.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "log/program_log.h"
 #include "support/core_fixture.h"
 

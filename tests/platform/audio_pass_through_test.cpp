@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "platform/audio_pass_through.h"
 #include "platform/sound_probe.h"
 #include "platform/vu_meter.h"

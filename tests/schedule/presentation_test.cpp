@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "schedule/show_fixture.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/video_presentation.h"

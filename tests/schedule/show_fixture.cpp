@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "catalogue/media_discovery.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console_status.h"
-#include "display/media_surface.h"
+#include "base/console_status.h"
+#include "base/media_surface.h"
 #include "schedule/time_thread.h"
 #include "support/core_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "log/program_log.h"
 #include "schedule/show_fixture.h"
 #include "schedule/time_thread.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "settings/settings_file.h"
 #include "settings/text_helpers.h"
 #include "settings/validation.h"

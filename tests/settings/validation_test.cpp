@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
 #include "support/core_fixture.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "app/job.h"
-#include "app/player_state.h"
+#include "base/player_state.h"
 
 void CoreTest::SetUp() {
     resetPlayerState();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "base/seams.h"
 
 struct RecordedBox {
     int kind;

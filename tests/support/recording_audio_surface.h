@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_surface.h"
+#include "base/audio_surface.h"
 
 class RecordingAudioSurface : public AudioSurface {
 public:

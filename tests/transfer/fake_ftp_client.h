@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "transfer/ftp_client.h"
+#include "base/ftp_client.h"
 
 class FakeFtpClient : public FtpClient {
 public:

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/job.h"
-#include "app/platform.h"
-#include "app/player_state.h"
+#include "base/seams.h"
+#include "base/player_state.h"
 #include "ftp_server_process.h"
 #include "support/core_fixture.h"
 #include "transfer_status.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/colors.h"
+#include "base/colors.h"
 
 using Lines = std::vector<std::string>;
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform.h"
-#include "app/player_state.h"
+#include "base/seams.h"
+#include "base/player_state.h"
 #include "fake_ftp_client.h"
 #include "transfer_status.h"
 #include "support/core_fixture.h"

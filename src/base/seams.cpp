@@ -1,4 +1,4 @@
-#include "app/platform.h"
+#include "base/seams.h"
 
 #include <cstdio>
 #include <ctime>

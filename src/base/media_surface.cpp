@@ -1,4 +1,4 @@
-#include "display/media_surface.h"
+#include "base/media_surface.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/colors.h"
+#include "base/colors.h"
 
 enum class StatusLine { iLabel1, iLabel2 };
 

@@ -1,4 +1,4 @@
-#include "console/console_status.h"
+#include "base/console_status.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "transfer/ftp_client.h"
+#include "base/ftp_client.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/player_state.h"
+#include "base/player_state.h"
 
 // The state must hold its load-time values before main runs; a fresh process
 // shows them, since no test below changes anything before the first check.

@@ -1,9 +1,9 @@
-#include "app/player_state.h"
+#include "base/player_state.h"
 
 #include <cstring>
 #include <new>
 
-#include "settings/setting_defaults.h"
+#include "base/setting_defaults.h"
 
 PlayerState ps;
 
