@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        surface->SetLogoFromJPEGFile(QString::fromStdString(jpeg));
+        surface->SetLogoFromJPEGFile(jpeg);
         surface->repaint();  // paints and flushes to the X server now
         logo.push_back(timer.nsecsElapsed() / 1e6);
         jpegdec.push_back(1000 * runCommand("gst-launch-1.0 -q filesrc location=" + jpeg + " ! jpegdec ! fakesink"));
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < std::min(runs, 3); ++i) {
         bool ended = false;
         surface->OnPlayerEndOfStream = [&] { ended = true; };
-        surface->SetPlayerFileName(QString::fromStdString(clip));
+        surface->SetPlayerFileName(clip);
         double before = cpuSeconds(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();

@@ -21,7 +21,6 @@
 #include "base/seams.h"
 #include "base/player_state.h"
 #include "app/qt_platform.h"
-#include "display/grabber_surface.h"
 #include "platform/video_grabber.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/time_thread.h"
@@ -50,12 +49,12 @@ void spin(int ms) {
 }
 
 // Notes when each open returns, which is after the first frame is shown.
-class TimedSurface : public GrabberSurface {
+class TimedSurface : public TVideoGrabber {
 public:
-    using GrabberSurface::GrabberSurface;
+    using TVideoGrabber::TVideoGrabber;
     std::vector<Steady::time_point> opened;
     int OpenPlayer() override {
-        int rc = GrabberSurface::OpenPlayer();
+        int rc = TVideoGrabber::OpenPlayer();
         opened.push_back(Steady::now());
         return rc;
     }
@@ -72,7 +71,9 @@ void addEntry(ContentEntry* list, SharedInt& count, const std::string& path) {
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    installQtPlatform();
+    Seams seams;
+    useQtPlatform(seams);
+    installSeams(std::move(seams));
     const int transitions = argc > 1 ? std::max(2, std::atoi(argv[1])) : 6;
     char pattern[] = "/tmp/tovashel-bench-show-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
@@ -90,13 +91,13 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.setGeometry(0, 0, 720, 570);
-    auto* grabber = new TVideoGrabber(&window);
+    auto* grabber = new TimedSurface(&window);
     grabber->setGeometry(0, 0, 720, 570);
     grabber->SetLogoDisplayed(true);
     window.show();
     spin(200);
-    TimedSurface surface(grabber);
-    setMediaSurface(&surface);
+    TimedSurface& surface = *grabber;
+    changeSeams([&](Seams& s) { s.mediaSurface = grabber; });
 
     // (a) continuous videos through the real time thread.
     ps.VIDEO_SHOW = -1;
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     std::printf("(b) 1920x1080 JPEG slide, due second to painted: %.1f ms median of %zu\n", median(delays),
                 delays.size());
     std::printf("    peer gst-launch-1.0 jpegdec ! fakesink (own process): %.1f ms\n", median(decode));
-    setMediaSurface(nullptr);
+    installSeams(Seams{});
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -25,10 +25,6 @@ namespace {
 
 constexpr const char* kLockFileText = "Quil Software Systems, Inc.\r\nwww.quilsoftware.com\r\n";
 
-void splashCaption(const char* caption) {
-    if (jobHooks().splashCaption) jobHooks().splashCaption(caption);
-}
-
 int failWithBox(const std::string& message) {
     showMessageBox(kBoxError, message);
     return 1;
@@ -82,11 +78,6 @@ bool listFound(int32_t count, const char* message, const char* folder) {
 bool buildPath(char* field, const std::string& value) { return copyText(field, kPathSize, value.c_str()); }
 
 }  // namespace
-
-JobHooks& jobHooks() {
-    static JobHooks hooks;
-    return hooks;
-}
 
 int getTheVersion(int& major, int& minor, int& release, int& build) {
     major = TOVASHEL_VERSION_MAJOR;
@@ -202,9 +193,9 @@ void endOfJob() {
     ps.shutdownStarted = 1;
     ps.stopRequested = 1;
     if (ps.DEBUG_LOGGING != 0) writeProgramLog("Shutdown Called");
-    if (ps.windowsCreated && jobHooks().stopSurface) jobHooks().stopSurface();
-    if (ps.splashOpen && jobHooks().closeSplash) jobHooks().closeSplash();
-    if (jobHooks().ftpDisconnect) jobHooks().ftpDisconnect();
+    if (ps.windowsCreated) stopSurfaceForShutdown();
+    if (ps.splashOpen) closeSplashForShutdown();
+    ftpDisconnectForShutdown();
     for (int i = 0; i < 30 && ps.timeThreadRunning; ++i) sleepMs(100);
     for (int i = 0; i < 30 && ps.xferThreadRunning; ++i) sleepMs(100);
     if (ps.logReady == 1) retireLogLock();

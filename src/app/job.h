@@ -2,18 +2,6 @@
 // window exists, and the shutdown sequence.
 #pragma once
 
-#include <functional>
-
-// Steps of start-up and shutdown that reach windows or other subsystems. Each
-// may be left empty, as the tests of the core do.
-struct JobHooks {
-    std::function<void(const char* caption)> splashCaption;  // set and repaint
-    std::function<void()> stopSurface;                        // a video or live sound ends
-    std::function<void()> closeSplash;
-    std::function<void()> ftpDisconnect;
-};
-JobHooks& jobHooks();
-
 // 0 = start-up may go on, 1 = stop (the message has been shown).
 int beginOfJob();
 // The shutdown sequence; only the first call acts.

@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void showExceptionBox(const char* message) {
     box.exec();
 }
 
-void installQtPlatform() {
-    setMessageBoxHandler(qtMessageBox);
-    setMainThreadRunner(queueOnMainThread);
+void useQtPlatform(Seams& seams) {
+    seams.messageBox = qtMessageBox;
+    seams.mainThread = queueOnMainThread;
 }

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+struct Seams;
+
 // The application object; it also turns an exception escaping an event
 // handler into the error box and an orderly end of the message loop.
 class TApplication : public QApplication {
@@ -12,5 +14,6 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-void installQtPlatform();
+// Puts the Qt message box and main-thread hand-over into `seams`.
+void useQtPlatform(Seams& seams);
 void showExceptionBox(const char* message);

@@ -1,5 +1,5 @@
 // The console's two status lines as the show and the transfer write them.
-// The console window installs itself here; tests install a recorder.
+// The console window is installed as the console-status seam; tests install a recorder.
 #pragma once
 
 #include <string>
@@ -15,7 +15,8 @@ public:
     virtual void setColor(StatusLine line, TColor color) = 0;
 };
 
-void setConsoleStatus(ConsoleStatus* status);
+// The installed console; null while there is none.
+ConsoleStatus* consoleStatus();
 // Both do nothing while no console is installed. Main thread only.
 void showStatusCaption(StatusLine line, const std::string& caption);
 void showStatusColor(StatusLine line, TColor color);

@@ -41,7 +41,5 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The client the transfer uses (the console's IdFTP1). It must outlive every
-// transfer thread, including one that shutdown gave up waiting for.
-void setFtpClient(FtpClient* client);
+// The client the transfer uses (the console's IdFTP1), as installed in the seams.
 FtpClient* ftpClient();

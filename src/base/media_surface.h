@@ -37,4 +37,3 @@ public:
 
 // The surface of the display window; null until the windows exist.
 MediaSurface* mediaSurface();
-void setMediaSurface(MediaSurface* surface);

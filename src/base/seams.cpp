@@ -1,148 +1,89 @@
 #include "base/seams.h"
 
-#include <cstdio>
-#include <ctime>
-#include <atomic>
-#include <mutex>
-#include <sys/time.h>
-#include <thread>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "base/console_status.h"
+#include "base/ftp_client.h"
+#include "base/media_surface.h"
 
 namespace {
 
-// Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
-long daysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-void civilFromDays(long z, int& y, int& m, int& d) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long yy = static_cast<long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yy + (m <= 2));
-}
-
-constexpr long kEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
-constexpr double kMsPerDay = 86400000.0;
-
-class LocalClock : public Clock {
-public:
-    LocalTime now() const override {
-        timeval tv{};
-        gettimeofday(&tv, nullptr);
-        tm parts{};
-        time_t secs = tv.tv_sec;
-        localtime_r(&secs, &parts);
-        LocalTime t;
-        t.year = parts.tm_year + 1900;
-        t.month = parts.tm_mon + 1;
-        t.day = parts.tm_mday;
-        t.hour = parts.tm_hour;
-        t.minute = parts.tm_min;
-        t.second = parts.tm_sec;
-        t.millisecond = static_cast<int>(tv.tv_usec / 1000);
-        return t;
-    }
-};
-
-const LocalClock localClock;
-std::atomic<const Clock*> activeClock{&localClock};
-
 std::mutex seamMutex;
-MessageBoxHandler boxHandler;
-MainThreadRunner mainRunner;
-std::function<void(int)> sleeper;
+Seams installed;
+
+// A copy of one member, so that the call itself runs without the lock: a
+// message box or a main-thread step may take as long as it likes.
+template <typename T>
+T member(T Seams::*field) {
+    std::lock_guard<std::mutex> guard(seamMutex);
+    return installed.*field;
+}
+
+void startDetached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
+void runHook(std::function<void()> Seams::*hook) {
+    if (auto step = member(hook)) step();
+}
 
 }  // namespace
 
-double encodeDateTime(const LocalTime& t) {
-    long days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) +
-                kEpochOffset;
-    long ms = ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.millisecond;
-    return static_cast<double>(days) + static_cast<double>(ms) / kMsPerDay;
+void installSeams(Seams seams) {
+    std::lock_guard<std::mutex> guard(seamMutex);
+    installed = std::move(seams);
 }
 
-LocalTime decodeDateTime(double value) {
-    // Round to the millisecond first so that 0.5 ms of floating error never
-    // turns 12:00:00.000 into 11:59:59.999.
-    long long totalMs = static_cast<long long>(value * kMsPerDay + (value >= 0 ? 0.5 : -0.5));
-    long long days = totalMs / 86400000LL;
-    long long ms = totalMs % 86400000LL;
-    if (ms < 0) {
-        ms += 86400000LL;
-        days -= 1;
-    }
-    LocalTime t;
-    civilFromDays(static_cast<long>(days) - kEpochOffset, t.year, t.month, t.day);
-    t.hour = static_cast<int>(ms / 3600000);
-    t.minute = static_cast<int>(ms / 60000 % 60);
-    t.second = static_cast<int>(ms / 1000 % 60);
-    t.millisecond = static_cast<int>(ms % 1000);
-    return t;
+void changeSeams(const std::function<void(Seams&)>& change) {
+    std::lock_guard<std::mutex> guard(seamMutex);
+    change(installed);
 }
 
-const Clock& currentClock() { return *activeClock.load(); }
-
-void setClock(const Clock* clock) { activeClock.store(clock ? clock : &localClock); }
+const Clock& currentClock() {
+    const Clock* clock = member(&Seams::clock);
+    return clock ? *clock : localClock();
+}
 
 int showMessageBox(int kind, const std::string& text) {
-    MessageBoxHandler handler;
-    {
-        std::lock_guard<std::mutex> guard(seamMutex);
-        handler = boxHandler;
-    }
-    if (handler) return handler(kind, text);
+    if (auto handler = member(&Seams::messageBox)) return handler(kind, text);
     // Without a window system the operator still needs to see the message.
     std::fprintf(stderr, "Video Player: %s\n", text.c_str());
     return 1;
 }
 
-void setMessageBoxHandler(MessageBoxHandler handler) {
-    std::lock_guard<std::mutex> guard(seamMutex);
-    boxHandler = std::move(handler);
-}
-
 int runOnMainThread(const std::function<void()>& step) {
-    MainThreadRunner runner;
-    {
-        std::lock_guard<std::mutex> guard(seamMutex);
-        runner = mainRunner;
-    }
-    if (runner) return runner(step);
+    if (auto runner = member(&Seams::mainThread)) return runner(step);
     step();
     return 0;
 }
 
-void setMainThreadRunner(MainThreadRunner runner) {
-    std::lock_guard<std::mutex> guard(seamMutex);
-    mainRunner = std::move(runner);
-}
-
 void sleepMs(int milliseconds) {
-    std::function<void(int)> s;
-    {
-        std::lock_guard<std::mutex> guard(seamMutex);
-        s = sleeper;
-    }
-    if (s) {
-        s(milliseconds);
+    if (auto sleep = member(&Seams::sleep)) {
+        sleep(milliseconds);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void setSleeper(std::function<void(int milliseconds)> s) {
-    std::lock_guard<std::mutex> guard(seamMutex);
-    sleeper = std::move(s);
+void startTimeThreadBody(std::function<void()> body) {
+    ThreadStarter start = member(&Seams::startTimeThread);
+    start ? start(std::move(body)) : startDetached(std::move(body));
 }
+
+void startXferThreadBody(std::function<void()> body) {
+    ThreadStarter start = member(&Seams::startXferThread);
+    start ? start(std::move(body)) : startDetached(std::move(body));
+}
+
+MediaSurface* mediaSurface() { return member(&Seams::mediaSurface); }
+ConsoleStatus* consoleStatus() { return member(&Seams::consoleStatus); }
+FtpClient* ftpClient() { return member(&Seams::ftpClient); }
+
+void splashCaption(const char* caption) {
+    if (auto show = member(&Seams::splashCaption)) show(caption);
+}
+
+void stopSurfaceForShutdown() { runHook(&Seams::stopSurface); }
+void closeSplashForShutdown() { runHook(&Seams::closeSplash); }
+void ftpDisconnectForShutdown() { runHook(&Seams::ftpDisconnect); }

@@ -1,53 +1,76 @@
-// The few places where the core meets the platform. Each seam has a real
-// implementation installed by the program and a replacement that tests install.
+// Everything the core needs from the outside, in one record. The program's
+// entry point installs the real parts once the windows exist; the test
+// fixtures install recorders and fakes. A member left empty falls back to the
+// default written beside it, so the core runs without a window system.
 #pragma once
 
 #include <functional>
 #include <string>
 
-// A local calendar time, as the clock seam reads it.
-struct LocalTime {
-    int year = 1899;
-    int month = 12;
-    int day = 30;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
+#include "base/clock.h"
+
+class ConsoleStatus;
+class FtpClient;
+class MediaSurface;
+
+using MessageBoxHandler = std::function<int(int kind, const std::string& text)>;
+using MainThreadRunner = std::function<int(const std::function<void()>& step)>;
+// Runs `body` on a new thread that nobody joins.
+using ThreadStarter = std::function<void(std::function<void()> body)>;
+
+struct Seams {
+    const Clock* clock = nullptr;                       // the machine's local clock
+    MessageBoxHandler messageBox;                       // the text on stderr
+    MainThreadRunner mainThread;                        // the step runs at once, on the caller's thread
+    std::function<void(int milliseconds)> sleep;        // a real sleep
+    ThreadStarter startTimeThread;                      // a detached std::thread
+    ThreadStarter startXferThread;                      // a detached std::thread
+    MediaSurface* mediaSurface = nullptr;               // none: nothing is shown
+    ConsoleStatus* consoleStatus = nullptr;             // none: status texts go nowhere
+    // The console's FTP client. It must outlive every transfer thread,
+    // including one that shutdown gave up waiting for.
+    FtpClient* ftpClient = nullptr;                     // none: a transfer run fails at its connect
+
+    // Steps of start-up and shutdown that reach windows or other subsystems.
+    std::function<void(const char* caption)> splashCaption;  // set and repaint
+    std::function<void()> stopSurface;                        // a video or live sound ends
+    std::function<void()> closeSplash;
+    std::function<void()> ftpDisconnect;
 };
 
-// Date-time values count days since 30 December 1899; the fraction is the
-// time of day. They are what the schedule stores (movieDeadline).
-double encodeDateTime(const LocalTime& t);
-LocalTime decodeDateTime(double days);
+// Replaces the whole record.
+void installSeams(Seams seams);
+// Changes members of the installed record, e.g. a test that swaps one fake
+// midway. `change` runs under the record's lock: it must not call a seam.
+void changeSeams(const std::function<void(Seams&)>& change);
 
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual LocalTime now() const = 0;
-};
+// The operations that go through the record; each is callable from any thread.
 
-// The clock the core reads. Passing nullptr restores the real local clock.
 const Clock& currentClock();
-void setClock(const Clock* clock);
 
 // Message box kinds.
 constexpr int kBoxError = 0;
 constexpr int kBoxInformation = 1;
 
 // Shows the modal "Video Player" box and blocks the caller until it is
-// dismissed. Callable from any thread.
+// dismissed.
 int showMessageBox(int kind, const std::string& text);
-using MessageBoxHandler = std::function<int(int kind, const std::string& text)>;
-void setMessageBoxHandler(MessageBoxHandler handler);
 
 // Runs `step` on the main thread and waits for it: at once when already
 // there, otherwise queued. Returns 0 when the step ran, 1 when it was dropped
 // because shutdown had begun.
 int runOnMainThread(const std::function<void()>& step);
-using MainThreadRunner = std::function<int(const std::function<void()>& step)>;
-void setMainThreadRunner(MainThreadRunner runner);
 
 // Sleeps the calling thread. Tests replace it to keep start-up and shutdown quick.
 void sleepMs(int milliseconds);
-void setSleeper(std::function<void(int milliseconds)> sleeper);
+
+// Runs a worker thread's body through the installed starter.
+void startTimeThreadBody(std::function<void()> body);
+void startXferThreadBody(std::function<void()> body);
+
+// The start-up progress in the splash window's caption, while it is open.
+void splashCaption(const char* caption);
+// The shutdown steps of the other subsystems; each does nothing when not installed.
+void stopSurfaceForShutdown();
+void closeSplashForShutdown();
+void ftpDisconnectForShutdown();

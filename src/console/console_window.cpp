@@ -4,14 +4,14 @@
 #include <QCloseEvent>
 #include <QScreen>
 
-#include "app/forms.h"
-#include "console/about_box.h"
+#include "base/audio_surface.h"
 #include "base/player_state.h"
 #include "base/text_format.h"
+#include "console/about_box.h"
+#include "console/save_query_window.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
 #include "log/program_log.h"
-#include "console/save_query_window.h"
 #include "platform/caption_panel.h"
 #include "platform/switch_led.h"
 #include "platform/video_grabber.h"
@@ -22,9 +22,10 @@ void setCaptionColor(QPushButton* button, const QColor& color) {
     button->setPalette(pal);
 }
 
-TForm1::TForm1()
+TForm1::TForm1(AudioSurface* audio)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      audioSurface_(audio) {
     setWindowTitle("Video Player");
     setFixedSize(669, 431);
     QFont font("MS Sans Serif");
@@ -74,6 +75,36 @@ TForm1::TForm1()
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
+
+    if (audioSurface_) audioSurface_->OnAudioDeviceSelected = [this] { AudioDeviceSelected(); };
+}
+
+TForm1::~TForm1() {
+    if (audioSurface_) audioSurface_->OnAudioDeviceSelected = nullptr;
+}
+
+void TForm1::setDisplay(TForm2* display) {
+    display_ = display;
+    connect(display, &TForm2::displayShown, this, &TForm1::DisplayShown);
+    connect(display, &TForm2::displayHidden, this, &TForm1::DisplayHidden);
+}
+
+void TForm1::setDialogs(TAboutFrm* about, TMonitorInfoForm* monitors, TSaveQueryForm* saveQuery) {
+    about_ = about;
+    monitors_ = monitors;
+    saveQuery_ = saveQuery;
+}
+
+void TForm1::DisplayShown() {
+    GuideDisplayLabel->setCaption("Displayed");
+    GuideDisplayLabel->setBackgroundColor(clLime);
+    GuideBtn->setText("Hide &Player");
+}
+
+void TForm1::DisplayHidden() {
+    GuideDisplayLabel->setCaption("Not Displayed");
+    GuideDisplayLabel->setBackgroundColor(clYellow);
+    GuideBtn->setText("Display &Player");
 }
 
 QPushButton* TForm1::button(const char* caption, int left, int top, int width, void (TForm1::*handler)()) {
@@ -116,7 +147,7 @@ void TForm1::ReloadVideosBtnClick() {
 }
 
 void TForm1::SysStatusBtnClick() {
-    TVideoGrabber* surface = Form2 ? Form2->VideoGrabber1 : nullptr;
+    TVideoGrabber* surface = display_ ? display_->VideoGrabber1 : nullptr;
     int playerState = surface ? surface->GetPlayerState() : ps_Closed;
     std::string status = formatText("Plyr %d, EOS %d, VS %d, XT %d", playerState, ps.eosFlag.load(),
                                     ps.VIDEO_SHOW.load(), ps.xferThreadRunning.load());
@@ -130,7 +161,7 @@ void TForm1::SysStatusBtnClick() {
 }
 
 void TForm1::AboutBtnClick() {
-    if (AboutFrm) AboutFrm->exec();
+    if (about_) about_->exec();
 }
 
 void TForm1::iLabel1DblClick() { EosBtn->show(); }
@@ -148,16 +179,16 @@ void TForm1::CloseBtnClick() {
 }
 
 void TForm1::GuideBtnClick() {
-    if (!Form2) return;
-    if (Form2->isVisible()) {
-        Form2->hide();
+    if (!display_) return;
+    if (display_->isVisible()) {
+        display_->hide();
     } else {
-        Form2->show();
+        display_->show();
     }
 }
 
 void TForm1::DisplaysBtnClick() {
-    if (MonitorInfoForm) MonitorInfoForm->exec();
+    if (monitors_) monitors_->exec();
 }
 
 void TForm1::FormCloseQuery() {
@@ -167,8 +198,8 @@ void TForm1::FormCloseQuery() {
     if (wasMinimized) showNormal();
     repaint();
     // A minimised console is closed by someone not looking at it: nobody to ask.
-    if (!wasMinimized && avSettingsUnsaved() && SaveQueryForm) {
-        SaveQueryForm->exec();
+    if (!wasMinimized && avSettingsUnsaved() && saveQuery_) {
+        saveQuery_->exec();
         if (ps.saveQueryAnswer == 1) SaveAudioSourceBtnClick();
     }
 }

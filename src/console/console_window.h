@@ -1,4 +1,6 @@
 // TForm1: the operator console and main window. Closing it ends the program.
+// Its buttons live in console_window.cpp, its audio controls in
+// console_audio.cpp and their start-up step in console_audio_setup.cpp.
 #pragma once
 
 #include <QComboBox>
@@ -10,6 +12,10 @@
 #include "base/console_status.h"
 
 class AudioSurface;
+class TAboutFrm;
+class TForm2;
+class TMonitorInfoForm;
+class TSaveQueryForm;
 class TiLabel;
 class TiSwitchLed;
 class TTrackBar;
@@ -17,7 +23,15 @@ class TTrackBar;
 class TForm1 : public QWidget, public ConsoleStatus {
     Q_OBJECT
 public:
-    TForm1();
+    // `audio` is the surface the audio controls drive; null for none.
+    explicit TForm1(AudioSurface* audio);
+    ~TForm1() override;
+
+    // The display window the Display/Hide button shows and hides; the console
+    // follows its showing and hiding. Set once, before it is first shown.
+    void setDisplay(TForm2* display);
+    // The dialogs of the About, System Displays and close buttons; null for none.
+    void setDialogs(TAboutFrm* about, TMonitorInfoForm* monitors, TSaveQueryForm* saveQuery);
 
     TiLabel* iLabel1;
     TiLabel* iLabel2;
@@ -92,10 +106,20 @@ public:
     bool avSettingsUnsaved() const;
     void setVuMeters(bool on);
 
-    // The surface the audio controls drive: the display window's, unless a
-    // test put another in its place. Null while there is none.
-    AudioSurface* audioSurface() const;
-    void setAudioSurface(AudioSurface* surface) { audioSurface_ = surface; }
+    // The audio step of start-up: the live sound gets its first capture
+    // device and input, then the saved choices, before the show starts.
+    void setupAudioDevices();
+    // Restores the audio controls and the surface from Tovashel.Av; 0 when
+    // the whole record was valid and applied.
+    int readAudioSelectionFromDisk();
+    // Writes the values on screen to Tovashel.Av; 0 when written whole.
+    int writeAudioSelectionToDisk();
+
+    // Another capture device was chosen: its inputs are listed, none picked.
+    void AudioDeviceSelected();
+    // The display window was shown or hidden by the program.
+    void DisplayShown();
+    void DisplayHidden();
 
     // The status lines as the show writes them.
     void setCaption(StatusLine line, const std::string& caption) override;
@@ -109,7 +133,11 @@ protected:
 private:
     QPushButton* button(const char* caption, int left, int top, int width, void (TForm1::*handler)());
     void createAudioControls();
-    AudioSurface* audioSurface_ = nullptr;
+    AudioSurface* const audioSurface_;
+    TForm2* display_ = nullptr;
+    TAboutFrm* about_ = nullptr;
+    TMonitorInfoForm* monitors_ = nullptr;
+    TSaveQueryForm* saveQuery_ = nullptr;
     bool closeQueried_ = false;
 };
 

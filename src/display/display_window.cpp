@@ -2,18 +2,13 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 
-#include "app/forms.h"
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "base/text_format.h"
-#include "audio/audio_controls.h"
-#include "console/console_window.h"
 #include "log/program_log.h"
-#include "platform/caption_panel.h"
 #include "platform/video_grabber.h"
 #include "schedule/video_presentation.h"
 
@@ -37,12 +32,6 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::W
     VideoGrabber1->setGeometry(0, 0, 720, 570);
     VideoGrabber1->OnDblClick = [this] { VideoGrabber1DblClick(); };
     VideoGrabber1->OnPlayerEndOfStream = [this] { VideoGrabber1PlayerEndOfStream(); };
-    VideoGrabber1->Audio().OnAudioDeviceSelected = [this] { VideoGrabber1AudioDeviceSelected(); };
-}
-
-void TForm2::VideoGrabber1AudioDeviceSelected() {
-    // The console picks no input: the operator chooses one, or the restore does.
-    if (Form1) replaceComboItems(Form1->AudioInputComboBox, VideoGrabber1->Audio().GetAudioInputs());
 }
 
 void TForm2::VideoGrabber1PlayerEndOfStream() { ::VideoGrabber1PlayerEndOfStream(); }
@@ -68,21 +57,13 @@ void TForm2::FormShow() {
         // Placement waits for the message loop, after setDisplayMonitor has run.
         Timer1->start();
     }
-    if (Form1) {
-        Form1->GuideDisplayLabel->setCaption("Displayed");
-        Form1->GuideDisplayLabel->setBackgroundColor(clLime);
-        Form1->GuideBtn->setText("Hide &Player");
-    }
+    emit displayShown();
     if (ps.stopRequested == 0) writeProgramLog("Display Visible");
 }
 
 void TForm2::FormHide() {
     Timer1->stop();
-    if (Form1) {
-        Form1->GuideDisplayLabel->setCaption("Not Displayed");
-        Form1->GuideDisplayLabel->setBackgroundColor(clYellow);
-        Form1->GuideBtn->setText("Display &Player");
-    }
+    emit displayHidden();
     if (ps.stopRequested == 0) writeProgramLog("Display Hidden");
 }
 
@@ -98,20 +79,20 @@ void TForm2::FormDblClick() { hide(); }
 
 void TForm2::VideoGrabber1DblClick() { hide(); }
 
-void applyDisplayBorders() {
+void TForm2::applyDisplayBorders() {
     const int topBottom = ps.DISPLAY_BORDER_TOP_BOTTOM;
     const int leftRight = ps.DISPLAY_BORDER_LEFT_RIGHT;
-    TVideoGrabber* surface = Form2->VideoGrabber1;
-    Form2->resize(Form2->width(), Form2->height() + 2 * topBottom);
+    TVideoGrabber* surface = VideoGrabber1;
+    resize(width(), height() + 2 * topBottom);
     surface->move(surface->x(), surface->y() + topBottom);
-    Form2->resize(Form2->width() + 2 * leftRight, Form2->height());
+    resize(width() + 2 * leftRight, height());
     surface->move(surface->x() + leftRight, surface->y());
 }
 
-int setDisplayMonitor() {
+int TForm2::setDisplayMonitor() {
     const int index = ps.DISPLAY_ON_MONITOR;
     if (index < 0) return 0;
-    TVideoGrabber* surface = Form2->VideoGrabber1;
+    TVideoGrabber* surface = VideoGrabber1;
     const int count = surface->MonitorsCount();
     if (index >= count) {
         std::string message = formatText("setDisplayMonitor Error, system has %d monitors, requested %d", count, index);

@@ -1,4 +1,6 @@
-// TForm2: the display window the public sees, carrying the media surface.
+// TForm2: the display window the public sees, carrying the media surface. It
+// knows no other window: it announces being shown or hidden, and the console
+// follows.
 #pragma once
 
 #include <QTimer>
@@ -21,17 +23,21 @@ public:
     void VideoGrabber1DblClick();
     // The file on the surface has ended, or failed while it played.
     void VideoGrabber1PlayerEndOfStream();
-    // Another capture device was chosen: the console lists its inputs.
-    void VideoGrabber1AudioDeviceSelected();
+
+    // Start-up steps: enlarge the window by the configured borders, keeping
+    // the surface's size; then choose the monitor. setDisplayMonitor gives 1
+    // (after its message) when the configured monitor does not exist.
+    void applyDisplayBorders();
+    int setDisplayMonitor();
+
+signals:
+    // Emitted by the program's own show and hide, after the placement timer
+    // is set and before the log line.
+    void displayShown();
+    void displayHidden();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
-
-// Start-up steps: enlarge the window by the configured borders, keeping the
-// surface's size; then choose the monitor. setDisplayMonitor gives 1 (after
-// its message) when the configured monitor does not exist.
-void applyDisplayBorders();
-int setDisplayMonitor();

@@ -2,13 +2,12 @@
 
 #include <QShowEvent>
 
-#include "app/forms.h"
 #include "base/text_format.h"
-#include "display/display_window.h"
 #include "platform/video_grabber.h"
 
-TMonitorInfoForm::TMonitorInfoForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+TMonitorInfoForm::TMonitorInfoForm(QWidget* parent, TVideoGrabber* surface)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      surface_(surface) {
     setWindowTitle("Monitor Info");
     setFixedSize(653, 459);
     Memo1 = new QPlainTextEdit("Memo1", this);
@@ -22,8 +21,8 @@ void TMonitorInfoForm::showEvent(QShowEvent* event) {
 
 void TMonitorInfoForm::FormShow() {
     Memo1->clear();
-    if (!Form2) return;
-    TVideoGrabber* surface = Form2->VideoGrabber1;
+    if (!surface_) return;
+    TVideoGrabber* surface = surface_;
     const int count = surface->MonitorsCount();
     Memo1->appendPlainText(QString::fromStdString(formatText("This System Has %d Display Monitors", count)));
     for (int i = 0; i < count; ++i) {

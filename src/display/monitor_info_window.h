@@ -4,10 +4,13 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 
+class TVideoGrabber;
+
 class TMonitorInfoForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TMonitorInfoForm(QWidget* parent = nullptr);
+    // Lists the monitors as `surface` numbers them.
+    TMonitorInfoForm(QWidget* parent, TVideoGrabber* surface);
 
     QPlainTextEdit* Memo1;
 
@@ -15,4 +18,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    TVideoGrabber* surface_;
 };

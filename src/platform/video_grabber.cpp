@@ -128,9 +128,13 @@ bool TVideoGrabber::loadLogo(const QString& path, const char* format) {
     return true;
 }
 
-bool TVideoGrabber::SetLogoFromBMPFile(const QString& path) { return loadLogo(path, "bmp"); }
+bool TVideoGrabber::SetLogoFromBMPFile(const std::string& path) {
+    return loadLogo(QString::fromStdString(path), "bmp");
+}
 
-bool TVideoGrabber::SetLogoFromJPEGFile(const QString& path) { return loadLogo(path, "jpeg"); }
+bool TVideoGrabber::SetLogoFromJPEGFile(const std::string& path) {
+    return loadLogo(QString::fromStdString(path), "jpeg");
+}
 
 void TVideoGrabber::SetLogoLayout(TLogoLayout layout) {
     layout_ = layout;
@@ -146,7 +150,7 @@ void TVideoGrabber::SetVideoSource(TVideoSource source) { source_ = source; }
 
 void TVideoGrabber::SetVideoDevice(int index) { videoDevice_ = index; }
 
-void TVideoGrabber::SetPlayerFileName(const QString& path) { fileName_ = path; }
+void TVideoGrabber::SetPlayerFileName(const std::string& path) { fileName_ = path; }
 
 int TVideoGrabber::OpenPlayer() {
     teardown();
@@ -158,12 +162,12 @@ int TVideoGrabber::OpenPlayer() {
     // Opening a pipe or device blocks inside the state change, on this
     // thread, beyond any time limit: refuse them before GStreamer sees them.
     struct stat info {};
-    if (::stat(fileName_.toUtf8().constData(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    if (::stat(fileName_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         lastError_ = "Not a file or folder.";
         return 0;
     }
     GError* error = nullptr;
-    gchar* uri = gst_filename_to_uri(fileName_.toUtf8().constData(), &error);
+    gchar* uri = gst_filename_to_uri(fileName_.c_str(), &error);
     if (!uri) {
         lastError_ = error ? QString::fromUtf8(error->message) : QString("bad file name");
         if (error) g_error_free(error);

@@ -1,6 +1,8 @@
-// TVideoGrabber: the media surface of the display window. Still pictures are
-// drawn by Qt as a centred logo; files play through GStreamer into the
-// widget's own native window. Only this unit knows GStreamer.
+// TVideoGrabber: the media surface of the display window, as the show sees it
+// through MediaSurface. Still pictures are drawn by Qt as a centred logo;
+// files play through GStreamer into the widget's own native window. Only
+// video_grabber.cpp and the live sound's units (audio_pass_through.cpp and the
+// files it builds on) include GStreamer.
 #pragma once
 
 #include <QImage>
@@ -13,10 +15,9 @@
 #include "base/media_surface.h"
 #include "platform/audio_pass_through.h"
 
-
 struct TVideoGrabberPipeline;
 
-class TVideoGrabber : public QWidget {
+class TVideoGrabber : public QWidget, public MediaSurface {
     Q_OBJECT
 public:
     // Longest wait of OpenPlayer for the file to preroll or fail.
@@ -27,28 +28,28 @@ public:
 
     // Each reads only its own format: a JPEG named .bmp fails here as a BMP.
     // True when the picture became the logo; on false the old logo stays.
-    bool SetLogoFromBMPFile(const QString& path);
-    bool SetLogoFromJPEGFile(const QString& path);
-    void SetLogoLayout(TLogoLayout layout);
-    void SetLogoDisplayed(bool displayed);
+    bool SetLogoFromBMPFile(const std::string& path) override;
+    bool SetLogoFromJPEGFile(const std::string& path) override;
+    void SetLogoLayout(TLogoLayout layout) override;
+    void SetLogoDisplayed(bool displayed) override;
     bool logoDisplayed() const { return logoDisplayed_; }
     // The logo as it is drawn: scaled down to fit, or at its own size.
     const QImage& logoImage() const { return logo_; }
 
-    void SetVideoSource(TVideoSource source);
+    void SetVideoSource(TVideoSource source) override;
     TVideoSource GetVideoSource() const { return source_; }
     // -1 = no video capture device.
-    void SetVideoDevice(int index);
+    void SetVideoDevice(int index) override;
     int GetVideoDevice() const { return videoDevice_; }
-    void SetPlayerFileName(const QString& path);
+    void SetPlayerFileName(const std::string& path) override;
     // The last file set, still readable after Stop.
-    QString GetPlayerFileName() const { return fileName_; }
+    std::string GetPlayerFileName() override { return fileName_; }
     // Non-zero (-1) when the file prerolled and now plays; 0 when it failed or
     // did not preroll within kOpenTimeLimitMs. LastErrorText tells why.
-    int OpenPlayer();
-    // Ends playback without an end-of-stream event.
-    void Stop();
-    TPlayerState GetPlayerState() const { return state_; }
+    int OpenPlayer() override;
+    // Ends playback and the live sound, without an end-of-stream event.
+    void Stop() override;
+    int GetPlayerState() override { return state_; }
     QString LastErrorText() const { return lastError_; }
 
     // From the tags of the open file; empty when none were given.
@@ -64,10 +65,10 @@ public:
     // The live sound: the capture device's sound passed through to the output
     // device, with the device lists, levels and meters the console sets.
     AudioPassThrough& Audio() { return audio_; }
-    void SetAudioDeviceRendering(bool on) { audio_.SetAudioDeviceRendering(on); }
-    void SetMuteAudioRendering(bool mute) { audio_.SetMuteAudioRendering(mute); }
+    void SetAudioDeviceRendering(bool on) override { audio_.SetAudioDeviceRendering(on); }
+    void SetMuteAudioRendering(bool mute) override { audio_.SetMuteAudioRendering(mute); }
     // Non-zero when the capture device's sound reaches the output device.
-    int StartAudioRendering() { return audio_.StartAudioRendering(); }
+    int StartAudioRendering() override { return audio_.StartAudioRendering(); }
 
     // Raised on the main thread, once per opened file, when it ends or fails
     // while playing (a bad file must not stall the show).
@@ -90,7 +91,7 @@ private:
     TLogoLayout layout_ = lg_Centered;
     TVideoSource source_ = vs_VideoFileOrURL;
     int videoDevice_ = -1;
-    QString fileName_;
+    std::string fileName_;
     QString lastError_;
     QString videoCodec_;
     QString audioCodec_;

@@ -1,11 +1,10 @@
 #include "schedule/time_thread.h"
 
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <string>
 
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "base/text_format.h"
 #include "catalogue/media_discovery.h"
 #include "base/console_status.h"
@@ -13,12 +12,10 @@
 #include "log/program_log.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/video_presentation.h"
+#include "base/worker_thread.h"
 #include "transfer/xfer_thread.h"
 
 namespace {
-
-std::mutex starterMutex;
-TimeThreadStarter starter;
 
 bool stopping() { return ps.stopRequested != 0; }
 
@@ -28,37 +25,12 @@ void debugLog(const char* text) {
 
 }  // namespace
 
-void setTimeThreadStarter(TimeThreadStarter s) {
-    std::lock_guard<std::mutex> lock(starterMutex);
-    starter = std::move(s);
-}
-
 int startTimeThread() {
     if (ps.timeThreadRunning == 1) return 1;
     ps.timeThreadRunning = 1;
-    TTimeThread* thread = nullptr;
-    try {
-        thread = new TTimeThread;
-        ps.timeThread = thread;
-        TimeThreadStarter start;
-        {
-            std::lock_guard<std::mutex> lock(starterMutex);
-            start = starter;
-        }
-        auto body = [thread] {
-            thread->Execute();
-            delete thread;
-        };
-        if (start) {
-            start(body);
-        } else {
-            std::thread(body).detach();
-        }
-    } catch (const std::exception& e) {
-        writeProgramLog(formatText("startTimeThread got an exception %s", e.what()));
-        ps.timeThread = nullptr;
-        delete thread;
-        ps.timeThreadRunning = 0;
+    std::string why;
+    if (startWorkerThread<TTimeThread>(ps.timeThreadRunning, ps.timeThread, startTimeThreadBody, why) != 0) {
+        writeProgramLog(formatText("startTimeThread got an exception %s", why.c_str()));
         return 1;
     }
     return 0;

@@ -4,9 +4,9 @@
 // that touches the screen or the console is handed to the main thread.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 
-#include "base/seams.h"
+#include "base/clock.h"
 #include "base/colors.h"
 
 class TTimeThread {
@@ -49,8 +49,3 @@ private:
 
 // 0 when the thread was started, 1 when one already runs or it could not start.
 int startTimeThread();
-
-// Runs `body` on a new thread that nobody joins. nullptr restores the real
-// starter; tests replace it.
-using TimeThreadStarter = std::function<void(std::function<void()> body)>;
-void setTimeThreadStarter(TimeThreadStarter starter);

@@ -2,26 +2,21 @@
 
 #include <cstring>
 #include <exception>
-#include <mutex>
-#include <thread>
+#include <string>
 
+#include "base/console_status.h"
 #include "base/seams.h"
 #include "base/player_state.h"
 #include "base/text_format.h"
+#include "base/worker_thread.h"
 #include "log/program_log.h"
 #include "transfer/ftp_steps.h"
 
 namespace {
 
-std::mutex seamMutex;
-XferStatusSink statusSink;
-XferThreadStarter threadStarter;
-
 // The thread object whose body runs on this thread, so that the steps can
 // reach its status buffer.
 thread_local TXferThread* currentXferThread = nullptr;
-
-void startDetached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 void emptySlot(char* path, char* name) {
     std::memset(path, 0, kPendingSize);
@@ -82,31 +77,9 @@ int startXferThread() {
         writeProgramLog("startXferThread Already Running");
         return 1;
     }
-    XferThreadStarter starter;
-    {
-        std::lock_guard<std::mutex> guard(seamMutex);
-        starter = threadStarter;
-    }
-    TXferThread* thread = nullptr;
-    try {
-        thread = new TXferThread;
-        // Stored before the body runs, so that the body's own clearing of
-        // the field at its end can never come first.
-        ps.xferThread = thread;
-        auto body = [thread] {
-            thread->Execute();
-            delete thread;
-        };
-        if (starter) {
-            starter(body);
-        } else {
-            startDetached(body);
-        }
-    } catch (const std::exception& e) {
-        writeProgramLog(formatText("startXferThread Got An Exception %s", e.what()));
-        delete thread;
-        ps.xferThread = nullptr;
-        ps.xferThreadRunning = 0;
+    std::string why;
+    if (startWorkerThread<TXferThread>(ps.xferThreadRunning, ps.xferThread, startXferThreadBody, why) != 0) {
+        writeProgramLog(formatText("startXferThread Got An Exception %s", why.c_str()));
         return 1;
     }
     return 0;
@@ -121,21 +94,8 @@ void showXferStatus(const char* text, TColor color) {
     if (self) self->statusColor = color;
     std::strcpy(buffer, text);
     if (ps.stopRequested == 1) return;
-    XferStatusSink sink;
-    {
-        std::lock_guard<std::mutex> guard(seamMutex);
-        sink = statusSink;
-    }
-    if (!sink) return;
-    runOnMainThread([&] { sink(buffer, color); });
-}
-
-void setXferStatusSink(XferStatusSink sink) {
-    std::lock_guard<std::mutex> guard(seamMutex);
-    statusSink = std::move(sink);
-}
-
-void setXferThreadStarter(XferThreadStarter starter) {
-    std::lock_guard<std::mutex> guard(seamMutex);
-    threadStarter = std::move(starter);
+    runOnMainThread([&] {
+        showStatusCaption(StatusLine::iLabel1, buffer);
+        showStatusColor(StatusLine::iLabel1, color);
+    });
 }

@@ -3,8 +3,6 @@
 // upload is requested, until one completes.
 #pragma once
 
-#include <functional>
-
 #include "base/colors.h"
 
 constexpr int kXferStatusSize = 400;  // 399 characters and a terminator
@@ -33,13 +31,3 @@ int startXferThread();
 // status line, on the main thread, and waits until it is shown. Dropped once
 // shutdown has begun and when the text has 400 characters or more.
 void showXferStatus(const char* text, TColor color);
-
-// Where the status texts go: the program shows them on Form1->iLabel1. Runs
-// on the main thread. Set before the time thread starts.
-using XferStatusSink = std::function<void(const char* text, TColor color)>;
-void setXferStatusSink(XferStatusSink sink);
-
-// Runs `body` on a new thread that nobody joins. Passing nullptr restores the
-// real starter; tests replace it to run the body in place or to fail.
-using XferThreadStarter = std::function<void(std::function<void()> body)>;
-void setXferThreadStarter(XferThreadStarter starter);

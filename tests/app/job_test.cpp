@@ -30,10 +30,12 @@ class JobTest : public CoreTest {
 protected:
     std::vector<std::string> hookCalls;
     void recordHooks() {
-        jobHooks().splashCaption = [this](const char* caption) { hookCalls.push_back(caption); };
-        jobHooks().stopSurface = [this] { hookCalls.push_back("stopSurface"); };
-        jobHooks().closeSplash = [this] { hookCalls.push_back("closeSplash"); };
-        jobHooks().ftpDisconnect = [this] { hookCalls.push_back("ftpDisconnect"); };
+        changeSeams([this](Seams& seams) {
+            seams.splashCaption = [this](const char* caption) { hookCalls.push_back(caption); };
+            seams.stopSurface = [this] { hookCalls.push_back("stopSurface"); };
+            seams.closeSplash = [this] { hookCalls.push_back("closeSplash"); };
+            seams.ftpDisconnect = [this] { hookCalls.push_back("ftpDisconnect"); };
+        });
     }
 };
 
@@ -215,9 +217,11 @@ TEST_F(JobTest, ShutdownStopsWaitingWhenTheWorkersEnd) {
     ASSERT_EQ(beginOfJob(), 0);
     sleeps.clear();
     ps.timeThreadRunning = 1;
-    setSleeper([this](int ms) {
-        sleeps.push_back(ms);
-        if (sleeps.size() == 3) ps.timeThreadRunning = 0;
+    changeSeams([this](Seams& seams) {
+        seams.sleep = [this](int ms) {
+            sleeps.push_back(ms);
+            if (sleeps.size() == 3) ps.timeThreadRunning = 0;
+        };
     });
     ps.DEBUG_LOGGING = 0;
     endOfJob();

@@ -20,7 +20,9 @@ protected:
 
     void SetUp() override {
         CoreTest::SetUp();
-        jobHooks().splashCaption = [this](const char* caption) { captions.push_back(caption); };
+        changeSeams([this](Seams& seams) {
+            seams.splashCaption = [this](const char* caption) { captions.push_back(caption); };
+        });
     }
 
     // A settings file that passes validation, with `changes` applied.

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/forms.h"
 #include "base/player_state.h"
 #include "console/console_window.h"
 #include "console/save_query_window.h"
@@ -23,7 +22,7 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         useProgramFolder();
-        form = new TForm1;
+        form = new TForm1(audio);
         form->show();
     }
     void TearDown() override {
@@ -31,6 +30,7 @@ protected:
         CoreTest::TearDown();
     }
     TForm1* form = nullptr;
+    AudioSurface* audio = nullptr;  // what a new console drives
 };
 
 }  // namespace
@@ -75,7 +75,7 @@ TEST_F(ConsoleWindowTest, StartsMinimisedAfterItsFirstTick) {
     for (int startMinimized : {0, 1}) {
         delete form;
         ps.START_MINIMIZED = startMinimized;
-        form = new TForm1;
+        form = new TForm1(nullptr);
         form->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer1->isActive(); }, 3000));
         EXPECT_EQ(form->isMinimized(), startMinimized == 1);
@@ -89,26 +89,23 @@ enum class Answer { None, Save, Cancel, Countdown };
 class ConsoleCloseTest : public ConsoleWindowTest {
 protected:
     void SetUp() override {
+        audio = &surface;
         ConsoleWindowTest::SetUp();
         useConsole();
     }
     // The close query runs once per console: each close needs a new one.
     void freshConsole() {
         delete form;
-        form = new TForm1;
+        form = new TForm1(audio);
         form->show();
         useConsole();
     }
     void useConsole() {
-        Form1 = form;
         SaveQueryForm = new TSaveQueryForm(form);
-        form->setAudioSurface(&surface);
+        form->setDialogs(nullptr, nullptr, SaveQueryForm);
     }
-    void TearDown() override {
-        Form1 = nullptr;
-        SaveQueryForm = nullptr;
-        ConsoleWindowTest::TearDown();
-    }
+
+    TSaveQueryForm* SaveQueryForm = nullptr;  // owned by the console
 
     // Closes the console as `close` does and answers the save query if it
     // comes; true when it came.

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/forms.h"
 #include "base/player_state.h"
 #include "console/console_window.h"
 #include "display/display_window.h"
@@ -30,25 +29,28 @@ protected:
         ps.DISPLAY_BORDER_TOP_BOTTOM = 0;
         ps.DISPLAY_BORDER_LEFT_RIGHT = 0;
         ps.DEBUG_LOGGING = 0;
-        Form1 = new TForm1;
         Form2 = new TForm2;
+        // The console follows the display window as the program wires it.
+        Form1 = new TForm1(nullptr);
+        Form1->setDisplay(Form2);
     }
     void TearDown() override {
         delete Form2;
         delete Form1;
-        Form2 = nullptr;
-        Form1 = nullptr;
         CoreTest::TearDown();
     }
 
     // The start-up order: created visible, borders, monitor, then the loop.
     int startDisplay() {
         Form2->show();
-        applyDisplayBorders();
-        int result = setDisplayMonitor();
+        Form2->applyDisplayBorders();
+        int result = Form2->setDisplayMonitor();
         processEventsFor(200);
         return result;
     }
+
+    TForm1* Form1 = nullptr;
+    TForm2* Form2 = nullptr;
 };
 
 struct BorderCase {
@@ -87,7 +89,7 @@ TEST_F(DisplayWindowTest, ShiftedWindowAndItsSurfaceShowOnScreenWhereConfigured)
     std::string full = files.folder + "/full.bmp";
     ASSERT_TRUE(writePicture(full, {720, 570}, Qt::blue, "BMP"));
     Form2->VideoGrabber1->SetLogoDisplayed(true);
-    ASSERT_TRUE(Form2->VideoGrabber1->SetLogoFromBMPFile(QString::fromStdString(full)));
+    ASSERT_TRUE(Form2->VideoGrabber1->SetLogoFromBMPFile(full));
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_EQ(Form2->pos(), QPoint(100, 50));
     // Surface at screen (120, 60) to (839, 629); the window's black frame around it.
@@ -180,7 +182,7 @@ TEST_F(DisplayWindowTest, WindowIsMovedOnlyAfterTheFirstShowing) {
 }
 
 TEST_F(DisplayWindowTest, MonitorInfoListsTheOneScreen) {
-    TMonitorInfoForm info;
+    TMonitorInfoForm info(nullptr, Form2->VideoGrabber1);
     info.show();
     EXPECT_EQ(info.windowTitle(), "Monitor Info");
     EXPECT_EQ(info.Memo1->toPlainText(), "This System Has 1 Display Monitors\nDisplay Index 0, Left=0, Top=0");

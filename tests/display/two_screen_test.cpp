@@ -2,7 +2,6 @@
 // platform configured with two screens side by side).
 #include <gtest/gtest.h>
 
-#include "app/forms.h"
 #include "base/player_state.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
@@ -26,16 +25,17 @@ protected:
     }
     void TearDown() override {
         delete Form2;
-        Form2 = nullptr;
         CoreTest::TearDown();
     }
     int startDisplay() {
         Form2->show();
-        applyDisplayBorders();
-        int result = setDisplayMonitor();
+        Form2->applyDisplayBorders();
+        int result = Form2->setDisplayMonitor();
         processEventsFor(200);
         return result;
     }
+
+    TForm2* Form2 = nullptr;
 };
 
 TEST_F(TwoScreenTest, SurfaceNumbersThePrimaryScreenFirst) {
@@ -78,7 +78,7 @@ TEST_F(TwoScreenTest, ThirdMonitorIsMissing) {
 }
 
 TEST_F(TwoScreenTest, MonitorInfoListsBothScreens) {
-    TMonitorInfoForm info;
+    TMonitorInfoForm info(nullptr, Form2->VideoGrabber1);
     info.show();
     EXPECT_EQ(info.Memo1->toPlainText(),
               "This System Has 2 Display Monitors\nDisplay Index 0, Left=0, Top=0\nDisplay Index 1, Left=1280, Top=0");

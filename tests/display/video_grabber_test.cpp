@@ -47,7 +47,7 @@ protected:
 
     int open(const std::string& path) {
         surface->SetVideoSource(vs_VideoFileOrURL);
-        surface->SetPlayerFileName(QString::fromStdString(path));
+        surface->SetPlayerFileName(path);
         surface->SetVideoDevice(-1);
         return surface->OpenPlayer();
     }
@@ -69,7 +69,7 @@ class LogoLoadTest : public SurfaceTest, public testing::WithParamInterface<Logo
 
 TEST_P(LogoLoadTest, LoadsOnlyItsOwnFormatAndKeepsTheOldLogoOnFailure) {
     const LogoCase& c = GetParam();
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(QString::fromStdString(picture("old.bmp", {40, 30}, Qt::blue, "BMP"))));
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("old.bmp", {40, 30}, Qt::blue, "BMP")));
     std::string path = media.folder + "/" + c.fileName;
     if (c.writtenAs == nullptr) {
         copyHead(media.randomBytes, path, 5000);
@@ -80,8 +80,7 @@ TEST_P(LogoLoadTest, LoadsOnlyItsOwnFormatAndKeepsTheOldLogoOnFailure) {
     } else {
         picture(c.fileName, {64, 48}, Qt::green, c.writtenAs);
     }
-    QString file = QString::fromStdString(path);
-    bool loaded = c.viaBmpLoader ? surface->SetLogoFromBMPFile(file) : surface->SetLogoFromJPEGFile(file);
+    bool loaded = c.viaBmpLoader ? surface->SetLogoFromBMPFile(path) : surface->SetLogoFromJPEGFile(path);
     EXPECT_EQ(loaded, c.loads);
     EXPECT_EQ(surface->logoImage().size(), c.loads ? QSize(64, 48) : QSize(40, 30));
 }
@@ -97,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LogoCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SurfaceTest, SmallPictureShowsCentredAtItsOwnSizeOnBlack) {
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(QString::fromStdString(picture("small.bmp", {100, 80}, Qt::blue, "BMP"))));
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("small.bmp", {100, 80}, Qt::blue, "BMP")));
     EXPECT_EQ(surface->logoImage().size(), QSize(100, 80));
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
     QImage shot = takeScreenShot();
@@ -111,7 +110,7 @@ TEST_F(SurfaceTest, SmallPictureShowsCentredAtItsOwnSizeOnBlack) {
 
 TEST_F(SurfaceTest, LargePictureIsScaledDownKeepingItsAspect) {
     ASSERT_TRUE(
-        surface->SetLogoFromJPEGFile(QString::fromStdString(picture("large.jpg", {2880, 1140}, Qt::green, "JPEG"))));
+        surface->SetLogoFromJPEGFile(picture("large.jpg", {2880, 1140}, Qt::green, "JPEG")));
     EXPECT_EQ(surface->logoImage().size(), QSize(720, 285));
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::green), Qt::green));
     QImage shot = takeScreenShot();
@@ -122,14 +121,14 @@ TEST_F(SurfaceTest, LargePictureIsScaledDownKeepingItsAspect) {
 }
 
 TEST_F(SurfaceTest, LogoHiddenLeavesTheSurfaceBlack) {
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(QString::fromStdString(picture("hid.bmp", {100, 80}, Qt::blue, "BMP"))));
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("hid.bmp", {100, 80}, Qt::blue, "BMP")));
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
     surface->SetLogoDisplayed(false);
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::black), Qt::black));
 }
 
 TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(QString::fromStdString(picture("logo.bmp", {100, 80}, Qt::blue, "BMP"))));
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("logo.bmp", {100, 80}, Qt::blue, "BMP")));
     ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
     EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
     EXPECT_EQ(surface->GetVideoCodec().toStdString(), "H.264 (High Profile)");
@@ -148,7 +147,7 @@ TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     processEventsFor(300);
     EXPECT_EQ(endEvents, 1);
     EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
-    EXPECT_EQ(surface->GetPlayerFileName().toStdString(), media.wideClip);
+    EXPECT_EQ(surface->GetPlayerFileName(), media.wideClip);
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
 }
 
@@ -159,7 +158,7 @@ TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {
     EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
     processEventsFor(3500);
     EXPECT_EQ(endEvents, 0);
-    EXPECT_EQ(surface->GetPlayerFileName().toStdString(), media.webmClip);
+    EXPECT_EQ(surface->GetPlayerFileName(), media.webmClip);
 }
 
 TEST_F(SurfaceTest, ReopeningWhilePlayingRaisesNoEventForTheFirstFile) {

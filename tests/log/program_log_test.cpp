@@ -166,9 +166,9 @@ TEST_F(LogTest, ConcurrentWritersKeepLinesWhole) {
 TEST(LogTimeStamp, IsSeventeenCharacters) {
     ManualClock clock;
     clock.set(2099, 7, 8, 1, 2, 3);
-    setClock(&clock);
+    changeSeams([&](Seams& seams) { seams.clock = &clock; });
     EXPECT_EQ(logTimeStamp(), "07/08/99 01:02:03");
-    setClock(nullptr);
+    changeSeams([](Seams& seams) { seams.clock = nullptr; });
     EXPECT_EQ(logTimeStamp().size(), 17u);
 }
 

@@ -26,15 +26,13 @@ void ShowTest::SetUp() {
     copyText(ps.stdVideoListPath, (folder + "/Tovashel.svl").c_str());
     copyText(ps.altVideoListPath, (folder + "/Tovashel.avl").c_str());
     copyText(ps.SITE_ID_STRING, "Lobby");
-    setMediaSurface(&surface);
-    setConsoleStatus(&console);
+    changeSeams([this](Seams& seams) {
+        seams.mediaSurface = &surface;
+        seams.consoleStatus = &console;
+    });
 }
 
-void ShowTest::TearDown() {
-    setMediaSurface(nullptr);
-    setConsoleStatus(nullptr);
-    CoreTest::TearDown();
-}
+void ShowTest::TearDown() { CoreTest::TearDown(); }
 
 void ShowTest::configure(int slideShow, int videoShow, int maxMovieTime) {
     ps.SLIDE_SHOW = slideShow;

@@ -21,16 +21,13 @@ protected:
         ShowTest::SetUp();
         // The run itself is not this test's subject: count it and free its
         // thread object, which the dropped body would have freed.
-        setXferThreadStarter([this](std::function<void()>) {
-            ++xferStarts;
-            delete static_cast<TXferThread*>(ps.xferThread);
-            ps.xferThread = nullptr;
+        changeSeams([this](Seams& seams) {
+            seams.startXferThread = [this](std::function<void()>) {
+                ++xferStarts;
+                delete static_cast<TXferThread*>(ps.xferThread);
+                ps.xferThread = nullptr;
+            };
         });
-    }
-    void TearDown() override {
-        setXferThreadStarter(nullptr);
-        setTimeThreadStarter(nullptr);
-        ShowTest::TearDown();
     }
     std::vector<std::string> slidesShown() const {
         std::vector<std::string> out;
@@ -273,15 +270,17 @@ TEST_F(TimeThreadTest, ShutdownEndsTheThreadAndDropsItsHandOvers) {
     addFiles("Slides", {"A.jpg"});
     fillLists();
     std::function<void()> body;
-    setTimeThreadStarter([&](std::function<void()> b) { body = std::move(b); });
+    changeSeams([&](Seams& seams) { seams.startTimeThread = [&](std::function<void()> b) { body = std::move(b); }; });
     ASSERT_EQ(startTimeThread(), 0);
     EXPECT_EQ(ps.timeThreadRunning, 1);
     EXPECT_EQ(startTimeThread(), 1) << "only one time thread";
 
     int passes = 0;
-    setSleeper([&](int ms) {
-        sleeps.push_back(ms);
-        if (ms == 250 && ++passes == 3) ps.stopRequested = 1;
+    changeSeams([&](Seams& seams) {
+        seams.sleep = [&](int ms) {
+            sleeps.push_back(ms);
+            if (ms == 250 && ++passes == 3) ps.stopRequested = 1;
+        };
     });
     body();
     EXPECT_EQ(ps.timeThreadRunning, 0);

@@ -6,12 +6,10 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "app/job.h"
 #include "base/player_state.h"
 
 void CoreTest::SetUp() {
     resetPlayerState();
-    jobHooks() = JobHooks{};
     char cwd[4096];
     previousDirectory_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     std::string pattern = (std::filesystem::temp_directory_path() / "tovashel-XXXXXX").string();
@@ -19,22 +17,22 @@ void CoreTest::SetUp() {
     folder = pattern;
     ASSERT_EQ(::chdir(folder.c_str()), 0);
     clock.set(2011, 1, 4, 12, 30, 45);
-    setClock(&clock);
-    setMessageBoxHandler([this](int kind, const std::string& text) {
+    // Only the clock, the boxes and the sleeps are replaced: every other seam
+    // keeps its default, so steps run in place and no thread starts unseen.
+    Seams seams;
+    seams.clock = &clock;
+    seams.messageBox = [this](int kind, const std::string& text) {
         boxes.push_back({kind, text, ps.programLogPath[0] ? programLogTexts() : std::vector<std::string>{}});
         return 1;
-    });
-    setSleeper([this](int ms) { sleeps.push_back(ms); });
-    setMainThreadRunner(nullptr);
+    };
+    seams.sleep = [this](int ms) { sleeps.push_back(ms); };
+    installSeams(std::move(seams));
 }
 
 void CoreTest::TearDown() {
     if (ps.lockFile >= 0) ::close(ps.lockFile);
     ps.lockFile = -1;
-    setClock(nullptr);
-    setMessageBoxHandler(nullptr);
-    setSleeper(nullptr);
-    jobHooks() = JobHooks{};
+    installSeams(Seams{});
     [[maybe_unused]] int rc = ::chdir(previousDirectory_.c_str());
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -55,22 +55,22 @@ protected:
         ps.AUTO_TRANSFER_MODE = 3;
         ps.DEBUG_LOGGING = 0;
         ps.xferRequested = 1;
-        // Real pauses: the client and the server work in real time.
-        setSleeper([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
-        setXferStatusSink([this](const char* text, TColor color) {
-            std::lock_guard<std::mutex> guard(statusMutex);
-            statuses.push_back({text, color});
+        changeSeams([this](Seams& seams) {
+            // Real pauses: the client and the server work in real time.
+            seams.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+            seams.consoleStatus = &console;
         });
-        setXferThreadStarter(nullptr);
         resetBrokenUpload();
     }
 
     void TearDown() override {
         waitForTheRunToEnd();
-        setFtpClient(nullptr);
+        changeSeams([](Seams& seams) {
+            seams.ftpClient = nullptr;
+            seams.consoleStatus = nullptr;
+        });
         client.reset();
         server.stop();
-        setXferStatusSink(nullptr);
         resetBrokenUpload();
         CoreTest::TearDown();
     }
@@ -80,7 +80,7 @@ protected:
         ASSERT_EQ(failure, "");
         limits.port = server.port();
         client = std::make_unique<PocoFtpClient>(limits);
-        setFtpClient(client.get());
+        changeSeams([this](Seams& seams) { seams.ftpClient = client.get(); });
     }
 
     // Starts a run on its own thread, as the time thread does, and waits for it.
@@ -123,8 +123,7 @@ protected:
     }
 
     std::vector<Status> takeStatuses() {
-        std::lock_guard<std::mutex> guard(statusMutex);
-        return std::exchange(statuses, {});
+        return console.take();
     }
 
     std::string root;
@@ -132,8 +131,7 @@ protected:
     // Short limits keep the cases of a silent server quick.
     PocoFtpClient::Limits limits{0, 2000ms, 1000ms, 1000ms, 500ms};
     std::unique_ptr<PocoFtpClient> client;
-    std::mutex statusMutex;
-    std::vector<Status> statuses;
+    StatusRecorder console;
 };
 
 // --- modes ---------------------------------------------------------------
@@ -369,7 +367,7 @@ TEST_P(ShutdownTest, ShutdownDuringAnUploadEndsItWithinTheWait) {
     fs::create_directories(root + "/Main Street");
     std::string showCopy = pendShowLog(16000000);
     std::string programCopy = pendProgramLog();
-    jobHooks().ftpDisconnect = ftpDisconnect;
+    changeSeams([](Seams& seams) { seams.ftpDisconnect = ftpDisconnect; });
 
     ASSERT_EQ(startXferThread(), 0);
     auto uploading = [&] {

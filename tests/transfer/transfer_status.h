@@ -1,11 +1,15 @@
 // The status texts a transfer run puts on the console, as the tests record them.
 #pragma once
 
+#include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/colors.h"
+#include "base/console_status.h"
 
 using Lines = std::vector<std::string>;
 
@@ -20,3 +24,32 @@ inline void PrintTo(const Status& s, std::ostream* os) { *os << '"' << s.text <<
 constexpr TColor kYellow = 0x00FFFF;
 constexpr TColor kGreen = 0x00FF00;
 constexpr TColor kMagenta = 0xFF00FF;
+
+// The console's first status line, where a transfer writes: a text, then its
+// colour. Texts on the other line are not the transfer's and are not kept.
+class StatusRecorder : public ConsoleStatus {
+public:
+    // Runs on each caption before it is kept; a test may throw from it.
+    std::function<void(const std::string& caption)> onCaption;
+
+    void setCaption(StatusLine line, const std::string& caption) override {
+        if (line != StatusLine::iLabel1) return;
+        if (onCaption) onCaption(caption);
+        std::lock_guard<std::mutex> guard(mutex_);
+        caption_ = caption;
+    }
+    void setColor(StatusLine line, TColor color) override {
+        if (line != StatusLine::iLabel1) return;
+        std::lock_guard<std::mutex> guard(mutex_);
+        statuses_.push_back({caption_, color});
+    }
+    std::vector<Status> take() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return std::exchange(statuses_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::string caption_;
+    std::vector<Status> statuses_;
+};

@@ -39,21 +39,16 @@ protected:
         ps.AUTO_TRANSFER_MODE = 3;
         ps.DEBUG_LOGGING = 0;
         ps.xferRequested = 1;
-        setFtpClient(&server);
-        setXferStatusSink([this](const char* text, TColor color) {
-            std::lock_guard<std::mutex> guard(statusMutex);
-            statuses.push_back({text, color});
+        changeSeams([this](Seams& seams) {
+            seams.ftpClient = &server;
+            seams.consoleStatus = &console;
+            // The body runs in place, so that each run is over when run() returns.
+            seams.startXferThread = [](std::function<void()> body) { body(); };
         });
-        // The body runs in place, so that each run is over when run() returns.
-        setXferThreadStarter([](std::function<void()> body) { body(); });
         resetBrokenUpload();
     }
 
     void TearDown() override {
-        setFtpClient(nullptr);
-        setXferStatusSink(nullptr);
-        setXferThreadStarter(nullptr);
-        setMainThreadRunner(nullptr);
         resetBrokenUpload();
         CoreTest::TearDown();
     }
@@ -79,14 +74,10 @@ protected:
         return out;
     }
 
-    std::vector<Status> takeStatuses() {
-        std::lock_guard<std::mutex> guard(statusMutex);
-        return std::exchange(statuses, {});
-    }
+    std::vector<Status> takeStatuses() { return console.take(); }
 
     FakeFtpClient server;
-    std::mutex statusMutex;
-    std::vector<Status> statuses;
+    StatusRecorder console;
 
 private:
     void pend(const std::string& name, const char* content, char* pathField, char* nameField) {
@@ -223,7 +214,7 @@ TEST_F(TransferTest, PasswordNeverReachesALogLineOrAStatus) {
 }
 
 TEST_F(TransferTest, MissingClientFailsTheConnect) {
-    setFtpClient(nullptr);
+    changeSeams([](Seams& seams) { seams.ftpClient = nullptr; });
     run();
     EXPECT_EQ(programLogTexts().back(), "ftpConnect Got An Exception No FTP client installed");
     EXPECT_EQ(ps.xferRequested, 1);
@@ -488,9 +479,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisconnectTest,
 TEST_F(TransferTest, UnexpectedErrorStillEndsTheRunCleanly) {
     server.folders.insert("Main Street");
     pendShowLog();
-    setXferStatusSink([](const char* text, TColor) {
-        if (std::string(text) == "FTP Connected") throw std::runtime_error("console gone");
-    });
+    console.onCaption = [](const std::string& text) {
+        if (text == "FTP Connected") throw std::runtime_error("console gone");
+    };
     run();
     EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "XferThread Got An Exception console gone"}));
     EXPECT_EQ(server.calls.back(), "QUIT");
@@ -502,10 +493,12 @@ TEST_F(TransferTest, UnexpectedErrorStillEndsTheRunCleanly) {
 
 TEST_F(TransferTest, StatusIsShownOnTheMainThreadUnlessTooLongOrStopping) {
     int handedOver = 0;
-    setMainThreadRunner([&](const std::function<void()>& step) {
-        ++handedOver;
-        step();
-        return 0;
+    changeSeams([&](Seams& seams) {
+        seams.mainThread = [&](const std::function<void()>& step) {
+            ++handedOver;
+            step();
+            return 0;
+        };
     });
     showXferStatus(std::string(399, 'x').c_str(), kYellow);
     showXferStatus(std::string(400, 'y').c_str(), kYellow);
@@ -522,7 +515,7 @@ TEST_F(TransferTest, StatusIsShownOnTheMainThreadUnlessTooLongOrStopping) {
 TEST_F(TransferTest, SecondStartIsRefusedWhileOneRuns) {
     ps.xferThreadRunning = 1;
     bool started = false;
-    setXferThreadStarter([&](std::function<void()>) { started = true; });
+    changeSeams([&](Seams& seams) { seams.startXferThread = [&](std::function<void()>) { started = true; }; });
     EXPECT_EQ(startXferThread(), 1);
     EXPECT_FALSE(started);
     EXPECT_EQ(ps.xferThreadRunning, 1);
@@ -530,8 +523,11 @@ TEST_F(TransferTest, SecondStartIsRefusedWhileOneRuns) {
 }
 
 TEST_F(TransferTest, ThreadThatCannotBeCreatedIsTriedAgainLater) {
-    setXferThreadStarter([](std::function<void()>) {
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no threads left");
+    changeSeams([](Seams& seams) {
+        seams.startXferThread = [](std::function<void()>) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                    "no threads left");
+        };
     });
     EXPECT_EQ(startXferThread(), 1);
     EXPECT_EQ(ps.xferThreadRunning, 0);
@@ -543,7 +539,7 @@ TEST_F(TransferTest, ThreadThatCannotBeCreatedIsTriedAgainLater) {
 TEST_F(TransferTest, RealThreadRunsAndEnds) {
     server.folders.insert("Main Street");
     pendShowLog();
-    setXferThreadStarter(nullptr);
+    changeSeams([](Seams& seams) { seams.startXferThread = nullptr; });
     // The fake client is not made for two threads: hold the thread in its
     // first step until the start has returned.
     std::atomic<bool> released{false};

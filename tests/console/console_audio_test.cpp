@@ -8,11 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "app/forms.h"
-#include "base/player_state.h"
-#include "audio/audio_controls.h"
-#include "audio/audio_setup.h"
 #include "audio/av_record.h"
+#include "base/player_state.h"
 #include "console/console_window.h"
 #include "console/save_query_window.h"
 #include "platform/range_track_bar.h"
@@ -27,29 +24,21 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         useProgramFolder();
-        form = new TForm1;
-        Form1 = form;
-        SaveQueryForm = new TSaveQueryForm(form);
-        form->setAudioSurface(&surface);
+        form = new TForm1(&surface);
+        form->setDialogs(nullptr, nullptr, new TSaveQueryForm(form));
         surface.unsaved = [this] { return form->avSettingsUnsaved(); };
-        // As the display window answers its surface: the new device's inputs are listed.
-        surface.OnAudioDeviceSelected = [this] {
-            replaceComboItems(form->AudioInputComboBox, surface.GetAudioInputs());
-        };
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         surface.calls.clear();
     }
     void TearDown() override {
-        Form1 = nullptr;
-        SaveQueryForm = nullptr;
         delete form;
         CoreTest::TearDown();
     }
 
     // Start-up's audio step, then a clean record of what follows.
     void setUpAudio() {
-        setupAudioDevices();
+        form->setupAudioDevices();
         surface.calls.clear();
     }
 
@@ -66,7 +55,7 @@ protected:
 }  // namespace
 
 TEST_F(ConsoleAudioTest, SetupListsTheDevicesAndPicksTheFirstCaptureDeviceAndInput) {
-    setupAudioDevices();
+    form->setupAudioDevices();
     EXPECT_EQ(items(form->AudioDeviceComboBox), (std::vector<std::string>{"Line In", "USB Microphone"}));
     EXPECT_EQ(form->AudioDeviceComboBox->currentIndex(), 0);
     EXPECT_EQ(items(form->AudioInputComboBox), (std::vector<std::string>{"Line", "Microphone"}));
@@ -86,7 +75,7 @@ TEST_F(ConsoleAudioTest, SetupListsTheDevicesAndPicksTheFirstCaptureDeviceAndInp
 
 TEST_F(ConsoleAudioTest, WithoutCaptureDevicesNothingIsSelectedAndMinusOneIsSaved) {
     surface.devices.clear();
-    setupAudioDevices();
+    form->setupAudioDevices();
     EXPECT_EQ(form->AudioDeviceComboBox->count(), 0);
     EXPECT_EQ(form->AudioInputComboBox->count(), 0);
     EXPECT_EQ(surface.last("SetAudioDevice"), "");
@@ -97,7 +86,7 @@ TEST_F(ConsoleAudioTest, WithoutCaptureDevicesNothingIsSelectedAndMinusOneIsSave
 
 TEST_F(ConsoleAudioTest, SetupRestoresTheSavedChoicesAsSaved) {
     writeFile(ps.avFilePath, avRecord({1, 0, 1, 40000, -100, 1, 20000, 300}));
-    setupAudioDevices();
+    form->setupAudioDevices();
     EXPECT_EQ(form->AudioDeviceComboBox->currentIndex(), 1);
     EXPECT_EQ(items(form->AudioInputComboBox), std::vector<std::string>{"USB"});
     EXPECT_EQ(form->AudioInputComboBox->currentIndex(), 0);

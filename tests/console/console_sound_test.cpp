@@ -6,10 +6,8 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "app/forms.h"
-#include "base/player_state.h"
-#include "audio/audio_setup.h"
 #include "audio/av_record.h"
+#include "base/player_state.h"
 #include "console/console_window.h"
 #include "display/display_window.h"
 #include "platform/range_track_bar.h"
@@ -25,15 +23,15 @@ protected:
         CoreTest::SetUp();
         if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "no test sound server: PULSE_SERVER is not set";
         useProgramFolder();
-        Form1 = new TForm1;
+        // Wired as the program wires them: the console drives the display's live sound.
         Form2 = new TForm2;
+        Form1 = new TForm1(&Form2->VideoGrabber1->Audio());
+        Form1->setDisplay(Form2);
         Form1->show();
     }
     void TearDown() override {
-        delete Form2;
         delete Form1;
-        Form1 = nullptr;
-        Form2 = nullptr;
+        delete Form2;
         CoreTest::TearDown();
     }
 
@@ -42,13 +40,16 @@ protected:
         for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
         return names;
     }
-    static AudioPassThrough& audio() { return Form2->VideoGrabber1->Audio(); }
+    AudioPassThrough& audio() { return Form2->VideoGrabber1->Audio(); }
+
+    TForm1* Form1 = nullptr;
+    TForm2* Form2 = nullptr;
 };
 
 }  // namespace
 
 TEST_F(ConsoleSoundTest, ListsTheServersDevicesAndFollowsTheOperatorsDevice) {
-    setupAudioDevices();
+    Form1->setupAudioDevices();
     EXPECT_EQ(items(Form1->AudioDeviceComboBox), QStringList({"Monitor of Test_Output", "Monitor of Test_Input"}));
     EXPECT_EQ(items(Form1->AudioInputComboBox), QStringList({"Monitor of Test_Output"}));
     EXPECT_EQ(items(Form1->OutDeviceComboBox), QStringList({"Test_Output", "Test_Input"}));
@@ -68,7 +69,7 @@ TEST_F(ConsoleSoundTest, ListsTheServersDevicesAndFollowsTheOperatorsDevice) {
 
 TEST_F(ConsoleSoundTest, SavedChoicesComeBackAtTheNextStart) {
     writeFile(ps.avFilePath, avRecord({1, 0, 1, 40000, -100, 0, 20000, 300}));
-    setupAudioDevices();
+    Form1->setupAudioDevices();
     EXPECT_EQ(audio().GetAudioDevice(), 1);
     EXPECT_EQ(audio().GetAudioInput(), 0);
     EXPECT_TRUE(audio().GetAudioInputMono());

@@ -1,18 +1,15 @@
-#include "audio/audio_controls.h"
+#include "console/console_audio.h"
 
 #include <QApplication>
 #include <QStringList>
 
-#include "app/forms.h"
-#include "base/seams.h"
-#include "base/audio_surface.h"
 #include "audio/av_settings_file.h"
+#include "base/audio_surface.h"
+#include "base/seams.h"
 #include "console/console_window.h"
-#include "display/display_window.h"
 #include "platform/caption_panel.h"
 #include "platform/range_track_bar.h"
 #include "platform/switch_led.h"
-#include "platform/video_grabber.h"
 
 namespace {
 
@@ -91,8 +88,6 @@ private:
     AudioSurface* surface_;
 };
 
-ConsoleAudioControls consoleControls() { return ConsoleAudioControls(Form1, Form1 ? Form1->audioSurface() : nullptr); }
-
 }  // namespace
 
 void replaceComboItems(QComboBox* box, const std::string& lines) {
@@ -102,14 +97,19 @@ void replaceComboItems(QComboBox* box, const std::string& lines) {
     box->setCurrentIndex(-1);
 }
 
-int readAudioSelectionFromDisk() {
-    ConsoleAudioControls controls = consoleControls();
-    return readAudioSelectionFromDisk(controls);
+int TForm1::readAudioSelectionFromDisk() {
+    ConsoleAudioControls controls(this, audioSurface_);
+    return ::readAudioSelectionFromDisk(controls);
 }
 
-int writeAudioSelectionToDisk() {
-    ConsoleAudioControls controls = consoleControls();
-    return writeAudioSelectionToDisk(controls);
+int TForm1::writeAudioSelectionToDisk() {
+    ConsoleAudioControls controls(this, audioSurface_);
+    return ::writeAudioSelectionToDisk(controls);
+}
+
+void TForm1::AudioDeviceSelected() {
+    // No input is picked: the operator chooses one, or the restore does.
+    if (audioSurface_) replaceComboItems(AudioInputComboBox, audioSurface_->GetAudioInputs());
 }
 
 void TForm1::createAudioControls() {
@@ -185,11 +185,6 @@ void TForm1::createAudioControls() {
     Panel2 = meterPanel("Panel2", 520);
 }
 
-AudioSurface* TForm1::audioSurface() const {
-    if (audioSurface_) return audioSurface_;
-    return Form2 ? &Form2->VideoGrabber1->Audio() : nullptr;
-}
-
 void TForm1::markAvSettingsUnsaved() { setCaptionColor(SaveAudioSourceBtn, Qt::red); }
 
 void TForm1::markAvSettingsSaved() { setCaptionColor(SaveAudioSourceBtn, normalCaptionColor()); }
@@ -200,38 +195,38 @@ bool TForm1::avSettingsUnsaved() const {
 
 void TForm1::AudioDeviceComboBoxChange() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface()) audio->SetAudioDevice(AudioDeviceComboBox->currentIndex());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioDevice(AudioDeviceComboBox->currentIndex());
 }
 
 void TForm1::AudioInputComboBoxChange() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface()) audio->SetAudioInput(AudioInputComboBox->currentIndex());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioInput(AudioInputComboBox->currentIndex());
 }
 
 void TForm1::MonoiSwitchLedChange() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface()) audio->SetAudioInputMono(MonoiSwitchLed->Active());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputMono(MonoiSwitchLed->Active());
 }
 
 void TForm1::VolumeTrackBarChange() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface()) audio->SetAudioInputLevel(VolumeTrackBar->value());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputLevel(VolumeTrackBar->value());
 }
 
 void TForm1::BalanceTrackBarChange() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface()) audio->SetAudioInputBalance(BalanceTrackBar->value());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputBalance(BalanceTrackBar->value());
     markBalance(BalanceTrackBar);
 }
 
 void TForm1::OutDeviceComboBoxChange() {
-    if (AudioSurface* audio = audioSurface()) audio->SetAudioRenderer(OutDeviceComboBox->currentIndex());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioRenderer(OutDeviceComboBox->currentIndex());
     markAvSettingsUnsaved();
 }
 
 void TForm1::OutVolTrackBarChange() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface()) {
+    if (AudioSurface* audio = audioSurface_) {
         audio->SetAudioVolume(OutVolTrackBar->value());
         audio->SetSpeakerVolume(OutVolTrackBar->value());
     }
@@ -239,7 +234,7 @@ void TForm1::OutVolTrackBarChange() {
 
 void TForm1::OutputBalanceTrackBarChange() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface()) {
+    if (AudioSurface* audio = audioSurface_) {
         audio->SetAudioBalance(OutputBalanceTrackBar->value());
         audio->SetSpeakerBalance(OutputBalanceTrackBar->value());
     }
@@ -258,7 +253,7 @@ void TForm1::VUiSwitchLedChange() { setVuMeters(VUiSwitchLed->Active()); }
 void TForm1::setVuMeters(bool on) {
     Panel1->setVisible(on);
     Panel2->setVisible(on);
-    AudioSurface* audio = audioSurface();
+    AudioSurface* audio = audioSurface_;
     if (!audio) return;
     audio->SetVUMeterSetting(0, on ? Panel1 : nullptr);
     audio->SetVUMeterSetting(1, on ? Panel2 : nullptr);

@@ -1,0 +1,27 @@
+// Local calendar time and the date-time values the schedule stores.
+#pragma once
+
+// A local calendar time, as the clock seam reads it.
+struct LocalTime {
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// Date-time values count days since 30 December 1899; the fraction is the
+// time of day. They are what the schedule stores (movieDeadline).
+double encodeDateTime(const LocalTime& t);
+LocalTime decodeDateTime(double days);
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime now() const = 0;
+};
+
+// The machine's local time.
+const Clock& localClock();
