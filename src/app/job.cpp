@@ -1,4 +1,4 @@
-#include "app/job.h"
+#include "job.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,10 +2,10 @@
 #include <exception>
 #include <new>
 
-#include "app/job.h"
-#include "app/qt_platform.h"
-#include "app/start_stage.h"
-#include "app/termination_signals.h"
+#include "job.h"
+#include "qt_platform.h"
+#include "start_stage.h"
+#include "termination_signals.h"
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "console/about_box.h"

@@ -1,4 +1,4 @@
-#include "app/start_stage.h"
+#include "start_stage.h"
 
 #include "base/player_state.h"
 #include "base/seams.h"
