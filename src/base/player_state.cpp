@@ -3,14 +3,12 @@
 #include <cstring>
 #include <new>
 
-#include "base/setting_defaults.h"
+#include "base/setting_keys.h"
 
 PlayerState ps;
 
 PlayerState::PlayerState()
-    : SLIDE_SHOW(-1),
-      VIDEO_SHOW(-10),
-      logReady(0),
+    : logReady(0),
       stopRequested(0),
       timeThreadRunning(0),
       slideCountdown(0),
@@ -26,29 +24,7 @@ PlayerState::PlayerState()
       ftpTransferActive(0),
       slideCount(0),
       videoCount(0) {
-    std::memset(SITE_ID_STRING, 0, sizeof SITE_ID_STRING);
-    copyText(FTP_HOST, kDefaultFtpHost);
-    copyText(FTP_USER_NAME, kDefaultFtpUserName);
-    copyText(FTP_PASSWORD, kDefaultFtpPassword);
-    AUTO_TRANSFER_MODE = -1;
-    START_MINIMIZED = -1;
-    DEBUG_LOGGING = -1;
-    STARTUP_DELAY = -1;
-    DISPLAY_ON_MONITOR = -1;
-    DISPLAY_TOP_SHIFT = 0;
-    DISPLAY_LEFT_SHIFT = 0;
-    DISPLAY_BORDER_TOP_BOTTOM = -1;
-    DISPLAY_BORDER_LEFT_RIGHT = -1;
-    USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS = -1;
-    FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE = -1;
-    ALTERNATE_SHOW_START_HOUR = -10;
-    ALTERNATE_SHOW_END_HOUR = -10;
-    ENABLE_SHOW_LOGGING = -1;
-    USE_STANDARD_VIDEO_PLAYLIST = -1;
-    USE_ALTERNATE_VIDEO_PLAYLIST = -1;
-    USE_STANDARD_SLIDE_PLAYLIST = -1;
-    USE_ALTERNATE_SLIDE_PLAYLIST = -1;
-    MAX_MOVIE_TIME = -1;
+    setSettingsNotSet(*this);
 
     std::memset(versionText, 0, sizeof versionText);
     for (char* path : {programFolder, lockFilePath, settingsFilePath, programLogPath, showLogPath,

@@ -12,6 +12,3 @@ int writeSampleConfigFile();
 // 0 when the line was taken (also when its value was ignored), 1 when it was
 // faulty or unknown (the message has been given).
 int parseSettingLine(const char* line, int lineNumber);
-
-// The sample's lines, without line ends.
-extern const char* const kSampleConfigLines[60];

@@ -5,6 +5,7 @@
 
 #include "base/seams.h"
 #include "base/player_state.h"
+#include "base/setting_keys.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
 
@@ -22,8 +23,15 @@ int boxThenLog(const std::string& message) {
     return 1;
 }
 
-int missing(const char* key) {
-    return logThenBox(formatText("Error, Required %s in file %s missing", key, ps.settingsFilePath));
+int missing(Setting id) {
+    return logThenBox(formatText("Error, Required %s in file %s missing", settingKey(id).text,
+                                 ps.settingsFilePath));
+}
+
+// For these keys a value below the lowest allowed one counts as not given, so
+// it gets the missing message rather than an out-of-range one.
+bool notSetOrBelow(Setting id, int32_t lowest) {
+    return isNotSet(id) || settingNumber(settingKey(id)) < lowest;
 }
 
 // The site id names a folder on the FTP server; it must stay one folder name.
@@ -35,64 +43,65 @@ bool siteIdLeavesItsFolder(const char* site) {
 }  // namespace
 
 int checkRequiredInformation() {
+    using enum Setting;
     const char* file = ps.settingsFilePath;
-    if (ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS < 0)
-        return missing("USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=");
-    if (ps.AUTO_TRANSFER_MODE < 0) return missing("AUTO_TRANSFER_MODE=");
+    if (notSetOrBelow(UseReducedAlternateTimeRestrictions, 0))
+        return missing(UseReducedAlternateTimeRestrictions);
+    if (notSetOrBelow(AutoTransferMode, 0)) return missing(AutoTransferMode);
     if (ps.AUTO_TRANSFER_MODE > 4)
         return logThenBox(formatText("Error, AUTO_TRANSFER_MODE=%d in file %s Out Of Range",
                                      ps.AUTO_TRANSFER_MODE, file));
-    if (ps.SITE_ID_STRING[0] == '\0') return missing("SITE_ID_STRING=");
+    if (isNotSet(SiteId)) return missing(SiteId);
     if (siteIdLeavesItsFolder(ps.SITE_ID_STRING))
         return logThenBox(formatText(
             "Error, SITE_ID_STRING=%s in file %s Must Not Contain / or \\ Nor Be . or ..",
             ps.SITE_ID_STRING, file));
-    if (ps.STARTUP_DELAY < 0) return missing("STARTUP_DELAY=");
+    if (notSetOrBelow(StartupDelay, 0)) return missing(StartupDelay);
     if (ps.STARTUP_DELAY > 99)
         return logThenBox(
             formatText("Error, STARTUP_DELAY=%d in file %s Out Of Range", ps.STARTUP_DELAY, file));
-    if (ps.DISPLAY_ON_MONITOR < 0) return missing("DISPLAY_ON_MONITOR=");
-    if (ps.USE_STANDARD_VIDEO_PLAYLIST < 0) return missing("USE_STANDARD_VIDEO_PLAYLIST=");
-    if (ps.USE_ALTERNATE_VIDEO_PLAYLIST < 0) return missing("USE_ALTERNATE_VIDEO_PLAYLIST=");
+    if (notSetOrBelow(DisplayOnMonitor, 0)) return missing(DisplayOnMonitor);
+    if (notSetOrBelow(UseStandardVideoPlaylist, 0)) return missing(UseStandardVideoPlaylist);
+    if (notSetOrBelow(UseAlternateVideoPlaylist, 0)) return missing(UseAlternateVideoPlaylist);
     if (ps.USE_ALTERNATE_VIDEO_PLAYLIST == 1 && ps.VIDEO_SHOW == 0)
         return logThenBox(
             formatText("Error, USE_ALTERNATE_VIDEO_PLAYLIST=Y and VIDEO_SHOW=0 in file %s", file));
     if (ps.USE_STANDARD_VIDEO_PLAYLIST == 1 && ps.VIDEO_SHOW == 0)
         return logThenBox(
             formatText("Error, USE_STANDARD_VIDEO_PLAYLIST=Y and VIDEO_SHOW=0 in file %s", file));
-    if (ps.USE_STANDARD_SLIDE_PLAYLIST < 0) return missing("USE_STANDARD_SLIDE_PLAYLIST=");
-    if (ps.USE_ALTERNATE_SLIDE_PLAYLIST < 0) return missing("USE_ALTERNATE_SLIDE_PLAYLIST=");
+    if (notSetOrBelow(UseStandardSlidePlaylist, 0)) return missing(UseStandardSlidePlaylist);
+    if (notSetOrBelow(UseAlternateSlidePlaylist, 0)) return missing(UseAlternateSlidePlaylist);
     if (ps.USE_ALTERNATE_SLIDE_PLAYLIST == 1 && ps.SLIDE_SHOW == 0)
         return logThenBox(
             formatText("Error, USE_ALTERNATE_SLIDE_PLAYLIST=Y and SLIDE_SHOW=0 in file %s", file));
     if (ps.USE_STANDARD_SLIDE_PLAYLIST == 1 && ps.SLIDE_SHOW == 0)
         return logThenBox(
             formatText("Error, USE_STANDARD_SLIDE_PLAYLIST=Y and SLIDE_SHOW=0 in file %s", file));
-    if (ps.START_MINIMIZED == -1) return missing("START_MINIMIZED=");
-    if (ps.DEBUG_LOGGING == -1) return missing("DEBUG_LOGGING=");
+    if (isNotSet(StartMinimized)) return missing(StartMinimized);
+    if (isNotSet(DebugLogging)) return missing(DebugLogging);
 
     const int32_t slides = ps.SLIDE_SHOW;
-    if (slides == -1) return missing("SLIDE_SHOW=");
+    if (isNotSet(SlideShow)) return missing(SlideShow);
     if (slides > 99 || (slides < 5 && slides != 0))
         return logThenBox(formatText("Error, SLIDE_SHOW=%d in file %s out of range", slides, file));
     const int32_t videos = ps.VIDEO_SHOW;
-    if (videos == -10) return missing("VIDEO_SHOW=");
+    if (isNotSet(VideoShow)) return missing(VideoShow);
     if (videos > 30 || (videos < 2 && videos != 0 && videos != -1))
         return logThenBox(formatText("Error, VIDEO_SHOW=%d in file %s out of range", videos, file));
-    if (ps.ENABLE_SHOW_LOGGING == -1) return missing("ENABLE_SHOW_LOGGING=");
+    if (isNotSet(EnableShowLogging)) return missing(EnableShowLogging);
 
     if (ps.SLIDE_SHOW == 0 && ps.VIDEO_SHOW > 0) {
         ps.VIDEO_SHOW = -1;
         writeProgramLog("Video Show Active and Slide Show Inactive, Video Show Set to Continous");
     }
 
-    if (ps.DISPLAY_BORDER_LEFT_RIGHT == -1)
+    if (isNotSet(DisplayBorderLeftRight))
         return logThenBox(
             formatText("Error, Required DISPLAY_BORDER_LEFT_RIGHT= In File %s Missing", file));
     if (ps.DISPLAY_BORDER_LEFT_RIGHT < 0)
         return logThenBox(
             formatText("Error, DISPLAY_BORDER_LEFT_RIGHT= In File %s Out Of Range", file));
-    if (ps.DISPLAY_BORDER_TOP_BOTTOM == -1)
+    if (isNotSet(DisplayBorderTopBottom))
         return logThenBox(
             formatText("Error, Required DISPLAY_BORDER_TOP_BOTTOM= In File %s Missing", file));
     if (ps.DISPLAY_BORDER_TOP_BOTTOM < 0)
@@ -103,8 +112,8 @@ int checkRequiredInformation() {
 
     const int32_t start = ps.ALTERNATE_SHOW_START_HOUR;
     const int32_t end = ps.ALTERNATE_SHOW_END_HOUR;
-    if (start < -1) return missing("ALTERNATE_SHOW_START_HOUR=");
-    if (end < -1) return missing("ALTERNATE_SHOW_END_HOUR=");
+    if (notSetOrBelow(AlternateShowStartHour, -1)) return missing(AlternateShowStartHour);
+    if (notSetOrBelow(AlternateShowEndHour, -1)) return missing(AlternateShowEndHour);
     if (start > 23)
         return logThenBox(formatText(
             "Error, Required ALTERNATE_SHOW_START_HOUR= In File %s Out Of Range", file));
@@ -122,12 +131,13 @@ int checkRequiredInformation() {
     if (ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS == 1 && start >= 0 && start == end)
         return boxThenLog(
             "Error, ALTERNATE_SHOW_END_HOUR= And ALTERNATE_SHOW_START_HOUR= Cannot Be The Same");
-    if (ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE < 0)
-        return missing("FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=");
+    if (notSetOrBelow(ForceShowEndOnAlternateNormalChange, 0))
+        return missing(ForceShowEndOnAlternateNormalChange);
     return 0;
 }
 
 int checkMediaFound() {
+    using enum Setting;
     if (ps.SLIDE_SHOW > 0 && ps.slideCount == 0)
         return boxThenLog(formatText("Slide Show Active and No .BMP or .JPG Files Found in %s",
                                      ps.slidesFolder));
@@ -136,7 +146,7 @@ int checkMediaFound() {
         return boxThenLog(
             formatText("Video Show Active and No Video Files Found in %s", ps.videosFolder));
     if (videos == 0) return 0;
-    if (ps.MAX_MOVIE_TIME < 0) return missing("MAX_MOVIE_TIME=");
+    if (notSetOrBelow(MaxMovieTime, 0)) return missing(MaxMovieTime);
     if (ps.MAX_MOVIE_TIME > 200)
         return logThenBox(
             formatText("Error, MAX_MOVIE_TIME= In File %s Out Of Range", ps.settingsFilePath));
