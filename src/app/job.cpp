@@ -14,6 +14,7 @@
 #include "catalogue/media_discovery.h"
 #include "catalogue/play_order_lists.h"
 #include "log/program_log.h"
+#include "log/report.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
 
@@ -69,9 +70,7 @@ int takeLockFile() {
 // step at once: the remaining checks still run and report their own faults.
 bool listFound(int32_t count, const char* message, const char* folder) {
     if (count != 0) return true;
-    const std::string text = formatText(message, folder);
-    showMessageBox(kBoxError, text);
-    writeProgramLog(text);
+    reportBoxThenLog(formatText(message, folder));
     return false;
 }
 

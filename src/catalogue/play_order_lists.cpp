@@ -9,6 +9,7 @@
 #include "base/player_state.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
+#include "log/report.h"
 
 namespace {
 
@@ -91,13 +92,10 @@ int createSample(const ListKind& kind) {
     if (file == nullptr) {
         const std::string message =
             formatText("Error, Create %s %s List File %s Failed", kind.variant, kind.media, path);
-        showMessageBox(kBoxError, message);
-        writeProgramLog(message);
-        return 1;
+        return reportBoxThenLog(message);
     }
     const std::string message = formatText("Creating Config File %s", path);
-    showMessageBox(kBoxInformation, message);
-    writeProgramLog(message);
+    reportBoxThenLog(message, kBoxInformation);
 
     const std::string lines[] = {
         formatText("#%s %s Play Order List File for Tovashel.Exe", kind.media, kind.variant),
@@ -134,8 +132,7 @@ int readList(const ListKind& kind, void (*adder)(const char*), int (*sampleWrite
     std::FILE* file = openList(path);
     if (file == nullptr) {
         const std::string message = formatText("%s, %s failed to open", kind.reader, path);
-        writeProgramLog(message);
-        showMessageBox(kBoxError, message);
+        reportLogThenBox(message);
         sampleWriter();
         return 0;
     }

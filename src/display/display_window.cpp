@@ -9,6 +9,7 @@
 #include "base/seams.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
+#include "log/report.h"
 #include "platform/video_grabber.h"
 #include "schedule/video_presentation.h"
 
@@ -96,9 +97,7 @@ int TForm2::setDisplayMonitor() {
     const int count = surface->MonitorsCount();
     if (index >= count) {
         std::string message = formatText("setDisplayMonitor Error, system has %d monitors, requested %d", count, index);
-        writeProgramLog(message);
-        showMessageBox(kBoxError, message);
-        return 1;
+        return reportLogThenBox(message);
     }
     QRect bounds = surface->MonitorBounds(index);
     if (ps.DEBUG_LOGGING != 0) {

@@ -10,6 +10,7 @@
 #include "base/setting_keys.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
+#include "log/report.h"
 #include "settings/text_helpers.h"
 
 namespace {
@@ -39,12 +40,6 @@ int32_t readFlag(char first) {
         case '0': case 'N': case 'n': return 0;
         default: return -1;
     }
-}
-
-int reportBoxFirst(const std::string& message) {
-    showMessageBox(kBoxError, message);
-    writeProgramLog(message);
-    return 1;
 }
 
 // The caller has checked that the field still holds its not-set marker.
@@ -80,15 +75,13 @@ int parseSettingLine(const char* line, int lineNumber) {
     if (key == nullptr) {
         std::string message =
             formatText("ERROR, Unknown line %d %s in %s", lineNumber, line, ps.settingsFilePath);
-        writeProgramLog(message);
-        showMessageBox(kBoxError, message);
-        return 1;
+        return reportLogThenBox(message);
     }
     const char* value = line + std::strlen(key->text);
 
     // A later FTP line replaces an earlier one; any other key may be given once.
     if (key->kind != SettingKind::FtpText && !isNotSet(*key)) {
-        return reportBoxFirst(formatText("ERROR, %s in %s line %d already in use", key->text,
+        return reportBoxThenLog(formatText("ERROR, %s in %s line %d already in use", key->text,
                                          ps.settingsFilePath, lineNumber));
     }
     switch (key->kind) {
@@ -97,7 +90,7 @@ int parseSettingLine(const char* line, int lineNumber) {
             return parseNumberOrFlag(*key, value);
         case SettingKind::SiteId: {
             if (std::strlen(value) > 60) {
-                return reportBoxFirst(formatText(
+                return reportBoxThenLog(formatText(
                     "ERROR, SITE_ID_STRING=%s In %s Line %d Must Be Less Than 60 Characters", value,
                     ps.settingsFilePath, lineNumber));
             }
@@ -114,7 +107,7 @@ int parseSettingLine(const char* line, int lineNumber) {
             if (std::strlen(value) >= 256) {
                 // A password must never reach a box or the log, not even a wrong one.
                 std::string shown = key->secret ? std::string("********") : std::string(value);
-                return reportBoxFirst(formatText("ERROR, %s%s In %s Line %d Must Be Less Than %d Characters",
+                return reportBoxThenLog(formatText("ERROR, %s%s In %s Line %d Must Be Less Than %d Characters",
                                                  key->text, shown.c_str(), ps.settingsFilePath,
                                                  lineNumber, 255));
             }
@@ -134,8 +127,7 @@ int readConfigurationFromDisk() {
     FILE* file = std::fopen(ps.settingsFilePath, "r");
     if (file == nullptr) {
         std::string message = formatText("Error - File %s Not On Disk", ps.settingsFilePath);
-        showMessageBox(kBoxInformation, message);
-        writeProgramLog(message);
+        reportBoxThenLog(message, kBoxInformation);
         writeSampleConfigFile();
         return 1;
     }
@@ -165,12 +157,11 @@ int readConfigurationFromDisk() {
 int writeSampleConfigFile() {
     FILE* file = std::fopen(ps.settingsFilePath, "wb");
     if (file == nullptr) {
-        return reportBoxFirst(
+        return reportBoxThenLog(
             formatText("Error - Create Sample Config File %s Failed", ps.settingsFilePath));
     }
     std::string message = formatText("Creating Sample Config File %s", ps.settingsFilePath);
-    showMessageBox(kBoxInformation, message);
-    writeProgramLog(message);
+    reportBoxThenLog(message, kBoxInformation);
     for (const SettingKey& key : kSettingKeys) {
         if (key.sampleHeading != nullptr) putWithCrLf(file, key.sampleHeading);
         std::fprintf(file, "#%s%s\r\n%s%s\r\n", key.text, key.sampleHint, key.text,

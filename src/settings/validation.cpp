@@ -8,23 +8,12 @@
 #include "base/setting_keys.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
+#include "log/report.h"
 
 namespace {
 
-int logThenBox(const std::string& message) {
-    writeProgramLog(message);
-    showMessageBox(kBoxError, message);
-    return 1;
-}
-
-int boxThenLog(const std::string& message) {
-    showMessageBox(kBoxError, message);
-    writeProgramLog(message);
-    return 1;
-}
-
 int missing(Setting id) {
-    return logThenBox(formatText("Error, Required %s in file %s missing", settingKey(id).text,
+    return reportLogThenBox(formatText("Error, Required %s in file %s missing", settingKey(id).text,
                                  ps.settingsFilePath));
 }
 
@@ -49,33 +38,33 @@ int checkRequiredInformation() {
         return missing(UseReducedAlternateTimeRestrictions);
     if (notSetOrBelow(AutoTransferMode, 0)) return missing(AutoTransferMode);
     if (ps.AUTO_TRANSFER_MODE > 4)
-        return logThenBox(formatText("Error, AUTO_TRANSFER_MODE=%d in file %s Out Of Range",
+        return reportLogThenBox(formatText("Error, AUTO_TRANSFER_MODE=%d in file %s Out Of Range",
                                      ps.AUTO_TRANSFER_MODE, file));
     if (isNotSet(SiteId)) return missing(SiteId);
     if (siteIdLeavesItsFolder(ps.SITE_ID_STRING))
-        return logThenBox(formatText(
+        return reportLogThenBox(formatText(
             "Error, SITE_ID_STRING=%s in file %s Must Not Contain / or \\ Nor Be . or ..",
             ps.SITE_ID_STRING, file));
     if (notSetOrBelow(StartupDelay, 0)) return missing(StartupDelay);
     if (ps.STARTUP_DELAY > 99)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, STARTUP_DELAY=%d in file %s Out Of Range", ps.STARTUP_DELAY, file));
     if (notSetOrBelow(DisplayOnMonitor, 0)) return missing(DisplayOnMonitor);
     if (notSetOrBelow(UseStandardVideoPlaylist, 0)) return missing(UseStandardVideoPlaylist);
     if (notSetOrBelow(UseAlternateVideoPlaylist, 0)) return missing(UseAlternateVideoPlaylist);
     if (ps.USE_ALTERNATE_VIDEO_PLAYLIST == 1 && ps.VIDEO_SHOW == 0)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, USE_ALTERNATE_VIDEO_PLAYLIST=Y and VIDEO_SHOW=0 in file %s", file));
     if (ps.USE_STANDARD_VIDEO_PLAYLIST == 1 && ps.VIDEO_SHOW == 0)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, USE_STANDARD_VIDEO_PLAYLIST=Y and VIDEO_SHOW=0 in file %s", file));
     if (notSetOrBelow(UseStandardSlidePlaylist, 0)) return missing(UseStandardSlidePlaylist);
     if (notSetOrBelow(UseAlternateSlidePlaylist, 0)) return missing(UseAlternateSlidePlaylist);
     if (ps.USE_ALTERNATE_SLIDE_PLAYLIST == 1 && ps.SLIDE_SHOW == 0)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, USE_ALTERNATE_SLIDE_PLAYLIST=Y and SLIDE_SHOW=0 in file %s", file));
     if (ps.USE_STANDARD_SLIDE_PLAYLIST == 1 && ps.SLIDE_SHOW == 0)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, USE_STANDARD_SLIDE_PLAYLIST=Y and SLIDE_SHOW=0 in file %s", file));
     if (isNotSet(StartMinimized)) return missing(StartMinimized);
     if (isNotSet(DebugLogging)) return missing(DebugLogging);
@@ -83,11 +72,11 @@ int checkRequiredInformation() {
     const int32_t slides = ps.SLIDE_SHOW;
     if (isNotSet(SlideShow)) return missing(SlideShow);
     if (slides > 99 || (slides < 5 && slides != 0))
-        return logThenBox(formatText("Error, SLIDE_SHOW=%d in file %s out of range", slides, file));
+        return reportLogThenBox(formatText("Error, SLIDE_SHOW=%d in file %s out of range", slides, file));
     const int32_t videos = ps.VIDEO_SHOW;
     if (isNotSet(VideoShow)) return missing(VideoShow);
     if (videos > 30 || (videos < 2 && videos != 0 && videos != -1))
-        return logThenBox(formatText("Error, VIDEO_SHOW=%d in file %s out of range", videos, file));
+        return reportLogThenBox(formatText("Error, VIDEO_SHOW=%d in file %s out of range", videos, file));
     if (isNotSet(EnableShowLogging)) return missing(EnableShowLogging);
 
     if (ps.SLIDE_SHOW == 0 && ps.VIDEO_SHOW > 0) {
@@ -96,16 +85,16 @@ int checkRequiredInformation() {
     }
 
     if (isNotSet(DisplayBorderLeftRight))
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, Required DISPLAY_BORDER_LEFT_RIGHT= In File %s Missing", file));
     if (ps.DISPLAY_BORDER_LEFT_RIGHT < 0)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, DISPLAY_BORDER_LEFT_RIGHT= In File %s Out Of Range", file));
     if (isNotSet(DisplayBorderTopBottom))
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, Required DISPLAY_BORDER_TOP_BOTTOM= In File %s Missing", file));
     if (ps.DISPLAY_BORDER_TOP_BOTTOM < 0)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, DISPLAY_BORDER_TOP_BOTTOM= In File %s Out Of Range", file));
 
     if (ps.VIDEO_SHOW == -1) ps.SLIDE_SHOW = 0;
@@ -115,21 +104,21 @@ int checkRequiredInformation() {
     if (notSetOrBelow(AlternateShowStartHour, -1)) return missing(AlternateShowStartHour);
     if (notSetOrBelow(AlternateShowEndHour, -1)) return missing(AlternateShowEndHour);
     if (start > 23)
-        return logThenBox(formatText(
+        return reportLogThenBox(formatText(
             "Error, Required ALTERNATE_SHOW_START_HOUR= In File %s Out Of Range", file));
     if (end > 23)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, Required ALTERNATE_SHOW_END_HOUR= In File %s Out Of Range", file));
     if ((start == -1) != (end == -1))
-        return logThenBox(formatText("Error, ALTERNATE_SHOW_END_HOUR, ALTERNATE_SHOW_START_HOUR, "
+        return reportLogThenBox(formatText("Error, ALTERNATE_SHOW_END_HOUR, ALTERNATE_SHOW_START_HOUR, "
                                      "In File %s Both Must Be In Use Or Not",
                                      file));
     if (ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS == 0 && start >= 0 && start <= end)
-        return boxThenLog(formatText("Error, ALTERNATE_SHOW_END_HOUR= And ALTERNATE_SHOW_START_HOUR= "
+        return reportBoxThenLog(formatText("Error, ALTERNATE_SHOW_END_HOUR= And ALTERNATE_SHOW_START_HOUR= "
                                      "In File %s END Must Be Less Than START",
                                      file));
     if (ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS == 1 && start >= 0 && start == end)
-        return boxThenLog(
+        return reportBoxThenLog(
             "Error, ALTERNATE_SHOW_END_HOUR= And ALTERNATE_SHOW_START_HOUR= Cannot Be The Same");
     if (notSetOrBelow(ForceShowEndOnAlternateNormalChange, 0))
         return missing(ForceShowEndOnAlternateNormalChange);
@@ -139,16 +128,16 @@ int checkRequiredInformation() {
 int checkMediaFound() {
     using enum Setting;
     if (ps.SLIDE_SHOW > 0 && ps.slideCount == 0)
-        return boxThenLog(formatText("Slide Show Active and No .BMP or .JPG Files Found in %s",
+        return reportBoxThenLog(formatText("Slide Show Active and No .BMP or .JPG Files Found in %s",
                                      ps.slidesFolder));
     const int32_t videos = ps.VIDEO_SHOW;
     if ((videos > 0 || videos == -1) && ps.videoCount == 0)
-        return boxThenLog(
+        return reportBoxThenLog(
             formatText("Video Show Active and No Video Files Found in %s", ps.videosFolder));
     if (videos == 0) return 0;
     if (notSetOrBelow(MaxMovieTime, 0)) return missing(MaxMovieTime);
     if (ps.MAX_MOVIE_TIME > 200)
-        return logThenBox(
+        return reportLogThenBox(
             formatText("Error, MAX_MOVIE_TIME= In File %s Out Of Range", ps.settingsFilePath));
     return 0;
 }
