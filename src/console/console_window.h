@@ -13,6 +13,7 @@ class AudioSurface;
 class TiLabel;
 class TiSwitchLed;
 class TTrackBar;
+class VuMeter;
 
 class TForm1 : public QWidget, public ConsoleStatus {
     Q_OBJECT
@@ -110,6 +111,9 @@ private:
     QPushButton* button(const char* caption, int left, int top, int width, void (TForm1::*handler)());
     void createAudioControls();
     AudioSurface* audioSurface_ = nullptr;
+    // Left in Panel1 and right in Panel2 while the meters are on.
+    VuMeter* vuMeters_[2] = {nullptr, nullptr};
+    QTimer* vuMeterTimer_ = nullptr;
     bool closeQueried_ = false;
 };
 
