@@ -1,5 +1,6 @@
 // What the console's audio controls need of the media surface: the device
-// lists of the moment, the values each control sends, and the two VU meters.
+// lists of the moment, the values each control sends, and the levels that
+// its VU meters show.
 // The live sound of the display's surface provides it; tests put a recording
 // one in its place to see what was sent, and when.
 #pragma once
@@ -7,7 +8,16 @@
 #include <functional>
 #include <string>
 
-class QWidget;
+// Peak levels of the sound on its way to the output, in dB below full scale
+// (0 is full scale, kSilenceDb when nothing was measured).
+struct AudioLevels {
+    static constexpr double kSilenceDb = -120.0;
+    double leftDb = kSilenceDb;
+    double rightDb = kSilenceDb;
+    // Counts level measurements since construction, so that a reader can wait
+    // for one taken after a change of setting.
+    unsigned long serial = 0;
+};
 
 class AudioSurface {
 public:
@@ -35,8 +45,10 @@ public:
     virtual void SetAudioBalance(int balance) = 0;
     virtual void SetSpeakerBalance(int balance) = 0;
 
-    // Meter 0 (left) or 1 (right) drawn into `panel`; nullptr detaches it.
-    virtual void SetVUMeterSetting(int meter, QWidget* panel) = 0;
+    // Meter 0 (left) or 1 (right) is shown or no longer shown; the console
+    // draws the meters from GetAudioLevels.
+    virtual void SetVUMeterSetting(int meter, bool on) = 0;
+    virtual AudioLevels GetAudioLevels() const = 0;
 
     std::function<void()> OnAudioDeviceSelected;
 };

@@ -1,6 +1,7 @@
 #include "console/console_audio.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QStringList>
 
 #include "audio/av_settings_file.h"
@@ -10,6 +11,7 @@
 #include "platform/caption_panel.h"
 #include "platform/range_track_bar.h"
 #include "platform/switch_led.h"
+#include "platform/vu_meter.h"
 
 namespace {
 
@@ -88,6 +90,20 @@ private:
     AudioSurface* surface_;
 };
 
+constexpr int kMeterRefreshMs = 50;
+
+VuMeter* placeMeter(const QString& label, QWidget* panel) {
+    auto* meter = new VuMeter(label, panel);
+    meter->setGeometry(panel->rect());
+    // A panel laid out later still gets a meter that fills it.
+    if (!panel->layout()) {
+        auto* layout = new QHBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    panel->layout()->addWidget(meter);
+    meter->show();
+    return meter;
+}
 }  // namespace
 
 void replaceComboItems(QComboBox* box, const std::string& lines) {
@@ -255,6 +271,27 @@ void TForm1::setVuMeters(bool on) {
     Panel2->setVisible(on);
     AudioSurface* audio = audioSurface_;
     if (!audio) return;
-    audio->SetVUMeterSetting(0, on ? Panel1 : nullptr);
-    audio->SetVUMeterSetting(1, on ? Panel2 : nullptr);
+    audio->SetVUMeterSetting(0, on);
+    audio->SetVUMeterSetting(1, on);
+    for (VuMeter*& meter : vuMeters_) {
+        delete meter;
+        meter = nullptr;
+    }
+    if (!vuMeterTimer_) {
+        vuMeterTimer_ = new QTimer(this);
+        connect(vuMeterTimer_, &QTimer::timeout, this, [this] {
+            AudioSurface* surface = audioSurface_;
+            if (!surface || !vuMeters_[0] || !vuMeters_[1]) return;
+            AudioLevels now = surface->GetAudioLevels();
+            vuMeters_[0]->setLevelDb(now.leftDb);
+            vuMeters_[1]->setLevelDb(now.rightDb);
+        });
+    }
+    if (!on) {
+        vuMeterTimer_->stop();
+        return;
+    }
+    vuMeters_[0] = placeMeter(QStringLiteral("L"), Panel1);
+    vuMeters_[1] = placeMeter(QStringLiteral("R"), Panel2);
+    vuMeterTimer_->start(kMeterRefreshMs);
 }

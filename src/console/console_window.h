@@ -19,6 +19,7 @@ class TSaveQueryForm;
 class TiLabel;
 class TiSwitchLed;
 class TTrackBar;
+class VuMeter;
 
 class TForm1 : public QWidget, public ConsoleStatus {
     Q_OBJECT
@@ -138,6 +139,9 @@ private:
     TAboutFrm* about_ = nullptr;
     TMonitorInfoForm* monitors_ = nullptr;
     TSaveQueryForm* saveQuery_ = nullptr;
+    // Left in Panel1 and right in Panel2 while the meters are on.
+    VuMeter* vuMeters_[2] = {nullptr, nullptr};
+    QTimer* vuMeterTimer_ = nullptr;
     bool closeQueried_ = false;
 };
 

@@ -1,6 +1,6 @@
 // The live sound of the media surface: device lists of the sound server, the
 // pass-through from an audio capture device to an audio output device with
-// input and output levels, balances and mono, and the two VU meters.
+// input and output levels, balances and mono, and the levels for the VU meters.
 // All calls come from the main thread, as every call into the media surface.
 #pragma once
 
@@ -9,19 +9,6 @@
 #include <string>
 
 #include "base/audio_surface.h"
-
-class QWidget;
-
-// Peak levels of the sound on its way to the output, in dB below full scale
-// (0 is full scale, kSilenceDb when nothing was measured).
-struct AudioLevels {
-    static constexpr double kSilenceDb = -120.0;
-    double leftDb = kSilenceDb;
-    double rightDb = kSilenceDb;
-    // Counts level measurements since construction, so that a reader can wait
-    // for one taken after a change of setting.
-    unsigned long serial = 0;
-};
 
 class AudioPassThrough : public AudioSurface {
 public:
@@ -83,11 +70,10 @@ public:
     // Ends the pass-through; nothing happens when none runs.
     void Stop();
 
-    AudioLevels GetAudioLevels() const;
-
-    // Meter 0 shows the left channel, meter 1 the right one, as an analog
-    // needle meter filling `panel`; nullptr removes the meter.
-    void SetVUMeterSetting(int meter, QWidget* panel) override;
+    // Measured while the sound passes through, whether or not a meter shows them.
+    AudioLevels GetAudioLevels() const override;
+    // The console draws the meters; the levels need no switching on.
+    void SetVUMeterSetting(int meter, bool on) override;
 
 private:
     struct Impl;

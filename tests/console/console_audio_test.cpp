@@ -14,6 +14,7 @@
 #include "console/save_query_window.h"
 #include "platform/range_track_bar.h"
 #include "platform/switch_led.h"
+#include "platform/vu_meter.h"
 #include "support/core_fixture.h"
 #include "support/recording_audio_surface.h"
 
@@ -200,8 +201,18 @@ TEST_F(ConsoleAudioTest, MetersFollowTheSwitchAndGoOffWhenTheConsoleMinimises) {
     EXPECT_TRUE(form->Panel1->isVisible());
     EXPECT_TRUE(form->Panel2->isVisible());
     EXPECT_EQ(surface.calls, (std::vector<std::string>{"SetVUMeterSetting 0 on", "SetVUMeterSetting 1 on"}));
-    EXPECT_EQ(surface.meterPanels[0], form->Panel1);
-    EXPECT_EQ(surface.meterPanels[1], form->Panel2);
+    auto* leftMeter = form->Panel1->findChild<VuMeter*>();
+    auto* rightMeter = form->Panel2->findChild<VuMeter*>();
+    ASSERT_NE(leftMeter, nullptr);
+    ASSERT_NE(rightMeter, nullptr);
+    // A meter fills its panel up to the panel's frame.
+    EXPECT_EQ(leftMeter->geometry(), form->Panel1->contentsRect());
+    EXPECT_EQ(rightMeter->geometry(), form->Panel2->contentsRect());
+    // Each needle shows its own channel of what the surface measures.
+    surface.levels.leftDb = -6.0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leftMeter->needleDb() == -6.0; }))
+        << "left needle at " << leftMeter->needleDb();
+    EXPECT_EQ(rightMeter->needleDb(), VuMeter::kMinDb);
 
     surface.calls.clear();
     QTest::mouseClick(form->MinimizeBtn, Qt::LeftButton);
@@ -215,7 +226,8 @@ TEST_F(ConsoleAudioTest, MetersFollowTheSwitchAndGoOffWhenTheConsoleMinimises) {
     form->showNormal();
     QTest::qWait(50);
     EXPECT_FALSE(form->VUiSwitchLed->Active()) << "restoring does not turn the meters on again";
-    EXPECT_EQ(surface.meterPanels[0], nullptr);
+    EXPECT_EQ(form->Panel1->findChild<VuMeter*>(), nullptr);
+    EXPECT_EQ(form->Panel2->findChild<VuMeter*>(), nullptr);
 }
 
 // "&About" and "Save &A-V Settings" share Alt+A: an ambiguous mnemonic only

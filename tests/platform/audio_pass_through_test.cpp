@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <fstream>
+#include <gst/gst.h>
 #include <sstream>
 
 #include "base/player_state.h"
+#include "console/console_window.h"
 #include "platform/audio_pass_through.h"
 #include "platform/sound_probe.h"
 #include "platform/vu_meter.h"
@@ -181,6 +183,31 @@ TEST_F(SoundServerTest, ADeviceUnpluggedWhileRunningStopsThePassThrough) {
     }
 }
 
+TEST_F(SoundServerTest, AMissingGStreamerElementFailsTheStart) {
+    AudioPassThrough audio;
+    ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
+    // Put back also when an assertion ends the test early: later tests in
+    // this process need the element.
+    struct HiddenElement {
+        GstRegistry* registry = gst_registry_get();
+        GstPluginFeature* feature = gst_registry_lookup_feature(registry, "audiopanorama");
+        HiddenElement() {
+            if (feature) gst_registry_remove_feature(registry, feature);
+        }
+        ~HiddenElement() {
+            if (!feature) return;
+            gst_registry_add_feature(registry, feature);
+            gst_object_unref(feature);
+        }
+    } hidden;
+    ASSERT_NE(hidden.feature, nullptr);
+
+    EXPECT_EQ(audio.StartAudioRendering(), 0);
+    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_TRUE(logged("StartAudioRendering Missing GStreamer Element"));
+    EXPECT_FALSE(logged("StartAudioRendering Pipeline Link Failed"));
+}
+
 // Without a sound server there is nothing to list and nothing to start, and
 // no call may hang or crash.
 TEST(NoSoundServerTest, ListsAreEmptyAndStartFails) {
@@ -344,27 +371,27 @@ TEST_F(PassThroughTest, ChangingTheOutputWhileRunningMovesTheSound) {
     }
 }
 
-TEST_F(PassThroughTest, MetersFollowTheChannelsAndDetach) {
+// The console places the meters; their needles follow the levels that the
+// pass-through measures, each its own channel.
+TEST_F(PassThroughTest, ConsoleMetersFollowTheChannelsAndDetach) {
     Tone leftOnly("in", -1.0);
-    QWidget left, right;
-    left.resize(134, 100);
-    right.resize(134, 100);
-    audio.SetVUMeterSetting(0, &left);
-    audio.SetVUMeterSetting(1, &right);
-    auto* leftMeter = left.findChild<VuMeter*>();
-    auto* rightMeter = right.findChild<VuMeter*>();
+    TForm1 console(&audio);
+    console.setVuMeters(true);
+    QWidget* left = console.Panel1;
+    QWidget* right = console.Panel2;
+    auto* leftMeter = left->findChild<VuMeter*>();
+    auto* rightMeter = right->findChild<VuMeter*>();
     ASSERT_NE(leftMeter, nullptr);
     ASSERT_NE(rightMeter, nullptr);
-    EXPECT_EQ(leftMeter->size(), left.size());
+    EXPECT_EQ(leftMeter->size(), left->size());
 
     EXPECT_TRUE(waitUntil([&] { return std::fabs(leftMeter->needleDb() - -6.0) <= kToleranceDb; }))
         << "left needle at " << leftMeter->needleDb();
     EXPECT_EQ(rightMeter->needleDb(), VuMeter::kMinDb);
 
-    audio.SetVUMeterSetting(0, nullptr);
-    audio.SetVUMeterSetting(1, nullptr);
-    EXPECT_EQ(left.findChild<VuMeter*>(), nullptr);
-    EXPECT_EQ(right.findChild<VuMeter*>(), nullptr);
+    console.setVuMeters(false);
+    EXPECT_EQ(left->findChild<VuMeter*>(), nullptr);
+    EXPECT_EQ(right->findChild<VuMeter*>(), nullptr);
 }
 
 TEST(VuMeterTest, NeedleRisesAtOnceAndFallsSlowly) {

@@ -19,7 +19,8 @@ public:
     // Asked at each call: true while the unsaved marker shows.
     std::function<bool()> unsaved;
     int device = -1;
-    QWidget* meterPanels[2] = {nullptr, nullptr};
+    // What GetAudioLevels answers.
+    AudioLevels levels;
 
     std::string GetAudioDevices() override { return join(devices); }
     int GetAudioDevicesCount() override { return static_cast<int>(devices.size()); }
@@ -42,10 +43,10 @@ public:
     void SetSpeakerVolume(int volume) override { note("SetSpeakerVolume", volume); }
     void SetAudioBalance(int balance) override { note("SetAudioBalance", balance); }
     void SetSpeakerBalance(int balance) override { note("SetSpeakerBalance", balance); }
-    void SetVUMeterSetting(int meter, QWidget* panel) override {
-        meterPanels[meter] = panel;
-        calls.push_back("SetVUMeterSetting " + std::to_string(meter) + (panel ? " on" : " off"));
+    void SetVUMeterSetting(int meter, bool on) override {
+        calls.push_back("SetVUMeterSetting " + std::to_string(meter) + (on ? " on" : " off"));
     }
+    AudioLevels GetAudioLevels() const override { return levels; }
 
     // The last value a setter was sent, e.g. last("SetAudioVolume"); "" if none.
     std::string last(const std::string& setter) const {
