@@ -1,8 +1,8 @@
 // TVideoGrabber: the media surface of the display window, as the show sees it
 // through MediaSurface. Still pictures are drawn by Qt as a centred logo;
-// files play through GStreamer into the widget's own native window. Only
-// video_grabber.cpp and the live sound's units (audio_pass_through.cpp and the
-// files it builds on) include GStreamer.
+// files play through GStreamer into the widget's own native window. Four
+// files know GStreamer: video_grabber.cpp and the live sound's
+// audio_pass_through.cpp, audio_pipeline.cpp and audio_devices.cpp.
 #pragma once
 
 #include <QImage>
