@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "base/seams.h"
-#include "base/player_state.h"
 #include "app/qt_platform.h"
+#include "base/player_state.h"
+#include "base/seams.h"
 #include "platform/video_grabber.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/time_thread.h"

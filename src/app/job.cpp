@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "base/text_format.h"
 #include "catalogue/media_discovery.h"
 #include "catalogue/play_order_lists.h"

@@ -2,10 +2,6 @@
 #include <exception>
 #include <new>
 
-#include "job.h"
-#include "qt_platform.h"
-#include "start_stage.h"
-#include "termination_signals.h"
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "console/about_box.h"
@@ -14,7 +10,11 @@
 #include "console/splash_screen.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
+#include "job.h"
 #include "platform/video_grabber.h"
+#include "qt_platform.h"
+#include "start_stage.h"
+#include "termination_signals.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/poco_ftp_client.h"
 

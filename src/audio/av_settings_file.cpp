@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "log/report.h"

@@ -4,10 +4,10 @@
 #include <exception>
 #include <string>
 
-#include "base/player_state.h"
-#include "base/text_format.h"
 #include "base/console_status.h"
 #include "base/media_surface.h"
+#include "base/player_state.h"
+#include "base/text_format.h"
 #include "log/program_log.h"
 #include "schedule/content_cycle.h"
 

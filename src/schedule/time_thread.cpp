@@ -3,16 +3,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/console_status.h"
+#include "base/media_surface.h"
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "base/text_format.h"
+#include "base/worker_thread.h"
 #include "catalogue/media_discovery.h"
-#include "base/console_status.h"
-#include "base/media_surface.h"
 #include "log/program_log.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/video_presentation.h"
-#include "base/worker_thread.h"
 #include "transfer/xfer_thread.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <exception>
 #include <string>
 
-#include "base/seams.h"
-#include "base/player_state.h"
-#include "base/text_format.h"
 #include "base/console_status.h"
 #include "base/media_surface.h"
+#include "base/player_state.h"
+#include "base/seams.h"
+#include "base/text_format.h"
 #include "log/program_log.h"
 #include "schedule/content_cycle.h"
 

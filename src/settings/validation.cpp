@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "base/setting_keys.h"
 #include "base/text_format.h"
 #include "log/program_log.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <strings.h>
 
-#include "base/seams.h"
-#include "base/player_state.h"
-#include "base/text_format.h"
-#include "log/program_log.h"
 #include "base/colors.h"
 #include "base/ftp_client.h"
+#include "base/player_state.h"
+#include "base/seams.h"
+#include "base/text_format.h"
+#include "log/program_log.h"
 #include "transfer/xfer_thread.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/console_status.h"
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "base/text_format.h"
 #include "base/worker_thread.h"
 #include "log/program_log.h"

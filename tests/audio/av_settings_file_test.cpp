@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "base/player_state.h"
 #include "audio/av_record.h"
 #include "audio/av_settings_file.h"
+#include "base/player_state.h"
 #include "support/core_fixture.h"
 
 namespace {

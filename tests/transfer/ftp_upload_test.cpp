@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "app/job.h"
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "ftp_server_process.h"
 #include "support/core_fixture.h"
-#include "transfer_status.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/poco_ftp_client.h"
 #include "transfer/xfer_thread.h"
+#include "transfer_status.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/seams.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "fake_ftp_client.h"
-#include "transfer_status.h"
 #include "support/core_fixture.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/xfer_thread.h"
+#include "transfer_status.h"
 
 namespace {
 
