@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -60,13 +61,31 @@ int queueOnMainThread(const std::function<void()>& step) {
     return 0;
 }
 
+QMessageBox::Icon iconOf(int kind) {
+    return kind == kBoxError         ? QMessageBox::Critical
+           : kind == kBoxInformation ? QMessageBox::Information
+                                     : QMessageBox::NoIcon;
+}
+
+// Once the show runs nobody may be there to answer: a box that waited would
+// freeze the picture, and one left open would cover the public screen.
+void showWithoutWaiting(int kind, const std::string& text) {
+    auto* box = new QMessageBox(iconOf(kind), "Video Player", QString::fromUtf8(text.c_str()), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QTimer::singleShot(kUnansweredBoxCloseMs, box, &QWidget::close);
+    box->open();
+}
+
 int qtMessageBox(int kind, const std::string& text) {
+    if (ps.timeThreadRunning == 1) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [kind, text] { showWithoutWaiting(kind, text); }, Qt::QueuedConnection);
+        return 0;
+    }
     int answer = 0;
     auto show = [&] {
-        QMessageBox::Icon icon = kind == kBoxError         ? QMessageBox::Critical
-                                 : kind == kBoxInformation ? QMessageBox::Information
-                                                           : QMessageBox::NoIcon;
-        QMessageBox box(icon, "Video Player", QString::fromUtf8(text.c_str()), QMessageBox::Ok);
+        QMessageBox box(iconOf(kind), "Video Player", QString::fromUtf8(text.c_str()), QMessageBox::Ok);
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         answer = box.exec();
     };

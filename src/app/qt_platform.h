@@ -14,6 +14,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// While the show runs, an error box is shown without waiting for its answer
+// and closes itself after this long.
+constexpr int kUnansweredBoxCloseMs = 60000;
+
 // Puts the Qt message box and main-thread hand-over into `seams`.
 void useQtPlatform(Seams& seams);
 void showExceptionBox(const char* message);

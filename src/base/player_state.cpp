@@ -10,6 +10,8 @@ PlayerState ps;
 PlayerState::PlayerState()
     : logReady(0),
       stopRequested(0),
+      programLogFailing(0),
+      showLogFailing(0),
       timeThreadRunning(0),
       slideCountdown(0),
       videoCountdown(0),

@@ -75,6 +75,10 @@ struct PlayerState {
     int32_t shutdownStarted;
     int32_t splashOpen;
 
+    // Logs: 1 while the last line of that log could not be written.
+    SharedInt programLogFailing;
+    SharedInt showLogFailing;
+
     // Schedule and presentation.
     void* timeThread;
     SharedInt timeThreadRunning;

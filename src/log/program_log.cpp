@@ -51,32 +51,76 @@ std::string stampedLine(const char* text) {
     return line;
 }
 
+// Appends all of `bytes` or nothing. A write cut short (a full disk) is cut
+// back to where it began, so that the next line, written once there is room
+// again, never fuses with half of this one.
+bool appendWhole(int fd, const std::string& bytes) {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) return false;
+    if (writeAll(fd, bytes)) return true;
+    [[maybe_unused]] int rc = ::ftruncate(fd, before.st_size);
+    return false;
+}
+
+// Opens for appending; a Logs folder removed while the player runs is made
+// again, so that the lines after it are not lost for the rest of the run.
+int openForAppend(const char* path, int extraFlags) {
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | extraFlags;
+    int fd = ::open(path, flags, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        std::string folder(path);
+        folder.erase(folder.find_last_of('/'));
+        if (::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) fd = ::open(path, flags, 0644);
+    }
+    return fd;
+}
+
 // Appends one stamped line to `path`, starting the file with `header` when it
-// does not exist yet. Each failed open adds the path to `failures`, once for the
+// does not exist yet. Each failure adds the path to `failures`, once for the
 // header attempt and once for the line, so the caller can report them after
 // releasing the lock.
 void appendLine(const char* path, const std::string& header, const char* text,
                 std::string* failures, int* failureCount) {
     // O_EXCL makes "does it exist, then write the header" one step, so two
     // writers can never both start the file.
-    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = openForAppend(path, O_EXCL);
     if (fd >= 0) {
-        writeAll(fd, header + "\r\n");
+        const bool started = appendWhole(fd, header + "\r\n");
         ::close(fd);
+        if (!started) {
+            // A file without its header would stay so; the next line tries again.
+            ::unlink(path);
+            failures[(*failureCount)++] = path;
+            return;
+        }
     } else if (errno != EEXIST) {
         failures[(*failureCount)++] = path;
     }
-    fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    fd = openForAppend(path, 0);
     if (fd < 0) {
         failures[(*failureCount)++] = path;
         return;
     }
     // A public display loses power without warning; the line must be on the
     // device before the writer returns.
-    writeAll(fd, stampedLine(text));
-    ::fdatasync(fd);
+    const bool written = appendWhole(fd, stampedLine(text)) && ::fdatasync(fd) == 0;
     ::close(fd);
+    if (!written) failures[(*failureCount)++] = path;
 }
+
+// A log that cannot be written is reported when it starts failing, not with
+// every line after: while the disk stays full, one box, not thousands.
+// Shown after the lock is released: the box may wait for the main thread,
+// which may want to log.
+void reportFailures(SharedInt& failing, const std::string* failures, int failureCount) {
+    if (failureCount == 0) {
+        failing = 0;
+        return;
+    }
+    if (failing.exchange(1) != 0) return;
+    for (int i = 0; i < failureCount; ++i) showMessageBox(kBoxError, failures[i]);
+}
+
 
 bool renameNoReplace(const char* from, const char* to) {
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
@@ -143,9 +187,7 @@ void writeProgramLog(const char* text) {
     int failureCount = 0;
     appendLine(ps.programLogPath, "Video Player Log", text, failures, &failureCount);
     if (locked) logLock().unlock();
-    // The box waits for the main thread; holding the lock meanwhile would
-    // deadlock a main thread that wants to log.
-    for (int i = 0; i < failureCount; ++i) showMessageBox(kBoxError, failures[i]);
+    reportFailures(ps.programLogFailing, failures, failureCount);
 }
 
 void writeShowLog(const char* text) {
@@ -154,7 +196,7 @@ void writeShowLog(const char* text) {
     int failureCount = 0;
     appendLine(ps.showLogPath, formatText("Video Player Log For Site %s", ps.SITE_ID_STRING), text,
                failures, &failureCount);
-    for (int i = 0; i < failureCount; ++i) showMessageBox(kBoxError, failures[i]);
+    reportFailures(ps.showLogFailing, failures, failureCount);
 }
 
 void rotateProgramLog() {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,13 +65,101 @@ TEST_F(LogTest, WritersDropLinesWithoutPathsOrShowLogging) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(LogTest, UnwritableLogShowsItsPathForTheHeaderAndTheLine) {
+// Someone tidying the disk removes Logs while the player runs: the lines
+// after it must not be lost for the rest of the run.
+TEST_F(LogTest, RemovedLogsFolderIsMadeAgain) {
+    writeProgramLog("before");
+    writeShowLog("a.jpg");
     fs::remove_all(logs());
-    writeProgramLog("line");
+    writeProgramLog("after");
+    writeShowLog("b.jpg");
+    EXPECT_EQ(readLines(ps.programLogPath), (std::vector<std::string>{"Video Player Log", "01/04/11 12:30:45 after"}));
+    EXPECT_EQ(readLines(ps.showLogPath),
+              (std::vector<std::string>{"Video Player Log For Site Main Street", "01/04/11 12:30:45 b.jpg"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Where Logs cannot be made (a file of that name), the path is shown for the
+// header attempt and the line; while it stays so, later lines add no box, and
+// once the log can be written again a new failure is reported again.
+TEST_F(LogTest, UnwritableLogIsReportedOncePerFailingStreak) {
+    struct Writer {
+        const char* name;
+        void (*write)(const char*);
+        const char* path;
+    } writers[] = {{"program log", writeProgramLog, ps.programLogPath}, {"show log", writeShowLog, ps.showLogPath}};
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        boxes.clear();
+        fs::remove_all(logs());
+        writeFile(folder + "/Logs", "not a folder");
+        w.write("one");
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].kind, 0);
+        EXPECT_EQ(boxes[0].text, w.path);
+        EXPECT_EQ(boxes[1].text, w.path);
+        for (int i = 0; i < 100; ++i) w.write("still failing");
+        EXPECT_EQ(boxes.size(), 2u);
+
+        fs::remove(folder + "/Logs");
+        w.write("two");
+        EXPECT_EQ(withoutStamp(readLines(w.path).back()), "two");
+        fs::remove_all(logs());
+        writeFile(folder + "/Logs", "not a folder");
+        w.write("three");
+        EXPECT_EQ(boxes.size(), 4u) << "a new streak is reported again";
+        fs::remove(folder + "/Logs");
+    }
+}
+
+// A full disk cuts a line short. The part written is taken back, so the file
+// holds whole lines only and the next line, once there is room, stands alone.
+TEST_F(LogTest, LineCutShortByAFullDiskIsTakenBack) {
+    writeProgramLog("first");
+    writeShowLog("first.jpg");
+    const std::string program = readFile(ps.programLogPath);
+    const std::string show = readFile(ps.showLogPath);
+    struct rlimit normal {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
+    // Writing past the limit is refused like a full disk, not with a signal.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = normal;
+    full.rlim_cur = program.size() + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    writeProgramLog("a line longer than the room that is left");
+    full.rlim_cur = show.size() + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    writeShowLog("a name longer than the room left.jpg");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &normal), 0);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(readFile(ps.programLogPath), program);
+    EXPECT_EQ(readFile(ps.showLogPath), show);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].kind, 0);
     EXPECT_EQ(boxes[0].text, ps.programLogPath);
-    EXPECT_EQ(boxes[1].text, ps.programLogPath);
+    EXPECT_EQ(boxes[1].text, ps.showLogPath);
+
+    writeProgramLog("room again");
+    writeShowLog("second.jpg");
+    EXPECT_EQ(readFile(ps.programLogPath), program + "01/04/11 12:30:45 room again\r\n");
+    EXPECT_EQ(readFile(ps.showLogPath), show + "01/04/11 12:30:45 second.jpg\r\n");
+}
+
+// A new log whose header cannot be written is not left without it.
+TEST_F(LogTest, HeaderThatCannotBeWrittenLeavesNoFile) {
+    struct rlimit normal {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = normal;
+    full.rlim_cur = 5;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    writeProgramLog("no room");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &normal), 0);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(fs::exists(ps.programLogPath));
+    EXPECT_EQ(boxes.size(), 1u);
+    writeProgramLog("room");
+    EXPECT_EQ(readLines(ps.programLogPath), (std::vector<std::string>{"Video Player Log", "01/04/11 12:30:45 room"}));
 }
 
 TEST_F(LogTest, MidnightRotationMakesDatedCopiesOfTheDayBefore) {
