@@ -31,6 +31,11 @@ int failWithBox(const std::string& message) {
     return 1;
 }
 
+bool fileExists(const char* path) {
+    struct stat st{};
+    return ::stat(path, &st) == 0;
+}
+
 bool sameFile(int fd, const char* path) {
     struct stat opened{}, named{};
     return ::fstat(fd, &opened) == 0 && ::stat(path, &named) == 0 && opened.st_dev == named.st_dev &&
@@ -141,6 +146,9 @@ int beginOfJob() {
     splashCaption("Read Configuration From Disk");
     // A missing or faulty file leaves settings unset; validation decides.
     readConfigurationFromDisk();
+    // Without even the sample (a full disk) there is nothing to validate, and
+    // the missing keys would hide what really went wrong.
+    if (!fileExists(ps.settingsFilePath)) return 1;
 
     ps.displayTop = 0;
     ps.displayLeft = 0;

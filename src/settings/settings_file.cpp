@@ -168,6 +168,12 @@ int writeSampleConfigFile() {
                      key.sampleValue);
     }
     std::fprintf(file, "%s\r\n", kSampleClosingLine);
-    std::fclose(file);
+    const bool written = !std::ferror(file);
+    if (std::fclose(file) != 0 || !written) {
+        // A cut sample would read as a file with missing keys; better none,
+        // so that the next start writes it whole.
+        std::remove(ps.settingsFilePath);
+        return reportBoxThenLog(formatText("Error - Cannot Write Sample Config File %s", ps.settingsFilePath));
+    }
     return 0;
 }

@@ -6,7 +6,8 @@
 // a faulty line (the message has been given).
 int readConfigurationFromDisk();
 
-// 0 when the sample was written, 1 when the file could not be created.
+// 0 when the sample was written whole, 1 when it could not be created or
+// written (then no file is left).
 int writeSampleConfigFile();
 
 // 0 when the line was taken (also when its value was ignored), 1 when it was

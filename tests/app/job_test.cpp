@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +73,30 @@ TEST_F(JobTest, FirstStartInAnEmptyFolderWritesTheSampleAndStops) {
     EXPECT_EQ(sleeps, std::vector<int>{1000});
     EXPECT_EQ(ps.stopRequested, 1);
     EXPECT_EQ(ps.logReady, 0);
+}
+
+// Without the sample there is nothing to validate: the start ends on what
+// went wrong, not on a key said to be missing.
+TEST_F(JobTest, FirstStartWithoutRoomForTheSampleStopsOnThatFault) {
+    struct rlimit normal {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = normal;
+    full.rlim_cur = 1500;  // room for the log's lines, not for the sample
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const int result = beginOfJob();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &normal), 0);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, 1);
+    const std::string set = folder + "/Tovashel.Set";
+    EXPECT_FALSE(fs::exists(set));
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].text, "Error - Cannot Write Sample Config File " + set);
+    std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(log.back(), "Error - Cannot Write Sample Config File " + set);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("Required") != std::string::npos; }), 0);
+    endOfJob();
 }
 
 TEST_F(JobTest, SecondStartReadsTheSettingsAndGoesOn) {

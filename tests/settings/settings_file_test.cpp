@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <sys/resource.h>
 #include <cstring>
 #include <string>
 
@@ -120,6 +123,28 @@ TEST_F(SettingsFileTest, SampleThatCannotBeCreatedIsReported) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].kind, 0);
     EXPECT_EQ(boxes[1].text, "Error - Create Sample Config File " + path() + " Failed");
+    EXPECT_EQ(programLogTexts().back(), boxes[1].text);
+}
+
+// A disk that fills while the sample is written leaves no cut sample behind,
+// which the next start would read as a file with missing keys.
+TEST_F(SettingsFileTest, SampleCutShortByAFullDiskIsReportedAndRemoved) {
+    struct rlimit normal {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = normal;
+    full.rlim_cur = 1000;  // room for the log's lines, not for the sample
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const int result = writeSampleConfigFile();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &normal), 0);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(std::filesystem::exists(path()));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Creating Sample Config File " + path());
+    EXPECT_EQ(boxes[1].kind, 0);
+    EXPECT_EQ(boxes[1].text, "Error - Cannot Write Sample Config File " + path());
     EXPECT_EQ(programLogTexts().back(), boxes[1].text);
 }
 
