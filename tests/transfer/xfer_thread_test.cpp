@@ -239,6 +239,7 @@ struct GoDirCase {
     Lines calls;
     Lines log;
     std::vector<Status> statuses;
+    std::string loginFolder = "/";  // as the server reports it
 };
 
 void PrintTo(const GoDirCase& c, std::ostream* os) { *os << c.name; }
@@ -249,6 +250,7 @@ TEST_P(GoDirTest, SiteFolderIsFoundOrCreated) {
     const GoDirCase& c = GetParam();
     if (c.siteExists) server.folders.insert("Main Street");
     server.pwdAnswer = c.pwdAnswer;
+    server.loginFolder = c.loginFolder;
     server.refuse = c.refuse;
 
     EXPECT_EQ(ftpGoDir(), c.result);
@@ -297,10 +299,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "Site create failed"},
                   {{"Site Create Failed", kMagenta}}},
         // The login folder is not the root: the new folder is reported with
-        // its whole path, which does not match.
+        // its whole path, below the login folder.
         GoDirCase{"createdBelowHome",
                   false,
-                  "/home/player/Main Street",
+                  "",
+                  {},
+                  0,
+                  {"CWD Main Street", "PWD", "MKD Main Street", "CWD Main Street", "PWD", "CDUP"},
+                  {kNoSuchFolder, "Site Not Found, Creating It"},
+                  {},
+                  "/home/player"},
+        // Created, yet the server still reports the login folder after CWD.
+        GoDirCase{"notEnteredBelowHome",
+                  false,
+                  "/home/player",
                   {},
                   1,
                   {"CWD Main Street", "PWD", "MKD Main Street", "CWD Main Street", "PWD"},
