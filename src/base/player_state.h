@@ -106,6 +106,8 @@ struct PlayerState {
     SharedInt xferThreadRunning;
     SharedInt ftpConnected;
     SharedInt ftpTransferActive;
+    // Filled by the rotation on the time thread and emptied by a transfer run
+    // on its own: while the workers run, only through base/pending_logs.h.
     char pendingProgramLogPath[kPendingSize];
     char pendingProgramLogName[kPendingSize];
     char pendingShowLogPath[kPendingSize];

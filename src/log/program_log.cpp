@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/pending_logs.h"
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "base/text_format.h"
@@ -139,15 +140,13 @@ std::string datedCopyName(const char* pattern) {
 struct Rotation {
     const char* logPath;
     const char* namePattern;
-    char* pendingPath;
-    char* pendingName;
+    PendingLog pending;
     bool useLock;
 };
 
 void rotate(const Rotation& r) {
     std::string name = datedCopyName(r.namePattern);
-    r.pendingPath[0] = '\0';
-    r.pendingName[0] = '\0';
+    emptyPendingLog(r.pending);
     std::string target = std::string(ps.programFolder) + "/Logs/" + name;
     if (fileExists(target.c_str())) {
         writeProgramLog(formatText("backup file still exist %s", target.c_str()));
@@ -162,8 +161,7 @@ void rotate(const Rotation& r) {
         return;
     }
     if (locked) logLock().unlock();
-    copyText(r.pendingPath, kPendingSize, target.c_str());
-    copyText(r.pendingName, kPendingSize, name.c_str());
+    fillPendingLog(r.pending, target.c_str(), name.c_str());
 }
 
 }  // namespace
@@ -200,14 +198,12 @@ void writeShowLog(const char* text) {
 }
 
 void rotateProgramLog() {
-    rotate({ps.programLogPath, "Tovashel-%04d%02d%02d.Log", ps.pendingProgramLogPath,
-            ps.pendingProgramLogName, true});
+    rotate({ps.programLogPath, "Tovashel-%04d%02d%02d.Log", PendingLog::Program, true});
 }
 
 void rotateShowLog() {
     if (ps.ENABLE_SHOW_LOGGING == 0) return;
-    rotate({ps.showLogPath, "VidShows-%04d%02d%02d.Log", ps.pendingShowLogPath,
-            ps.pendingShowLogName, false});
+    rotate({ps.showLogPath, "VidShows-%04d%02d%02d.Log", PendingLog::Show, false});
 }
 
 void initLogLock() {

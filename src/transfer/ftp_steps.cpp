@@ -55,11 +55,20 @@ bool tryGoDirStep(const char* operation, Call call) {
     }
 }
 
-// The whole reported path must name the site folder: only a folder directly
-// below the root, as the server reports it, counts.
-bool isSiteFolder(std::string path) {
-    stripLeadingSlashes(path.data());
-    return ::strcasecmp(path.c_str(), ps.SITE_ID_STRING) == 0;
+// Whether a path the server reported is `expected`, written without leading
+// slashes: servers differ in the slashes they put first, and one on a
+// case-blind file system may spell the folder otherwise.
+bool names(std::string reported, const std::string& expected) {
+    stripLeadingSlashes(reported.data());
+    return ::strcasecmp(reported.c_str(), expected.c_str()) == 0;
+}
+
+// The site folder as the server reports it once the client stands in it: the
+// login folder, which need not be the root, joined with the site name.
+std::string siteFolderBelow(std::string loginFolder) {
+    loginFolder.erase(0, loginFolder.find_first_not_of('/'));
+    const std::string site = ps.SITE_ID_STRING;
+    return loginFolder.empty() ? site : loginFolder + "/" + site;
 }
 
 }  // namespace
@@ -95,14 +104,17 @@ int ftpConnect() {
 int ftpGoDir() {
     const std::string site = ps.SITE_ID_STRING;
     if (!tryGoDirStep("ChangeDir", [&] { client().changeDir(site); })) {
-        std::string current;
-        if (!tryGoDirStep("RetrieveCurrentDir", [&] { current = client().printWorkingDir(); })) return 1;
-        if (!isSiteFolder(current)) {
+        // Every call starts in the login folder (after the login or the last
+        // CDUP), and the refused CWD has left the client there.
+        std::string loginFolder;
+        if (!tryGoDirStep("RetrieveCurrentDir", [&] { loginFolder = client().printWorkingDir(); })) return 1;
+        if (!names(loginFolder, site)) {
             writeProgramLog("Site Not Found, Creating It");
+            std::string current;
             bool created = tryGoDirStep("MakeDir", [&] { client().makeDir(site); }) &&
                            tryGoDirStep("ChangeDir", [&] { client().changeDir(site); }) &&
                            tryGoDirStep("RetrieveCurrentDir", [&] { current = client().printWorkingDir(); });
-            if (!created || !isSiteFolder(current)) {
+            if (!created || !names(current, siteFolderBelow(loginFolder))) {
                 writeProgramLog("Site create failed");
                 showXferStatus("Site Create Failed", clFuchsia);
                 return 1;

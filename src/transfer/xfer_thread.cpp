@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/console_status.h"
+#include "base/pending_logs.h"
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "base/text_format.h"
@@ -18,30 +19,33 @@ namespace {
 // reach its status buffer.
 thread_local TXferThread* currentXferThread = nullptr;
 
-void emptySlot(char* path, char* name) {
-    std::memset(path, 0, kPendingSize);
-    std::memset(name, 0, kPendingSize);
+// Sends one slot. The run sends a copy taken now, so that the midnight
+// rotation may refill the slot meanwhile; after the upload the slot is
+// emptied only if it still names the file that was sent. 0 = sent or nothing
+// pending.
+int sendPendingLog(PendingLog log) {
+    const PendingCopy copy = copyPendingLog(log);
+    if (copy.path[0] == '\0') return 0;
+    if (ftpSendFile(copy.path, copy.name) != 0) return 1;
+    emptyPendingLogIfStill(log, copy);
+    return 0;
 }
 
 // Steps 2 to 7 of a run; the caller always disconnects afterwards.
 void uploadPendingLogs() {
     const int32_t mode = ps.AUTO_TRANSFER_MODE;
-    if (mode == 1) emptySlot(ps.pendingProgramLogPath, ps.pendingProgramLogName);
-    if (mode == 2) emptySlot(ps.pendingShowLogPath, ps.pendingShowLogName);
+    if (mode == 1) emptyPendingLog(PendingLog::Program);
+    if (mode == 2) emptyPendingLog(PendingLog::Show);
 
     if (ftpConnect() != 0 || ps.stopRequested == 1) return;
 
-    if ((mode == 1 || mode == 3) && ps.pendingShowLogPath[0] != '\0') {
-        if (ftpSendFile(ps.pendingShowLogPath, ps.pendingShowLogName) != 0) return;
-        emptySlot(ps.pendingShowLogPath, ps.pendingShowLogName);
-    }
+    const bool sendsShowLog = mode == 1 || mode == 3;
+    const bool sendsProgramLog = mode == 2 || mode == 3;
+    if (sendsShowLog && sendPendingLog(PendingLog::Show) != 0) return;
     if (ps.stopRequested == 1) return;
-    if ((mode == 2 || mode == 3) && ps.pendingProgramLogPath[0] != '\0') {
-        if (ftpSendFile(ps.pendingProgramLogPath, ps.pendingProgramLogName) != 0) return;
-        emptySlot(ps.pendingProgramLogPath, ps.pendingProgramLogName);
-    }
+    if (sendsProgramLog && sendPendingLog(PendingLog::Program) != 0) return;
     showXferStatus("Auto Transfer Completed", clLime);
-    ps.xferRequested = 0;
+    clearXferRequestUnlessPending(sendsShowLog, sendsProgramLog);
 }
 
 }  // namespace

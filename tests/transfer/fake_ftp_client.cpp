@@ -25,7 +25,9 @@ void FakeFtpClient::changeDir(const std::string& folder) {
 
 std::string FakeFtpClient::printWorkingDir() {
     enter("PWD", "PWD");
-    return pwdAnswer.empty() ? cwd : pwdAnswer;
+    if (!pwdAnswer.empty()) return pwdAnswer;
+    if (loginFolder == "/") return cwd;
+    return cwd == "/" ? loginFolder : loginFolder + cwd;
 }
 
 void FakeFtpClient::makeDir(const std::string& folder) {

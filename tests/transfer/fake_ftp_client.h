@@ -14,8 +14,11 @@ class FakeFtpClient : public FtpClient {
 public:
     std::set<std::string> folders;             // below the login folder
     std::map<std::string, std::string> files;  // "folder/name" -> content
-    std::string cwd = "/";
-    std::string pwdAnswer;  // when not empty, PWD reports this instead of cwd
+    std::string cwd = "/";  // "/" is the login folder
+    // Where the login puts the client, as PWD reports it; servers that do not
+    // show the user's home as the root report their own path.
+    std::string loginFolder = "/";
+    std::string pwdAnswer;  // when not empty, PWD reports this instead of the current folder
 
     // Operation ("connect", "CWD", "PWD", "MKD", "CDUP", "APPE", "STOR",
     // "ABOR", "QUIT") -> message it fails with.

@@ -5,7 +5,8 @@ kernel picks, written to --port-file once the server listens. Run it with
 Besides a well-behaved server it can misbehave in the ways a real one does:
 refuse commands through missing permissions, close the connection in the
 middle of an upload, stop reading an upload, never answer a command, never
-answer at all, or read slowly.
+answer at all, or read slowly. It can also log the client in to a folder below
+its root, as servers do that show the whole file system.
 """
 
 import argparse
@@ -34,6 +35,9 @@ def parse_args():
                    help="an upload that reaches this many bytes is never read again")
     p.add_argument("--mute", default="", help="command that is never answered")
     p.add_argument("--silent", action="store_true", help="accept connections and never say a word")
+    p.add_argument("--login-folder", default="/",
+                   help="folder below --root where the login puts the client, as PWD reports it; "
+                        "as on a server that does not show the user's home as its root")
     return p.parse_args()
 
 
@@ -83,6 +87,10 @@ def main():
     class Control(FTPHandler):
         dtp_handler = Data
         auth_failed_timeout = 0.05
+
+        def on_login(self, username):
+            # The virtual root stays --root, so PWD reports the whole path.
+            self.fs.cwd = args.login_folder
 
         def pre_process_command(self, line, cmd, arg):
             if args.command_log:

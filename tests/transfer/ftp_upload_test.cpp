@@ -214,6 +214,57 @@ TEST_F(RealServerTest, PresentSiteFolderIsUsedAsItIs) {
     EXPECT_EQ(programLogTexts(), (Lines{}));
 }
 
+struct LoginFolderCase {
+    const char* name;
+    std::string loginFolder;  // below the server's root, as PWD reports it
+    Lines onServer;
+};
+
+void PrintTo(const LoginFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginFolderTest : public RealServerTest, public testing::WithParamInterface<LoginFolderCase> {};
+
+// The first run creates the missing site folder where the login put the
+// client and uploads into it at once.
+TEST_P(LoginFolderTest, MissingSiteFolderIsCreatedInTheLoginFolder) {
+    const LoginFolderCase& c = GetParam();
+    fs::create_directories(root + c.loginFolder);
+    startServer({"--login-folder", c.loginFolder});
+    ps.AUTO_TRANSFER_MODE = 1;
+    std::string copy = pendShowLog();
+
+    runToEnd();
+
+    EXPECT_EQ(serverFiles(), c.onServer);
+    EXPECT_TRUE(readFile(root + "/" + c.onServer.back()) == readFile(copy));
+    EXPECT_EQ(programLogTexts(),
+              (Lines{"Video Player Log",
+                     "ftpGoDir ChangeDir Got An Exception FTP Exception: Cannot change directory: 550 No such file or "
+                     "directory.",
+                     "Site Not Found, Creating It"}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow},
+                                                   {"File Transfer Started", kYellow},
+                                                   {"File Transfered Completed", kYellow},
+                                                   {"Auto Transfer Completed", kGreen}}));
+    EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
+    EXPECT_EQ(ps.xferRequested, 0);
+    Lines commands = server.commands();
+    auto cwd = std::find(commands.begin(), commands.end(), "CWD Main Street");
+    ASSERT_NE(cwd, commands.end());
+    EXPECT_EQ(Lines(cwd, std::min(cwd + 6, commands.end())),
+              (Lines{"CWD Main Street", "PWD", "MKD Main Street", "CWD Main Street", "PWD", "CDUP"}));
+    EXPECT_NE(std::find(cwd, commands.end(), "APPE " + kShowRemote), commands.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginFolderTest,
+    testing::Values(LoginFolderCase{"root", "/", {kSite, kShowRemote}},
+                    LoginFolderCase{"belowTheRoot",
+                                    "/home/player",
+                                    {"home", "home/player", "home/player/Main Street",
+                                     "home/player/Main Street/" + kShowName}}),
+    [](const testing::TestParamInfo<LoginFolderCase>& info) { return info.param.name; });
+
 TEST_F(RealServerTest, SiteFolderThatCannotBeCreatedFailsTheRun) {
     startServer({"--perms", "elradfwMT"});  // no MKD
     pendShowLog();
