@@ -93,6 +93,13 @@ struct PlayerState {
     SharedInt reloadSlides;
     SharedInt reloadVideos;
     std::string savedSlideCaption;
+    // Failed starts in a row since the last slide or video that showed, and
+    // the second changes to let pass before the next try once a whole list
+    // has failed (or, for continuous videos, before the next look for files).
+    SharedInt slideFailStreak;
+    SharedInt videoFailStreak;
+    SharedInt slideRetryWait;
+    SharedInt videoRetryWait;
 
     // Display placement.
     int32_t displayTop;

@@ -14,3 +14,18 @@ int nextInCycle(ContentEntry* list, int count) {
     }
     return -1;
 }
+
+FailedStart countFailedStart(std::atomic<int32_t>& streak, std::atomic<int32_t>& retryWait, int count) {
+    const int32_t failures = streak + 1;
+    streak = failures;
+    // A round visits every entry once, so the first `count` failures in a row
+    // are each a different entry; later ones are the same files again.
+    FailedStart result{failures <= count, failures == count, failures >= count};
+    if (result.waiting) retryWait = kRetrySeconds;
+    return result;
+}
+
+void countGoodStart(std::atomic<int32_t>& streak, std::atomic<int32_t>& retryWait) {
+    streak = 0;
+    retryWait = 0;
+}

@@ -49,10 +49,22 @@ void loadSlide() {
         }
         if (loaded) {
             writeShowLog(entry.name);
+            countGoodStart(ps.slideFailStreak, ps.slideRetryWait);
             return;
         }
-        writeProgramLog(entry.path);
-        ps.reloadSlides = 1;
+        // The failed entry stays marked played, so the next try takes the one
+        // after it: a rebuild here would start the round again at the first
+        // entry, and a bad file sorting first would starve all but one.
+        const FailedStart failed = countFailedStart(ps.slideFailStreak, ps.slideRetryWait, ps.slideCount);
+        if (failed.logEntry) writeProgramLog(entry.path);
+        if (failed.logAllFailed) {
+            writeProgramLog("loadSlide All Slides Failed, Next Try In 10 Seconds");
+            // The folder may have changed under the list, so the tries after
+            // the wait work from a fresh one. Once per streak only: each
+            // rebuild starts the round again at the first entry.
+            ps.reloadSlides = 1;
+        }
+        if (failed.waiting) return;
     }
 }
 

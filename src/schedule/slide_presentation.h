@@ -4,7 +4,8 @@
 
 // Index of the next entry of the cycle, or -1 for an empty list.
 int getNextSlide();
-// Shows the next slide, trying at most four entries.
+// Shows the next slide, trying at most four entries; once every entry has
+// failed in a row, it asks for a fresh list and tries no further.
 void loadSlide();
 // Start-up: the logo shows centred whenever no video plays.
 void prepareSlideLogo();

@@ -11,6 +11,7 @@
 #include "base/worker_thread.h"
 #include "catalogue/media_discovery.h"
 #include "log/program_log.h"
+#include "schedule/content_cycle.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/video_presentation.h"
 #include "transfer/xfer_thread.h"
@@ -64,45 +65,50 @@ void TTimeThread::beginShow() {
 bool TTimeThread::runPass(const LocalTime& now) {
     if (stopping()) return false;
 
-    if (ps.VIDEO_SHOW < 0 && ps.eosFlag > 0 && ps.reloadVideos == 0) handOver(&TTimeThread::PlayNextVideo);
+    // No continuous video is tried while the list is empty (the show waits
+    // for a reload to find files) or while a list that failed throughout
+    // waits for its next try.
+    if (ps.VIDEO_SHOW < 0 && ps.eosFlag > 0 && ps.reloadVideos == 0 && ps.videoCount > 0 && ps.videoRetryWait == 0) {
+        handOver(&TTimeThread::PlayNextVideo);
+    }
 
     if (now.second != ps.lastSecond) {
         ps.lastSecond = now.second;
-        if (ps.reloadSlides) {
-            SetStatus("Reloading Slides", clYellow);
-            findSlidesOnDisk();
-            SetStatus("Reloading Slides Complete", clLime);
-            debugLog("TimeThread Reload Of Slides Complete");
-            if (ps.SLIDE_SHOW > 0 && ps.slideCount == 0) {
-                writeProgramLog(formatText("TimeThread, Reload Slide Show, No .BMP or .JPG Files Found at %s",
-                                           ps.alternateActive ? ps.altSlidesFolder : ps.slidesFolder));
-                ps.SLIDE_SHOW = 0;
-            }
-        }
-        if (ps.reloadVideos) {
-            SetStatus("Reloading Videos", clYellow);
-            handOver(&TTimeThread::ReloadVideoList);
-            SetStatus("Reloading Videos Complete", clLime);
-            debugLog("TimeThread Reload Of Videos Complete");
-            if (ps.VIDEO_SHOW != 0 && ps.videoCount == 0) {
-                writeProgramLog(formatText("TimeThread, Video Reload Shows, No Video Files Found at %s",
-                                           ps.alternateActive ? ps.altVideosFolder : ps.videosFolder));
-                ps.VIDEO_SHOW = 0;
-            }
-        }
+        if (ps.reloadSlides) reloadSlideList();
+        if (ps.reloadVideos) reloadVideoList();
         if (ps.SLIDE_SHOW > 0) {
+            if (ps.slideRetryWait > 0) ps.slideRetryWait = ps.slideRetryWait - 1;
             ps.slideCountdown = ps.slideCountdown - 1;
             if (ps.slideCountdown <= 0) {
                 ps.slideCountdown = ps.SLIDE_SHOW.load();
-                handOver(&TTimeThread::ShowNextSlide);
+                if (ps.slideCount == 0) {
+                    // Nothing to show: look in the folder again at each slide
+                    // interval, so files put back bring the slides back.
+                    slideRetryAsked = 1;
+                    ps.reloadSlides = 1;
+                } else if (ps.slideRetryWait == 0) {
+                    handOver(&TTimeThread::ShowNextSlide);
+                }
             }
         }
+        if (ps.VIDEO_SHOW != 0 && ps.videoRetryWait > 0) ps.videoRetryWait = ps.videoRetryWait - 1;
         if (ps.VIDEO_SHOW > 0) {
             ps.videoCountdown = ps.videoCountdown - 1;
             if (ps.videoCountdown <= 0 && ps.eosFlag > 0) {
                 ps.videoCountdown = ps.VIDEO_SHOW.load();
-                handOver(&TTimeThread::PlayNextVideo);
+                if (ps.videoCount == 0) {
+                    videoRetryAsked = 1;
+                    ps.reloadVideos = 1;
+                } else {
+                    handOver(&TTimeThread::PlayNextVideo);
+                }
             }
+        }
+        // Continuous videos have no interval to retry by: an empty list is
+        // looked for again once its wait has run out.
+        if (ps.VIDEO_SHOW < 0 && ps.videoCount == 0 && ps.videoRetryWait == 0 && ps.reloadVideos == 0) {
+            videoRetryAsked = 1;
+            ps.reloadVideos = 1;
         }
     }
 
@@ -142,6 +148,54 @@ bool TTimeThread::runPass(const LocalTime& now) {
     return !stopping();
 }
 
+void TTimeThread::reloadSlideList() {
+    const bool retry = slideRetryAsked != 0;
+    slideRetryAsked = 0;
+    SetStatus("Reloading Slides", clYellow);
+    findSlidesOnDisk();
+    SetStatus("Reloading Slides Complete", clLime);
+    debugLog("TimeThread Reload Of Slides Complete");
+    if (ps.SLIDE_SHOW <= 0) return;
+    if (ps.slideCount == 0) {
+        // A sync tool may have emptied the folder for a moment: the show
+        // waits for files instead of ending for the run. The retries at each
+        // interval do not repeat the line.
+        if (!retry) {
+            writeProgramLog(formatText("TimeThread, Reload Slide Show, No .BMP or .JPG Files Found at %s",
+                                       ps.alternateActive ? ps.altSlidesFolder : ps.slidesFolder));
+        }
+        slidesPaused = 1;
+    } else if (slidesPaused) {
+        slidesPaused = 0;
+        // The screen has waited long enough: a slide of the new list at this second.
+        ps.slideRetryWait = 0;
+        ps.slideCountdown = 1;
+    }
+}
+
+void TTimeThread::reloadVideoList() {
+    const bool retry = videoRetryAsked != 0;
+    videoRetryAsked = 0;
+    SetStatus("Reloading Videos", clYellow);
+    handOver(&TTimeThread::ReloadVideoList);
+    SetStatus("Reloading Videos Complete", clLime);
+    debugLog("TimeThread Reload Of Videos Complete");
+    if (ps.VIDEO_SHOW == 0) return;
+    if (ps.videoCount == 0) {
+        if (!retry) {
+            writeProgramLog(formatText("TimeThread, Video Reload Shows, No Video Files Found at %s",
+                                       ps.alternateActive ? ps.altVideosFolder : ps.videosFolder));
+        }
+        videosPaused = 1;
+        // Continuous videos have no countdown of their own to retry by.
+        if (ps.VIDEO_SHOW < 0) ps.videoRetryWait = kRetrySeconds;
+    } else if (videosPaused) {
+        videosPaused = 0;
+        ps.videoRetryWait = 0;
+        if (ps.VIDEO_SHOW > 0) ps.videoCountdown = 1;  // the video that was due plays at this second
+    }
+}
+
 void TTimeThread::enterAlternate(bool fullRule) {
     ps.alternateActive = 1;
     if (ps.VIDEO_SHOW != 0) ps.reloadVideos = 1;
@@ -151,7 +205,7 @@ void TTimeThread::enterAlternate(bool fullRule) {
         // The full rule ends the running show at once; the reduced one only
         // lets the next video start.
         if (fullRule) {
-            handOver(&TTimeThread::StopSurface);
+            handOver(&TTimeThread::ForceShowEnd);
         } else {
             ps.eosFlag = 1;
         }
@@ -213,7 +267,18 @@ void TTimeThread::CheckEndMovie() {
     if (!stopping()) checkEndMovie();
 }
 
-void TTimeThread::StopSurface() {
+void TTimeThread::ForceShowEnd() {
     if (stopping()) return;
-    if (MediaSurface* surface = mediaSurface()) surface->Stop();
+    MediaSurface* surface = mediaSurface();
+    if (!surface) return;
+    const bool videoPlaying = ps.eosFlag == 0;
+    surface->Stop();
+    // Stop silences the live sound too. A video ended here ends as at the
+    // end of its file, so the next one can start and the slides get their
+    // sound back; under slides alone the sound simply starts again.
+    if (videoPlaying) {
+        VideoGrabber1PlayerEndOfStream();
+    } else if (ps.SLIDE_SHOW > 0) {
+        StartAudioRendering();
+    }
 }

@@ -36,13 +36,23 @@ public:
     void PlayNextVideo();
     void ReloadVideoList();
     void CheckEndMovie();
-    void StopSurface();
+    // The forced show end at the switch to the alternate content.
+    void ForceShowEnd();
 
     int32_t firstPass = 1;
     int32_t heartbeatToggle = 0;
+    // A reload found no files while the show is on: nothing is tried until
+    // a later reload finds some.
+    int32_t slidesPaused = 0;
+    int32_t videosPaused = 0;
+    // The pending reload is this thread's own retry of a paused show.
+    int32_t slideRetryAsked = 0;
+    int32_t videoRetryAsked = 0;
 
 private:
     void handOver(void (TTimeThread::*step)());
+    void reloadSlideList();
+    void reloadVideoList();
     void enterAlternate(bool fullRule);
     void leaveAlternate();
 };

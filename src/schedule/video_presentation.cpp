@@ -17,6 +17,17 @@ constexpr double kMillisecondInDays = 1.0 / 86400000.0;
 
 double nowDateTime() { return encodeDateTime(currentClock().now()); }
 
+// A start that failed ends the show at once. Each file is written once per
+// streak of failures and the whole list's failure once, so a folder of
+// unplayable files does not fill the log; the time thread holds the next try
+// back while the streak covers the whole list.
+void failedStart(const std::string& line) {
+    const FailedStart failed = countFailedStart(ps.videoFailStreak, ps.videoRetryWait, ps.videoCount);
+    if (failed.logEntry) writeProgramLog(line);
+    if (failed.logAllFailed) writeProgramLog("loadVideo All Videos Failed, Next Try In 10 Seconds");
+    VideoGrabber1PlayerEndOfStream();
+}
+
 }  // namespace
 
 int getNextVideo() { return nextInCycle(ps.videoList, ps.videoCount); }
@@ -55,15 +66,14 @@ void loadVideo() {
             rc = surface->OpenPlayer();
         }
     } catch (const std::exception&) {
-        writeProgramLog(formatText("loadVideo catch rc=%d, %s", rc, entry.path));
-        VideoGrabber1PlayerEndOfStream();
+        failedStart(formatText("loadVideo catch rc=%d, %s", rc, entry.path));
         return;
     }
     if (rc == 0) {
-        writeProgramLog(formatText("loadVideo FAILED rc=%d, %s", rc, entry.path));
-        VideoGrabber1PlayerEndOfStream();
+        failedStart(formatText("loadVideo FAILED rc=%d, %s", rc, entry.path));
         return;
     }
+    countGoodStart(ps.videoFailStreak, ps.videoRetryWait);
     ps.eosFlag = 0;
     writeShowLog(entry.name);
     if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = nowDateTime() + ps.MAX_MOVIE_TIME / 1440.0;
@@ -97,4 +107,8 @@ void checkEndMovie() {
     showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckEndMovie Stopped Playback");
     writeProgramLog(
         formatText("TimeThread->CheckEndMovie Stopped Playback of %s", surface->GetPlayerFileName().c_str()));
+    // A cut ends the show as the file's own end does: with slides the live
+    // sound, the slide caption and both countdowns come back, or a run of
+    // over-long videos would keep the sound off and the slides away for good.
+    VideoGrabber1PlayerEndOfStream();
 }

@@ -27,16 +27,17 @@ TEST_F(PresentationTest, SlidesCycleInListOrderAndLoadByTheLastLetter) {
     EXPECT_EQ(ps.savedSlideCaption, "Displaying Slide A.bmp");
 }
 
-TEST_F(PresentationTest, BadSlideIsLoggedSkippedAndTheListReloaded) {
+TEST_F(PresentationTest, BadSlideIsLoggedAndSkippedWithoutStartingTheRoundAgain) {
     configure(10, 0);
     addFiles("Slides", {"A.jpg", "B.jpg", "C.jpg"});
     fillLists();
     surface.badPictures = {path("Slides", "B.jpg")};
-    loadSlide();
-    loadSlide();
-    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"A.jpg", "C.jpg"}));
-    EXPECT_EQ(programLogTexts().back(), path("Slides", "B.jpg"));
-    EXPECT_EQ(ps.reloadSlides, 1);
+    for (int i = 0; i < 4; ++i) loadSlide();
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"A.jpg", "C.jpg", "A.jpg", "C.jpg"}));
+    EXPECT_EQ(programLogTexts(), (std::vector<std::string>{"Video Player Log", path("Slides", "B.jpg"),
+                                                           path("Slides", "B.jpg")}))
+        << "once in each round";
+    EXPECT_EQ(ps.reloadSlides, 0) << "a rebuild would start the round again at A";
 }
 
 TEST_F(PresentationTest, FourBadSlidesInARowGiveUp) {

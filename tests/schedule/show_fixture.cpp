@@ -17,6 +17,20 @@ std::vector<std::string> RecordingSurface::shown() const {
     return out;
 }
 
+size_t RecordingSurface::count(const std::string& prefix) const {
+    size_t n = 0;
+    for (const std::string& call : calls) n += call.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+bool RecordingSurface::liveSoundOn() const {
+    for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
+        if (*call == "Stop") return false;
+        if (*call == "StartAudioRendering") return audioResult != 0;
+    }
+    return false;
+}
+
 void ShowTest::SetUp() {
     CoreTest::SetUp();
     useProgramFolder();

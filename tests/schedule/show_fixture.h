@@ -53,6 +53,11 @@ public:
 
     // The calls that put something on the screen: logo loads and opens.
     std::vector<std::string> shown() const;
+    // Calls whose text starts with `prefix`.
+    size_t count(const std::string& prefix) const;
+    // The live sound plays: its start came after the last Stop, which the
+    // real surface applies to the live sound as well as to a video.
+    bool liveSoundOn() const;
 
 private:
     bool logo(const std::string& call, const std::string& path) {

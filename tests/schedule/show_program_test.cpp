@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,10 +40,11 @@ class ShowProgramTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        for (const char* sub : {"Slides", "Videos", "Logs"}) fs::create_directories(folder + "/" + sub);
+        for (const char* sub : {"Slides", "Videos", "AltVideos", "Logs"}) fs::create_directories(folder + "/" + sub);
     }
 
-    void settings(int slideShow, int videoShowMinutes) {
+    // `extra` lines replace the lines of their keys.
+    void settings(int slideShow, int videoShowMinutes, const std::vector<std::string>& extra = {}) {
         std::string text;
         for (std::string line :
              {"SITE_ID_STRING=Show_Test", "DEBUG_LOGGING=Y", "ENABLE_SHOW_LOGGING=Y", "START_MINIMIZED=N",
@@ -51,6 +53,9 @@ protected:
               "USE_STANDARD_VIDEO_PLAYLIST=N", "USE_ALTERNATE_VIDEO_PLAYLIST=N", "MAX_MOVIE_TIME=0",
               "ALTERNATE_SHOW_START_HOUR=-1", "ALTERNATE_SHOW_END_HOUR=-1",
               "USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N", "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N"}) {
+            for (const std::string& replacement : extra) {
+                if (replacement.substr(0, replacement.find('=')) == line.substr(0, line.find('='))) line = replacement;
+            }
             text += line + "\r\n";
         }
         text += "SLIDE_SHOW=" + std::to_string(slideShow) + "\r\n";
@@ -58,16 +63,26 @@ protected:
         writeFile(folder + "/Tovashel.Set", text);
     }
 
-    void redSlide(const std::string& name) {
-        ASSERT_EQ(std::system(("/usr/bin/convert -size 1280x720 xc:red '" + folder + "/Slides/" + name + "'").c_str()),
-                  0);
+    void slide(const std::string& name, const std::string& colour = "red") {
+        // Written beside the folder and moved in, so the player never sees half a file.
+        std::string part = folder + "/" + name;
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 1280x720 xc:" + colour + " '" + part + "'").c_str()), 0);
+        fs::rename(part, folder + "/Slides/" + name);
     }
+    void redSlide(const std::string& name) { slide(name); }
 
-    void greenVideo(const std::string& name, int seconds) {
+    void greenVideo(const std::string& name, int seconds, const std::string& sub = "Videos") {
         std::string command = "ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=640x360:rate=30:duration=" +
-                              std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p '" + folder + "/Videos/" +
+                              std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p '" + folder + "/" + sub + "/" +
                               name + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    size_t logCount(const std::string& line) const {
+        std::string log = programLog();
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
     }
 
     std::vector<std::string> showLog() const {
@@ -126,6 +141,51 @@ TEST_F(ShowProgramTest, SlideThenIntervalVideoThenTheSlideAgain) {
     // When it ends, the slide comes back and the slides go on.
     ASSERT_TRUE(waitFor(20000, [&] { return showLog().back() == "red.jpg"; })) << programLog();
     EXPECT_TRUE(isRed(screenPixel(folder, kX, kY)));
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+}
+
+TEST_F(ShowProgramTest, SlidesPauseWhileTheFolderIsEmptyAndComeBackWhenFilesReturn) {
+    settings(5, 0);
+    redSlide("red.jpg");
+
+    ProgramRun player(TOVASHEL_BINARY, folder);
+    ASSERT_TRUE(waitFor(30000, [&] { return !showLog().empty(); })) << programLog();
+
+    // A sync tool takes the folder's file away: the next slide fails, the
+    // list is rebuilt and finds nothing.
+    fs::remove(folder + "/Slides/red.jpg");
+    const std::string empty = "TimeThread, Reload Slide Show, No .BMP or .JPG Files Found at " + folder + "/Slides/\r\n";
+    ASSERT_TRUE(waitFor(30000, [&] { return logCount(empty) > 0; })) << programLog();
+
+    slide("green.jpg", "lime");
+    ASSERT_TRUE(waitFor(30000, [&] { return showLog().back() == "green.jpg"; })) << programLog();
+    EXPECT_TRUE(waitFor(5000, [&] { return isGreen(screenPixel(folder, kX, kY)); })) << "the new slide is on the screen";
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+    EXPECT_EQ(logCount(empty), 1u) << "the retries while empty write nothing";
+    EXPECT_EQ(logCount("loadSlide All Slides Failed, Next Try In 10 Seconds\r\n"), 1u);
+}
+
+TEST_F(ShowProgramTest, AForcedEndAtTheStartHourGoesOnWithTheAlternateVideos) {
+    // The full rule puts every hour but the end hour inside the window, so the
+    // first pass switches to the alternate content and ends the running video.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int start = local.tm_hour == 22 ? 22 : 23, end = start - 1;
+    settings(0, -1,
+             {"ALTERNATE_SHOW_START_HOUR=" + std::to_string(start), "ALTERNATE_SHOW_END_HOUR=" + std::to_string(end),
+              "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=Y"});
+    greenVideo("standard.mp4", 20);
+    greenVideo("alternate.mp4", 20, "AltVideos");
+
+    ProgramRun player(TOVASHEL_BINARY, folder);
+    ASSERT_TRUE(waitFor(30000, [&] {
+        std::vector<std::string> s = showLog();
+        return std::find(s.begin(), s.end(), "alternate.mp4") != s.end();
+    })) << programLog();
+    EXPECT_TRUE(waitFor(4000, [&] { return isGreen(screenPixel(folder, kX, kY)); })) << "the video is on the screen";
     player.signal(SIGTERM);
     EXPECT_EQ(player.wait(30), 0);
 }
