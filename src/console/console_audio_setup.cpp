@@ -2,6 +2,7 @@
 #include "base/seams.h"
 #include "console/console_audio.h"
 #include "console/console_window.h"
+#include "platform/range_track_bar.h"
 
 void TForm1::setupAudioDevices() {
     splashCaption("Setting Audio Information");
@@ -25,6 +26,10 @@ void TForm1::setupAudioDevices() {
         audio->SetAudioInput(0);
     }
     setVuMeters(false);
+    // The output bar starts below the surface's own level; without a whole
+    // A-V file the surface must play at what the bar shows.
+    audio->SetAudioVolume(OutVolTrackBar->value());
+    audio->SetSpeakerVolume(OutVolTrackBar->value());
     readAudioSelectionFromDisk();
     // Restoring moved track bars and switches, whose handlers set the marker:
     // what was just read is what is saved.

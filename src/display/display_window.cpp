@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
+#include <cstdint>
 
 #include "base/player_state.h"
 #include "base/seams.h"
@@ -80,12 +82,29 @@ void TForm2::FormDblClick() { hide(); }
 
 void TForm2::VideoGrabber1DblClick() { hide(); }
 
+namespace {
+
+// Validation keeps borders and shifts far smaller; these cuts only keep a
+// value that got past it from overflowing here or in Qt's own geometry, which
+// holds no window larger than QWIDGETSIZE_MAX.
+int borderThatFits(int32_t border, int size) {
+    const int64_t room = (int64_t{QWIDGETSIZE_MAX} - size) / 2;
+    return static_cast<int>(std::clamp<int64_t>(border, -room, room));
+}
+
+int32_t shifted(int corner, int32_t shift) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{corner} + shift, -int64_t{QWIDGETSIZE_MAX}, int64_t{QWIDGETSIZE_MAX}));
+}
+
+}  // namespace
+
 void TForm2::applyDisplayBorders() {
-    const int topBottom = ps.DISPLAY_BORDER_TOP_BOTTOM;
-    const int leftRight = ps.DISPLAY_BORDER_LEFT_RIGHT;
     TVideoGrabber* surface = VideoGrabber1;
+    const int topBottom = borderThatFits(ps.DISPLAY_BORDER_TOP_BOTTOM, height());
     resize(width(), height() + 2 * topBottom);
     surface->move(surface->x(), surface->y() + topBottom);
+    const int leftRight = borderThatFits(ps.DISPLAY_BORDER_LEFT_RIGHT, width());
     resize(width() + 2 * leftRight, height());
     surface->move(surface->x() + leftRight, surface->y());
 }
@@ -103,8 +122,8 @@ int TForm2::setDisplayMonitor() {
     if (ps.DEBUG_LOGGING != 0) {
         writeProgramLog(formatText("setDisplayMonitor Index %d, Left %d, Top %d", index, bounds.left(), bounds.top()));
     }
-    ps.displayTop = bounds.top() + ps.DISPLAY_TOP_SHIFT;
-    ps.displayLeft = bounds.left() + ps.DISPLAY_LEFT_SHIFT;
+    ps.displayTop = shifted(bounds.top(), ps.DISPLAY_TOP_SHIFT);
+    ps.displayLeft = shifted(bounds.left(), ps.DISPLAY_LEFT_SHIFT);
     ps.placementPending = 1;
     return 0;
 }

@@ -31,7 +31,11 @@ void TiSwitchLed::paintEvent(QPaintEvent*) {
     text.remove('&');
     p.drawText(QRect(led.right() + 8, 0, width() - led.right() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
                text);
-    if (hasFocus()) p.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        // Only the frame: the lamp's brush would fill the switch over its caption.
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TiSwitchLed::mousePressEvent(QMouseEvent* event) {

@@ -3,13 +3,16 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 struct TVideoGrabberPipeline {
     GstElement* playbin = nullptr;
@@ -112,8 +115,17 @@ TVideoGrabber::TVideoGrabber(QWidget* parent) : QWidget(parent) {
 
 TVideoGrabber::~TVideoGrabber() { teardown(); }
 
-bool TVideoGrabber::loadLogo(const QString& path, const char* format) {
-    QImageReader reader(path, format);
+bool TVideoGrabber::loadLogo(const std::string& path, const char* format) {
+    // The name goes to the system as the bytes on disk: through a QString it
+    // would be taken for UTF-8, and a file named in Latin-1 would not be found.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
     QSize own = reader.size();
     if (own.isValid() && width() > 0 && height() > 0 &&
@@ -129,11 +141,11 @@ bool TVideoGrabber::loadLogo(const QString& path, const char* format) {
 }
 
 bool TVideoGrabber::SetLogoFromBMPFile(const std::string& path) {
-    return loadLogo(QString::fromStdString(path), "bmp");
+    return loadLogo(path, "bmp");
 }
 
 bool TVideoGrabber::SetLogoFromJPEGFile(const std::string& path) {
-    return loadLogo(QString::fromStdString(path), "jpeg");
+    return loadLogo(path, "jpeg");
 }
 
 void TVideoGrabber::SetLogoLayout(TLogoLayout layout) {

@@ -80,7 +80,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    bool loadLogo(const QString& path, const char* format);
+    bool loadLogo(const std::string& path, const char* format);
     void teardown();
     void endOfStream(unsigned generation);
     void handleBusMessage(void* message);

@@ -33,6 +33,8 @@ int32_t readNumber(const char* value) {
     return static_cast<int32_t>(signedValue);
 }
 
+const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
 // 1 or 0 for a yes or no letter, -1 when the value is not a flag.
 int32_t readFlag(char first) {
     switch (first) {
@@ -136,6 +138,11 @@ int readConfigurationFromDisk() {
     while (!std::feof(file)) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, 299, file) == nullptr && std::ferror(file)) break;
+        // Windows editors may save the file as UTF-8 with a byte order mark;
+        // left in place it would hide the first line's key.
+        if (lineNumber == 0 && std::memcmp(line, kUtf8ByteOrderMark, 3) == 0) {
+            std::memmove(line, line + 3, sizeof line - 3);
+        }
         char first = line[0];
         if (first != '#' && first != '%' && first != ' ' && first != '\n' && first != '\r') {
             size_t len = std::strlen(line);

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Far beyond any monitor wall, and small enough that the window arithmetic
+// (twice a border, a monitor corner plus a shift) stays well inside 32 bits.
+constexpr int32_t kLargestBorder = 100000;
+constexpr int32_t kLargestShift = 100000;
+
 int missing(Setting id) {
     return reportLogThenBox(formatText("Error, Required %s in file %s missing", settingKey(id).text,
                                  ps.settingsFilePath));
@@ -87,15 +92,19 @@ int checkRequiredInformation() {
     if (isNotSet(DisplayBorderLeftRight))
         return reportLogThenBox(
             formatText("Error, Required DISPLAY_BORDER_LEFT_RIGHT= In File %s Missing", file));
-    if (ps.DISPLAY_BORDER_LEFT_RIGHT < 0)
+    if (ps.DISPLAY_BORDER_LEFT_RIGHT < 0 || ps.DISPLAY_BORDER_LEFT_RIGHT > kLargestBorder)
         return reportLogThenBox(
             formatText("Error, DISPLAY_BORDER_LEFT_RIGHT= In File %s Out Of Range", file));
     if (isNotSet(DisplayBorderTopBottom))
         return reportLogThenBox(
             formatText("Error, Required DISPLAY_BORDER_TOP_BOTTOM= In File %s Missing", file));
-    if (ps.DISPLAY_BORDER_TOP_BOTTOM < 0)
+    if (ps.DISPLAY_BORDER_TOP_BOTTOM < 0 || ps.DISPLAY_BORDER_TOP_BOTTOM > kLargestBorder)
         return reportLogThenBox(
             formatText("Error, DISPLAY_BORDER_TOP_BOTTOM= In File %s Out Of Range", file));
+    if (ps.DISPLAY_TOP_SHIFT < -kLargestShift || ps.DISPLAY_TOP_SHIFT > kLargestShift)
+        return reportLogThenBox(formatText("Error, DISPLAY_TOP_SHIFT= In File %s Out Of Range", file));
+    if (ps.DISPLAY_LEFT_SHIFT < -kLargestShift || ps.DISPLAY_LEFT_SHIFT > kLargestShift)
+        return reportLogThenBox(formatText("Error, DISPLAY_LEFT_SHIFT= In File %s Out Of Range", file));
 
     if (ps.VIDEO_SHOW == -1) ps.SLIDE_SHOW = 0;
 

@@ -81,6 +81,7 @@ TEST_F(MediaDiscoveryTest, SlideFolderLayouts) {
         {"blanks and UTF-8 names are listed as they are",
          {"zebra.jpg", "my picture.jpg", "\xC3\x96lfeld.jpg", "\xC3\xA9t\xC3\xA9.bmp"},
          {{"\xC3\xA9t\xC3\xA9.bmp"}, {"my picture.jpg"}, {"zebra.jpg"}, {"\xC3\x96lfeld.jpg"}}},
+        {"Latin-1 names keep their bytes", {"caf\xe9.jpg", "\xe9t\xe9.bmp"}, {{"\xe9t\xe9.bmp"}, {"caf\xe9.jpg"}}},
         {"a folder or a dead link with a picture's name is listed like a file",
          {"shots.bmp/", "gone.jpg@", "a.jpg"},
          {{"shots.bmp"}, {"a.jpg"}, {"gone.jpg"}}},
@@ -120,6 +121,9 @@ TEST_F(MediaDiscoveryTest, VideoFolderLayouts) {
          {{"a.avi"}}},
         {"folders whose names begin with a dot are passed over", {".Trash/VIDEO_TS/VTS_01_1.VOB"}, {}},
         {"a dead link is listed like a file", {"gone.avi@", "movie.avi"}, {{"gone.avi"}, {"movie.avi"}}},
+        {"Latin-1 names keep their bytes, DVD folders too",
+         {"vid\xe9o.avi", "F\xeate/VIDEO_TS/VTS_01_1.VOB"},
+         {{"F\xeate_1", "F\xeate/VIDEO_TS/VTS_01_1.VOB"}, {"vid\xe9o.avi"}}},
         {"an empty folder gives an empty list", {}, {}},
     };
     for (const LayoutCase& c : cases) {

@@ -64,7 +64,8 @@ TEST_F(ConsoleAudioTest, SetupListsTheDevicesAndPicksTheFirstCaptureDeviceAndInp
     EXPECT_EQ(items(form->OutDeviceComboBox), (std::vector<std::string>{"Speakers", "HDMI"}));
     EXPECT_EQ(form->OutDeviceComboBox->currentIndex(), -1) << "the output device is not chosen without a file";
     EXPECT_EQ(surface.calls, (std::vector<std::string>{"SetAudioDevice 0 (saved)", "SetAudioInput 0 (saved)",
-                                                       "SetVUMeterSetting 0 off", "SetVUMeterSetting 1 off"}));
+                                                       "SetVUMeterSetting 0 off", "SetVUMeterSetting 1 off",
+                                                       "SetAudioVolume 16384 (saved)", "SetSpeakerVolume 16384 (saved)"}));
     EXPECT_EQ(sleeps, std::vector<int>{100});
     EXPECT_FALSE(form->avSettingsUnsaved());
     EXPECT_FALSE(form->Panel1->isVisible());
@@ -83,6 +84,29 @@ TEST_F(ConsoleAudioTest, WithoutCaptureDevicesNothingIsSelectedAndMinusOneIsSave
     EXPECT_EQ(surface.last("SetAudioInput"), "");
     QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
     EXPECT_EQ(readFile(ps.avFilePath), avRecord({-1, -1, 0, 32768, 0, -1, 16384, 0}));
+}
+
+// The restore stops at the first bad field; whatever it left unset, the
+// surface must play at the output level the bar shows.
+TEST_F(ConsoleAudioTest, WithoutAWholeAvFileTheSurfacePlaysAtTheOutputLevelTheBarShows) {
+    struct Case {
+        const char* what;
+        std::string file;  // "" for no file
+    } cases[] = {
+        {"no file", ""},
+        {"a short file", avRecord({1, 0, 1, 40000}).substr(0, 14)},
+        {"mono out of range", avRecord({1, 0, 2, 40000, -100, 1, 20000, 300})},
+        {"output volume out of range", avRecord({1, 0, 1, 40000, -100, 1, 70000, 300})},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ps.avFilePath);
+        if (!c.file.empty()) writeFile(ps.avFilePath, c.file);
+        surface.calls.clear();
+        form->setupAudioDevices();
+        EXPECT_EQ(form->OutVolTrackBar->value(), 16384) << c.what;
+        EXPECT_EQ(surface.last("SetAudioVolume"), "16384") << c.what;
+        EXPECT_EQ(surface.last("SetSpeakerVolume"), "16384") << c.what;
+    }
 }
 
 TEST_F(ConsoleAudioTest, SetupRestoresTheSavedChoicesAsSaved) {

@@ -81,3 +81,13 @@ TEST_F(ConsoleSoundTest, SavedChoicesComeBackAtTheNextStart) {
     EXPECT_EQ(items(Form1->AudioInputComboBox), QStringList({"Monitor of Test_Input"}));
     EXPECT_FALSE(Form1->avSettingsUnsaved());
 }
+
+TEST_F(ConsoleSoundTest, WithoutAnAvFileTheSurfacePlaysAtTheLevelsTheControlsShow) {
+    Form1->setupAudioDevices();
+    EXPECT_EQ(audio().GetAudioVolume(), Form1->OutVolTrackBar->value());
+    EXPECT_EQ(audio().GetAudioBalance(), Form1->OutputBalanceTrackBar->value());
+    EXPECT_EQ(audio().GetAudioInputLevel(), Form1->VolumeTrackBar->value());
+    EXPECT_EQ(audio().GetAudioInputBalance(), Form1->BalanceTrackBar->value());
+    EXPECT_EQ(audio().GetAudioInputMono(), Form1->MonoiSwitchLed->Active());
+    EXPECT_EQ(Form1->OutVolTrackBar->value(), 16384);
+}

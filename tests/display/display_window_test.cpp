@@ -78,6 +78,21 @@ INSTANTIATE_TEST_SUITE_P(Display, BorderTest,
                                     std::to_string(info.param.topBottom);
                          });
 
+// Validation refuses such borders; should one reach the window anyway, the
+// window must still hold the whole surface rather than wrap round to a
+// negative size. The window stays hidden: it is never drawn at that size.
+TEST_F(DisplayWindowTest, HugeBordersNeverShrinkTheWindowBelowTheSurface) {
+    ps.DISPLAY_BORDER_TOP_BOTTOM = 2000000000;
+    ps.DISPLAY_BORDER_LEFT_RIGHT = 2147483647;
+    Form2->applyDisplayBorders();
+    QRect surface = Form2->VideoGrabber1->geometry();
+    EXPECT_EQ(surface.size(), QSize(720, 570));
+    EXPECT_GT(surface.left(), 0);
+    EXPECT_GT(surface.top(), 0);
+    EXPECT_TRUE(Form2->rect().contains(surface)) << "window " << Form2->width() << "x" << Form2->height()
+                                                 << ", surface at " << surface.left() << "," << surface.top();
+}
+
 TEST_F(DisplayWindowTest, ShiftedWindowAndItsSurfaceShowOnScreenWhereConfigured) {
     ps.DISPLAY_LEFT_SHIFT = 100;
     ps.DISPLAY_TOP_SHIFT = 50;

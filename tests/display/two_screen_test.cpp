@@ -69,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"negativeShiftOntoTheFirst", 1, -100, -10, {1180, -10}}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.what); });
 
+// Validation refuses such shifts; the corner of the second monitor plus the
+// largest shift must still land right of that corner, not wrap round.
+TEST_F(TwoScreenTest, HugeShiftNeverWrapsRoundThePlacement) {
+    ps.DISPLAY_ON_MONITOR = 1;
+    ps.DISPLAY_LEFT_SHIFT = 2147483647;
+    ps.DISPLAY_TOP_SHIFT = -2147483647 - 1;
+    ASSERT_EQ(Form2->setDisplayMonitor(), 0);
+    EXPECT_GT(ps.displayLeft, 1280);
+    EXPECT_LT(ps.displayTop, 0);
+}
+
 TEST_F(TwoScreenTest, ThirdMonitorIsMissing) {
     ps.DISPLAY_ON_MONITOR = 2;
     EXPECT_EQ(startDisplay(), 1);

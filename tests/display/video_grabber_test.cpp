@@ -41,7 +41,10 @@ protected:
 
     std::string picture(const char* name, QSize size, QColor color, const char* format) {
         std::string path = media.folder + "/" + name;
-        EXPECT_TRUE(writePicture(path, size, color, format)) << path;
+        // Qt would take the name for UTF-8: the picture gets its bytes by a rename.
+        std::string plain = media.folder + "/picture-being-written";
+        EXPECT_TRUE(writePicture(plain, size, color, format)) << path;
+        fs::rename(plain, path);
         return path;
     }
 
@@ -92,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LogoCase{"bmpThroughJpegLoader", "c.jpg", "BMP", false, false},
                     LogoCase{"randomBytesJpeg", "d.jpg", nullptr, false, false},
                     LogoCase{"randomBytesBmp", "d.bmp", nullptr, true, false},
-                    LogoCase{"zeroBytes", "e.jpg", "", false, false}, LogoCase{"missing", "f.bmp", "-", true, false}),
+                    LogoCase{"zeroBytes", "e.jpg", "", false, false}, LogoCase{"missing", "f.bmp", "-", true, false},
+                    // Names as the bytes on disk, not UTF-8.
+                    LogoCase{"latin1NamedJpeg", "caf\xe9.jpg", "JPEG", false, true},
+                    LogoCase{"latin1NamedBmp", "\xe9t\xe9.bmp", "BMP", true, true}),
     [](const testing::TestParamInfo<LogoCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SurfaceTest, SmallPictureShowsCentredAtItsOwnSizeOnBlack) {
@@ -149,6 +155,16 @@ TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
     EXPECT_EQ(surface->GetPlayerFileName(), media.wideClip);
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
+}
+
+TEST_F(SurfaceTest, VideoNamedInLatinOnePlays) {
+    std::string named = media.folder + "/vid\xe9o.webm";
+    fs::copy_file(media.webmClip, named, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(open(named), -1) << surface->LastErrorText().toStdString();
+    EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
+    EXPECT_EQ(surface->GetVideoCodec().toStdString(), "On2 VP8");
+    EXPECT_EQ(surface->GetPlayerFileName(), named);
+    surface->Stop();
 }
 
 TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {

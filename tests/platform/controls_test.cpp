@@ -24,6 +24,44 @@ TEST(SwitchLed, ChangeEventFiresForTheOperatorAndForTheProgram) {
     EXPECT_EQ(changes, 3);
 }
 
+// An operator's click leaves the switch on and focused; neither may cover
+// the caption.
+TEST(SwitchLed, CaptionStaysInBothStatesWithAndWithoutFocus) {
+    TiSwitchLed led("&Mono");
+    led.resize(134, 25);
+    led.show();
+    led.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&led));
+    // Right of the lamp, which takes the first 24 pixels, and inside the focus
+    // frame, which antialiasing spreads over two pixels.
+    const QRect captionArea(24, 2, 134 - 24 - 2, 25 - 4);
+    auto caption = [&](bool on, bool focused) {
+        led.setActive(on);
+        if (focused) {
+            led.setFocus();
+        } else {
+            led.clearFocus();
+        }
+        EXPECT_EQ(led.hasFocus(), focused);
+        return led.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(captionArea);
+    };
+    auto darkPixels = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+        return dark;
+    };
+    const QImage plain = caption(false, false);
+    ASSERT_GT(darkPixels(plain), 20) << "the dark text of \"Mono\"";
+    for (bool on : {false, true}) {
+        for (bool focused : {false, true}) {
+            QImage seen = caption(on, focused);
+            EXPECT_EQ(darkPixels(seen), darkPixels(plain)) << "on " << on << ", focused " << focused;
+            EXPECT_TRUE(seen == plain) << "on " << on << ", focused " << focused;
+        }
+    }
+}
+
 TEST(TrackBar, BalanceHighlightRunsBetweenTheCentreAndTheThumb) {
     struct Case {
         int position, start, end;

@@ -209,6 +209,26 @@ TEST_F(SettingsFileTest, LineEndsAndPaddingReadTheSame) {
     }
 }
 
+TEST_F(SettingsFileTest, ByteOrderMarkAtTheStartIsIgnored) {
+    struct Case {
+        const char* content;  // after the mark EF BB BF
+        int32_t slideShow;
+        const char* site;
+    } cases[] = {
+        {"SLIDE_SHOW=5\r\nSITE_ID_STRING=Lobby\r\n", 5, "Lobby"},
+        {"SITE_ID_STRING=Main_Lobby\r\nSLIDE_SHOW=7\r\n", 7, "Main Lobby"},
+        {"#-----configuration file-----\r\nSLIDE_SHOW=9\r\n", 9, ""},
+    };
+    for (const Case& c : cases) {
+        resetPlayerState();
+        useProgramFolder();
+        EXPECT_EQ(readSettings(std::string("\xEF\xBB\xBF") + c.content), 0) << c.content;
+        EXPECT_EQ(ps.SLIDE_SHOW, c.slideShow) << c.content;
+        EXPECT_STREQ(ps.SITE_ID_STRING, c.site) << c.content;
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+}
+
 TEST_F(SettingsFileTest, CommentsAndIndentedLinesAreSkipped) {
     EXPECT_EQ(readSettings("#SLIDE_SHOW=10\n%SLIDE_SHOW=11\n SLIDE_SHOW=12\n\r\n\nVIDEO_SHOW=3\n"), 0);
     EXPECT_EQ(ps.SLIDE_SHOW, -1);

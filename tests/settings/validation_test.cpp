@@ -20,6 +20,8 @@ const std::vector<std::pair<std::string, std::string>> kValidSettings = {
     {"STARTUP_DELAY", "0"},
     {"AUTO_TRANSFER_MODE", "0"},
     {"DISPLAY_ON_MONITOR", "0"},
+    {"DISPLAY_TOP_SHIFT", "0"},
+    {"DISPLAY_LEFT_SHIFT", "0"},
     {"DISPLAY_BORDER_TOP_BOTTOM", "0"},
     {"DISPLAY_BORDER_LEFT_RIGHT", "0"},
     {"SLIDE_SHOW", "0"},
@@ -173,6 +175,32 @@ TEST_F(ValidationTest, RequiredInformationStepByStep) {
          true},
         {{{"FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE", kRemove}},
          "Error, Required FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE= in file FILE missing"},
+    };
+    for (const Case& c : cases) check(c, checkRequiredInformation);
+}
+
+// The window is enlarged by twice each border and placed at a monitor corner
+// plus the shifts; beyond these bounds that arithmetic would overflow.
+TEST_F(ValidationTest, DisplayBordersAndShiftsStayWithinTheirBounds) {
+    const Case cases[] = {
+        {{{"DISPLAY_BORDER_LEFT_RIGHT", "100000"}, {"DISPLAY_BORDER_TOP_BOTTOM", "100000"}}, ""},
+        {{{"DISPLAY_BORDER_LEFT_RIGHT", "100001"}}, "Error, DISPLAY_BORDER_LEFT_RIGHT= In File FILE Out Of Range"},
+        {{{"DISPLAY_BORDER_TOP_BOTTOM", "2000000000"}}, "Error, DISPLAY_BORDER_TOP_BOTTOM= In File FILE Out Of Range"},
+        {{{"DISPLAY_BORDER_TOP_BOTTOM", "99999999999"}}, "Error, DISPLAY_BORDER_TOP_BOTTOM= In File FILE Out Of Range"},
+        {{{"DISPLAY_TOP_SHIFT", "100000"}, {"DISPLAY_LEFT_SHIFT", "-100000"}}, ""},
+        {{{"DISPLAY_TOP_SHIFT", "-100000"}, {"DISPLAY_LEFT_SHIFT", "100000"}}, ""},
+        {{{"DISPLAY_TOP_SHIFT", "100001"}}, "Error, DISPLAY_TOP_SHIFT= In File FILE Out Of Range"},
+        {{{"DISPLAY_TOP_SHIFT", "-100001"}}, "Error, DISPLAY_TOP_SHIFT= In File FILE Out Of Range"},
+        {{{"DISPLAY_LEFT_SHIFT", "2000000000"}}, "Error, DISPLAY_LEFT_SHIFT= In File FILE Out Of Range"},
+        {{{"DISPLAY_LEFT_SHIFT", "-99999999999"}}, "Error, DISPLAY_LEFT_SHIFT= In File FILE Out Of Range"},
+        // Order: the borders first, then the top shift, then the left shift,
+        // all before the alternate hours.
+        {{{"DISPLAY_BORDER_TOP_BOTTOM", "200000"}, {"DISPLAY_TOP_SHIFT", "200000"}},
+         "Error, DISPLAY_BORDER_TOP_BOTTOM= In File FILE Out Of Range"},
+        {{{"DISPLAY_TOP_SHIFT", "200000"}, {"DISPLAY_LEFT_SHIFT", "200000"}},
+         "Error, DISPLAY_TOP_SHIFT= In File FILE Out Of Range"},
+        {{{"DISPLAY_LEFT_SHIFT", "200000"}, {"ALTERNATE_SHOW_START_HOUR", "20"}},
+         "Error, DISPLAY_LEFT_SHIFT= In File FILE Out Of Range"},
     };
     for (const Case& c : cases) check(c, checkRequiredInformation);
 }
