@@ -1,0 +1,253 @@
+// The show goes on with nobody there: emptied folders, files that fail,
+// forced ends and cut videos.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "base/player_state.h"
+#include "log/program_log.h"
+#include "schedule/time_thread.h"
+#include "schedule/time_thread_fixture.h"
+#include "schedule/video_presentation.h"
+
+namespace fs = std::filesystem;
+
+TEST_F(TimeThreadTest, AnEmptiedFolderPausesTheShowUntilALaterReloadFindsFiles) {
+    struct Case {
+        const char* label;
+        int slides, videos;
+        const char* folderName;
+        const char* file;        // the only file of the folder, removed then put back
+        const char* emptyLine;   // after the folder
+        const char* reloadText;  // the status of each reload
+        int retryEvery;          // seconds between the reloads while empty
+        int emptySeconds;
+    } cases[] = {
+        {"slides", 10, 0, "Slides", "A.jpg", "TimeThread, Reload Slide Show, No .BMP or .JPG Files Found at ",
+         "Reloading Slides", 10, 60},
+        {"interval videos", 10, 120, "Videos", "clip.mp4", "TimeThread, Video Reload Shows, No Video Files Found at ",
+         "Reloading Videos", 120, 400},
+        {"continuous videos", 0, -1, "Videos", "clip.mp4",
+         "TimeThread, Video Reload Shows, No Video Files Found at ", "Reloading Videos", 10, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetPlayerState();
+        useProgramFolder();
+        fs::remove_all(folder + "/Slides");
+        fs::remove_all(folder + "/Videos");
+        fs::create_directories(folder + "/Slides");
+        fs::create_directories(folder + "/Videos");
+        configure(c.slides, c.videos);
+        if (c.videos > 0) addFiles("Slides", {"S.jpg"});
+        addFiles(c.folderName, {c.file});
+        fillLists();
+        thread = TTimeThread{};
+        surface.calls.clear();
+        surface.state = ps_Closed;
+        fs::remove(ps.showLogPath);
+        fs::remove(ps.programLogPath);
+        thread.beginShow();
+        walk(9, 0, 0, 5);
+
+        fs::remove(path(c.folderName, c.file));
+        if (c.videos == 0) {
+            ps.reloadSlides = 1;
+        } else {
+            ps.reloadVideos = 1;
+        }
+        VideoGrabber1PlayerEndOfStream();  // whatever played has ended
+        const size_t attemptsBefore = surface.shown().size();
+        std::vector<int> reloads = walkNoting(9, 0, 5, c.emptySeconds, [&] { return statuses(c.reloadText); }, 4);
+
+        EXPECT_EQ(programLogTexts(),
+                  (std::vector<std::string>{"Video Player Log", c.emptyLine + folder + "/" + c.folderName + "/"}))
+            << "one line for the pause, none for the retries and no try of an empty list";
+        EXPECT_EQ(ps.SLIDE_SHOW, c.slides);
+        EXPECT_EQ(ps.VIDEO_SHOW, c.videos);
+        std::vector<std::string> shown = surface.shown();
+        EXPECT_EQ(std::count_if(shown.begin() + attemptsBefore, shown.end(),
+                                [&](const std::string& call) { return call.find(c.file) != std::string::npos; }),
+                  0);
+        // The first reload is the operator's; the retries follow at their own pace.
+        ASSERT_GE(reloads.size(), 3u);
+        for (int gap : gaps(std::vector<int>(reloads.begin() + 1, reloads.end()))) EXPECT_EQ(gap, c.retryEvery);
+
+        // Files put back: the next retry finds them and the show goes on.
+        addFiles(c.folderName, {c.file});
+        const int restart = (9 * 60) * 60 + 5 + c.emptySeconds;
+        std::vector<int> played = walkNoting(restart / 3600, restart / 60 % 60, restart % 60, c.retryEvery + 1,
+                                             [&] { return showLogNames().size(); }, 4);
+        ASSERT_FALSE(played.empty()) << "no show within one retry interval";
+        EXPECT_EQ(showLogNames().back(), c.file);
+    }
+}
+
+TEST_F(TimeThreadTest, EmptyAlternateFoldersPauseTheShowsUntilTheEndHourBringsTheStandardContentBack) {
+    configure(10, 120);
+    ps.ALTERNATE_SHOW_START_HOUR = 22;
+    ps.ALTERNATE_SHOW_END_HOUR = 6;
+    addFiles("Slides", {"S.jpg"});
+    addFiles("Videos", {"V.mp4"});
+    fillLists();
+    thread.beginShow();
+    walk(21, 59, 50, 20);
+    std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{
+                  "TimeThread, Reload Slide Show, No .BMP or .JPG Files Found at " + folder + "/AltSlides/",
+                  "TimeThread, Video Reload Shows, No Video Files Found at " + folder + "/AltVideos/"}));
+    const size_t shownInWindow = surface.shown().size();
+    walk(5, 59, 0, 60);
+    EXPECT_EQ(surface.shown().size(), shownInWindow) << "nothing tried while both lists are empty";
+
+    walk(6, 0, 0, 121);
+    EXPECT_EQ(ps.SLIDE_SHOW, 10);
+    EXPECT_EQ(ps.VIDEO_SHOW, 120);
+    // Before the window, at its end hour the standard slide and the video that was due.
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"S.jpg", "S.jpg", "S.jpg", "V.mp4"}));
+}
+
+TEST_F(TimeThreadTest, ABadSlideSortingFirstDoesNotStarveTheOthers) {
+    configure(10, 0);
+    addFiles("Slides", {"A.jpg", "B.jpg", "C.jpg"});
+    fillLists();
+    surface.badPictures = {path("Slides", "A.jpg")};
+    thread.beginShow();
+    walk(9, 0, 0, 60);
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"B.jpg", "C.jpg", "B.jpg", "C.jpg", "B.jpg", "C.jpg", "B.jpg"}));
+    std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), path("Slides", "A.jpg")), 4) << "once a round";
+}
+
+TEST_F(TimeThreadTest, WhenEveryFileFailsTheStreakIsLoggedOnceAndTriedAgainEveryTenSeconds) {
+    struct Case {
+        const char* label;
+        int slides, videos;
+        const char* folderName;
+        const char* attemptCall;
+        std::vector<std::string> expectedLog;  // after the folder, in the log's order
+    } cases[] = {
+        {"continuous videos", 0, -1, "Videos", "OpenPlayer",
+         {"loadVideo FAILED rc=0, /Videos/1.mp4", "loadVideo FAILED rc=0, /Videos/2.mp4",
+          "loadVideo All Videos Failed, Next Try In 10 Seconds"}},
+        {"slides", 5, 0, "Slides", "JPEG ",
+         {"/Slides/1.jpg", "/Slides/2.jpg", "loadSlide All Slides Failed, Next Try In 10 Seconds"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetPlayerState();
+        useProgramFolder();
+        fs::remove_all(folder + "/" + c.folderName);
+        fs::create_directories(folder + "/" + c.folderName);
+        fs::remove(ps.programLogPath);
+        fs::remove(ps.showLogPath);
+        configure(c.slides, c.videos);
+        const bool videos = c.videos != 0;
+        const std::string one = videos ? "1.mp4" : "1.jpg", two = videos ? "2.mp4" : "2.jpg";
+        addFiles(c.folderName, {one, two});
+        fillLists();
+        thread = TTimeThread{};
+        surface.calls.clear();
+        surface.state = ps_Closed;
+        surface.badPictures = {path(c.folderName, one), path(c.folderName, two)};
+        surface.badVideos = surface.badPictures;
+        ps.slideCountdown = 1;  // the first slide is due at the first pass
+
+        std::vector<int> attempts = walkNoting(8, 0, 0, 60, [&] { return surface.count(c.attemptCall); }, 4);
+        std::vector<std::string> log = programLogTexts();
+        std::vector<std::string> want{"Video Player Log"};
+        for (const std::string& line : c.expectedLog) {
+            size_t slash = line.find('/');
+            want.push_back(slash == std::string::npos ? line : line.substr(0, slash) + folder + line.substr(slash));
+        }
+        EXPECT_EQ(log, want);
+        ASSERT_GE(attempts.size(), 6u) << "tried again while failing";
+        EXPECT_EQ(std::vector<int>(attempts.begin(), attempts.begin() + 2), (std::vector<int>{0, 0}))
+            << "the first round tries each file";
+        std::vector<int> waits = gaps(std::vector<int>(attempts.begin() + 1, attempts.end()));
+        for (int wait : waits) EXPECT_EQ(wait, 10);
+
+        // The second file repaired: a later try shows it.
+        surface.badPictures.erase(path(c.folderName, two));
+        surface.badVideos = surface.badPictures;
+        walk(8, 1, 0, 30);
+        std::vector<std::string> names = showLogNames();
+        EXPECT_GE(std::count(names.begin(), names.end(), two), 1);
+    }
+}
+
+TEST_F(TimeThreadTest, AForcedEndGoesOnWithTheNewContentAndKeepsTheLiveSound) {
+    struct Case {
+        const char* label;
+        int slides, videos;
+        bool videoPlays;    // at the start hour
+        bool soundAfter;    // the live sound plays after the forced end
+        const char* next;   // what the show puts on the screen next
+    } cases[] = {
+        {"slides", 10, 0, false, true, "AS.jpg"},
+        {"slides, interval video playing", 10, 120, true, true, "AS.jpg"},
+        {"continuous video playing", 0, -1, true, false, "AV.mp4"},
+    };
+    addFiles("Slides", {"S.jpg"});
+    addFiles("AltSlides", {"AS.jpg"});
+    addFiles("Videos", {"V.mp4"});
+    addFiles("AltVideos", {"AV.mp4"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetPlayerState();
+        useProgramFolder();
+        configure(c.slides, c.videos);
+        ps.ALTERNATE_SHOW_START_HOUR = 22;
+        ps.ALTERNATE_SHOW_END_HOUR = 6;
+        ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE = 1;
+        fillLists();
+        thread = TTimeThread{};
+        surface.calls.clear();
+        surface.state = ps_Closed;
+        fs::remove(ps.showLogPath);
+        thread.beginShow();
+        walk(21, 59, 50, 5);
+        if (c.videoPlays && c.videos > 0) loadVideo();
+        walk(21, 59, 55, 5);
+        ASSERT_EQ(ps.eosFlag, c.videoPlays ? 0 : 1);
+
+        passAt(22, 0, 0);
+        EXPECT_EQ(ps.eosFlag, 1) << "the ended video lets the next one start";
+        EXPECT_EQ(surface.liveSoundOn(), c.soundAfter);
+        walk(22, 0, 0, 11);
+        EXPECT_EQ(showLogNames().back(), c.next);
+        EXPECT_EQ(surface.liveSoundOn(), c.soundAfter);
+        if (c.videos > 0) {
+            EXPECT_EQ(surface.count("OpenPlayer"), 1u) << "the next interval video waits its countdown";
+        }
+    }
+}
+
+TEST_F(TimeThreadTest, ACutVideoGivesTheLiveSoundAndTheSlidesBack) {
+    configure(10, 120, 1);
+    addFiles("Slides", {"A.jpg", "B.jpg"});
+    addFiles("Videos", {"long.mp4"});
+    fillLists();
+    thread.beginShow();
+    walk(10, 0, 0, 120);
+    ASSERT_EQ(ps.eosFlag, 0) << "the video started at 10:01:59";
+    EXPECT_FALSE(surface.liveSoundOn());
+    const std::string slideBefore = console.statusHistory[console.statusHistory.size() - 2];
+
+    walk(10, 2, 0, 61);
+    ASSERT_EQ(programLogTexts().back(), "TimeThread->CheckEndMovie Stopped Playback of " + path("Videos", "long.mp4"));
+    EXPECT_TRUE(surface.liveSoundOn());
+    EXPECT_EQ(console.caption[1], slideBefore) << "the slide's caption is back";
+
+    const size_t opens = surface.count("OpenPlayer");
+    const size_t names = showLogNames().size();
+    walk(10, 3, 1, 119);
+    EXPECT_EQ(surface.count("OpenPlayer"), opens) << "the next video a full interval after the cut";
+    EXPECT_GT(showLogNames().size(), names) << "slides in between";
+    EXPECT_TRUE(surface.liveSoundOn());
+    walk(10, 5, 0, 1);
+    EXPECT_EQ(surface.count("OpenPlayer"), opens + 1);
+}
