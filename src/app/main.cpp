@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     TApplication::setApplicationName("Video Player");
     TApplication::setQuitOnLastWindowClosed(false);
     installSeams(startUpSeams());
+    handleTerminationSignals();
 
     try {
         splash = new TSplashScreen;
@@ -56,9 +57,12 @@ int main(int argc, char** argv) {
     splash->repaint();
     TApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    if (beginOfJob() != 0) {
+    const int begun = beginOfJob();
+    // A service manager that stops the player during start-up gets the
+    // orderly end and success, whatever start-up had come to.
+    if (begun != 0 || ps.terminationRequested) {
         endOfJob();
-        return 1;
+        return ps.terminationRequested ? 0 : 1;
     }
 
     try {
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
         console->setDialogs(about, monitors, saveQuery);
         bool started = startTheProgram(*console, *display) == 0;
         if (splash) splash->hide();
-        if (started) {
+        if (started && !ps.terminationRequested) {
             console->show();
             TApplication::exec();
         }

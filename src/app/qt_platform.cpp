@@ -78,6 +78,8 @@ void showWithoutWaiting(int kind, const std::string& text) {
 }
 
 int qtMessageBox(int kind, const std::string& text) {
+    // The program is ending by a signal: nobody is to be asked anything.
+    if (ps.terminationRequested) return 0;
     if (ps.timeThreadRunning == 1) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [kind, text] { showWithoutWaiting(kind, text); }, Qt::QueuedConnection);

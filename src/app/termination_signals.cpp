@@ -1,16 +1,19 @@
 #include "termination_signals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/player_state.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
+std::function<void()> closeConsole;
 
 // Only async-signal-safe work here: hand the number to the event loop.
 void onSignal(int number) {
@@ -20,14 +23,20 @@ void onSignal(int number) {
 
 }  // namespace
 
-void closeOnTerminationSignals(std::function<void()> close) {
+void handleTerminationSignals() {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [close = std::move(close)] {
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
         unsigned char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1) {
             writeProgramLog(formatText("Close Requested By Signal %d", byte));
-            close();
+            ps.terminationRequested = 1;
+            if (closeConsole) {
+                closeConsole();
+            } else {
+                // A start-up box waiting in its own loop returns at once.
+                QCoreApplication::exit(0);
+            }
         }
     });
     struct sigaction action {};
@@ -37,3 +46,5 @@ void closeOnTerminationSignals(std::function<void()> close) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+
+void closeOnTerminationSignals(std::function<void()> close) { closeConsole = std::move(close); }

@@ -10,6 +10,7 @@ PlayerState ps;
 PlayerState::PlayerState()
     : logReady(0),
       stopRequested(0),
+      terminationRequested(0),
       programLogFailing(0),
       showLogFailing(0),
       timeThreadRunning(0),

@@ -71,6 +71,7 @@ struct PlayerState {
     int lockFile;  // open descriptor of the lock file, -1 for none
     SharedInt logReady;
     SharedInt stopRequested;
+    SharedInt terminationRequested;  // by SIGTERM or SIGINT
     int32_t windowsCreated;
     int32_t shutdownStarted;
     int32_t splashOpen;

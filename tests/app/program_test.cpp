@@ -67,3 +67,18 @@ TEST_F(ProgramTest, SecondInstanceLeavesTheRunningOneAlone) {
     EXPECT_EQ(log.back(), "EOJ");
     EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
 }
+
+// A service manager may stop the player while a start-up box waits for
+// someone who is not there: it still ends in order, and with success.
+TEST_F(ProgramTest, SigtermWhileAStartUpBoxWaitsEndsInOrder) {
+    ProgramRun run(TOVASHEL_BINARY, folder, false);
+    ASSERT_TRUE(waitFor(30000, [&] { return !findWindows("^Video Player$", run.pid()).empty(); }))
+        << "the box about the missing settings file";
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(15), 0);
+    EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
+    std::vector<std::string> log = logTexts();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Close Requested By Signal 15"), log.end());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "EOJ");
+}
