@@ -102,13 +102,12 @@ void checkEndMovie() {
     if (surface->GetPlayerState() <= ps_Paused) return;
     if (nowDateTime() - ps.movieDeadline.load() <= kMillisecondInDays) return;
     surface->Stop();
-    ps.eosFlag = 1;
-    ps.movieDeadline = 0.0;
     showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckEndMovie Stopped Playback");
     writeProgramLog(
         formatText("TimeThread->CheckEndMovie Stopped Playback of %s", surface->GetPlayerFileName().c_str()));
-    // A cut ends the show as the file's own end does: with slides the live
-    // sound, the slide caption and both countdowns come back, or a run of
-    // over-long videos would keep the sound off and the slides away for good.
+    // A cut ends the show as the file's own end does (eosFlag, deadline): with
+    // slides the live sound, the slide caption and both countdowns come back,
+    // or a run of over-long videos would keep the sound off and the slides
+    // away for good.
     VideoGrabber1PlayerEndOfStream();
 }

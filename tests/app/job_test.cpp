@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "app/job.h"
 #include "base/player_state.h"
 #include "support/core_fixture.h"
+#include "support/full_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -78,15 +77,11 @@ TEST_F(JobTest, FirstStartInAnEmptyFolderWritesTheSampleAndStops) {
 // Without the sample there is nothing to validate: the start ends on what
 // went wrong, not on a key said to be missing.
 TEST_F(JobTest, FirstStartWithoutRoomForTheSampleStopsOnThatFault) {
-    struct rlimit normal {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit full = normal;
-    full.rlim_cur = 1500;  // room for the log's lines, not for the sample
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    const int result = beginOfJob();
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &normal), 0);
-    std::signal(SIGXFSZ, previous);
+    int result = 0;
+    {
+        FullDisk disk(1500);  // room for the log's lines, not for the sample
+        result = beginOfJob();
+    }
 
     EXPECT_EQ(result, 1);
     const std::string set = folder + "/Tovashel.Set";

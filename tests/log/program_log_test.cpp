@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "base/player_state.h"
 #include "log/program_log.h"
 #include "support/core_fixture.h"
+#include "support/full_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -119,19 +118,12 @@ TEST_F(LogTest, LineCutShortByAFullDiskIsTakenBack) {
     writeShowLog("first.jpg");
     const std::string program = readFile(ps.programLogPath);
     const std::string show = readFile(ps.showLogPath);
-    struct rlimit normal {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
-    // Writing past the limit is refused like a full disk, not with a signal.
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit full = normal;
-    full.rlim_cur = program.size() + 10;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    writeProgramLog("a line longer than the room that is left");
-    full.rlim_cur = show.size() + 10;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    writeShowLog("a name longer than the room left.jpg");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &normal), 0);
-    std::signal(SIGXFSZ, previous);
+    {
+        FullDisk disk(program.size() + 10);
+        writeProgramLog("a line longer than the room that is left");
+        disk.leave(show.size() + 10);
+        writeShowLog("a name longer than the room left.jpg");
+    }
 
     EXPECT_EQ(readFile(ps.programLogPath), program);
     EXPECT_EQ(readFile(ps.showLogPath), show);
@@ -147,15 +139,10 @@ TEST_F(LogTest, LineCutShortByAFullDiskIsTakenBack) {
 
 // A new log whose header cannot be written is not left without it.
 TEST_F(LogTest, HeaderThatCannotBeWrittenLeavesNoFile) {
-    struct rlimit normal {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit full = normal;
-    full.rlim_cur = 5;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    writeProgramLog("no room");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &normal), 0);
-    std::signal(SIGXFSZ, previous);
+    {
+        FullDisk disk(5);
+        writeProgramLog("no room");
+    }
     EXPECT_FALSE(fs::exists(ps.programLogPath));
     EXPECT_EQ(boxes.size(), 1u);
     writeProgramLog("room");

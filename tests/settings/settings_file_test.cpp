@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <sys/resource.h>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "base/player_state.h"
@@ -12,6 +10,7 @@
 #include "settings/text_helpers.h"
 #include "settings/validation.h"
 #include "support/core_fixture.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -129,15 +128,11 @@ TEST_F(SettingsFileTest, SampleThatCannotBeCreatedIsReported) {
 // A disk that fills while the sample is written leaves no cut sample behind,
 // which the next start would read as a file with missing keys.
 TEST_F(SettingsFileTest, SampleCutShortByAFullDiskIsReportedAndRemoved) {
-    struct rlimit normal {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &normal), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit full = normal;
-    full.rlim_cur = 1000;  // room for the log's lines, not for the sample
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    const int result = writeSampleConfigFile();
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &normal), 0);
-    std::signal(SIGXFSZ, previous);
+    int result = 0;
+    {
+        FullDisk disk(1000);  // room for the log's lines, not for the sample
+        result = writeSampleConfigFile();
+    }
 
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(std::filesystem::exists(path()));
