@@ -3,6 +3,7 @@
 // Every call comes from the main thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 enum TPlayerState { ps_Closed = 0, ps_Stopped = 1, ps_Paused = 2, ps_Playing = 3 };
@@ -29,6 +30,11 @@ public:
     // Non-zero when the file is open and playing.
     virtual int OpenPlayer() = 0;
     virtual int GetPlayerState() = 0;
+    // How far the open file has come to the screen, in milliseconds: the end
+    // of the newest picture or sound handed to its sink (-1 before the
+    // first). It stands still when the file stops delivering, while the
+    // pipeline's own clock would go on.
+    virtual int64_t GetPlayerPosition() = 0;
     // The last file's path, still readable after Stop.
     virtual std::string GetPlayerFileName() = 0;
     // Non-zero when the capture device's sound plays through the renderer.

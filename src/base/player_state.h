@@ -91,6 +91,10 @@ struct PlayerState {
     SharedInt alternateActive;
     SharedInt eosFlag;
     std::atomic<double> movieDeadline;
+    // The playing video's last position seen by the stall check, and since
+    // when it has stood there (a date-time value). Main thread only.
+    std::atomic<int64_t> stallPosition;
+    std::atomic<double> stallSince;
     SharedInt reloadSlides;
     SharedInt reloadVideos;
     std::string savedSlideCaption;

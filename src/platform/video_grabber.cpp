@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,30 @@ struct TVideoGrabberPipeline {
     GstElement* playbin = nullptr;
     GstBus* bus = nullptr;
     guintptr windowHandle = 0;
+    // The end of the newest buffer that reached either sink, in nanoseconds;
+    // written from the streaming threads.
+    std::atomic<gint64> newestEnd{-1};
+
+    static GstPadProbeReturn sinkProbe(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+            gint64 end = gint64(GST_BUFFER_PTS(buffer));
+            if (GST_BUFFER_DURATION_IS_VALID(buffer)) end += gint64(GST_BUFFER_DURATION(buffer));
+            auto& newest = static_cast<TVideoGrabberPipeline*>(data)->newestEnd;
+            gint64 seen = newest.load();
+            while (end > seen && !newest.compare_exchange_weak(seen, end)) {
+            }
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    // Counts what reaches `sink`: a clock-driven position query would go on
+    // while a stalled file delivers nothing.
+    void watchSink(GstElement* sink) {
+        GstPad* pad = gst_element_get_static_pad(sink, "sink");
+        if (!pad) return;
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, sinkProbe, this, nullptr);
+        gst_object_unref(pad);
+    }
 
     static GstBusSyncReply syncHandler(GstBus*, GstMessage* message, gpointer data) {
         // The sink asks for its window from a streaming thread; the handle was
@@ -188,17 +213,21 @@ int TVideoGrabber::OpenPlayer() {
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     // A surface not yet laid out still needs a valid picture size.
     GstElement* sink = makeVideoSink(std::max(width(), 16), std::max(height(), 16));
-    if (!playbin || !sink) {
+    // The sink playbin would pick by itself, made here so it can be watched.
+    GstElement* audioSink = gst_element_factory_make("autoaudiosink", nullptr);
+    if (!playbin || !sink || !audioSink) {
         g_free(uri);
-        if (playbin) gst_object_unref(playbin);
-        if (sink) gst_object_unref(sink);
-        lastError_ = "GStreamer playbin or video sink missing";
+        for (GstElement* element : {playbin, sink, audioSink}) {
+            if (element) gst_object_unref(element);
+        }
+        lastError_ = "GStreamer playbin or its sinks missing";
         return 0;
     }
-    g_object_set(playbin, "uri", uri, "video-sink", sink, nullptr);
-    g_free(uri);
-
     pipeline_ = new TVideoGrabberPipeline;
+    pipeline_->watchSink(sink);
+    pipeline_->watchSink(audioSink);
+    g_object_set(playbin, "uri", uri, "video-sink", sink, "audio-sink", audioSink, nullptr);
+    g_free(uri);
     pipeline_->playbin = playbin;
     pipeline_->bus = gst_element_get_bus(playbin);
     pipeline_->windowHandle = static_cast<guintptr>(winId());
@@ -239,6 +268,12 @@ int TVideoGrabber::OpenPlayer() {
     gst_bus_add_watch(pipeline_->bus, TVideoGrabberPipeline::watch, this);
     state_ = ps_Playing;
     return -1;
+}
+
+int64_t TVideoGrabber::GetPlayerPosition() {
+    if (!pipeline_) return -1;
+    const gint64 end = pipeline_->newestEnd.load();
+    return end < 0 ? -1 : end / GST_MSECOND;
 }
 
 void TVideoGrabber::handleBusMessage(void* raw) {

@@ -50,6 +50,7 @@ public:
     // Ends playback and the live sound, without an end-of-stream event.
     void Stop() override;
     int GetPlayerState() override { return state_; }
+    int64_t GetPlayerPosition() override;
     QString LastErrorText() const { return lastError_; }
 
     // From the tags of the open file; empty when none were given.

@@ -74,6 +74,7 @@ bool TTimeThread::runPass(const LocalTime& now) {
 
     if (now.second != ps.lastSecond) {
         ps.lastSecond = now.second;
+        if (ps.VIDEO_SHOW != 0 && ps.eosFlag == 0) handOver(&TTimeThread::CheckStalledVideo);
         if (ps.reloadSlides) reloadSlideList();
         if (ps.reloadVideos) reloadVideoList();
         if (ps.SLIDE_SHOW > 0) {
@@ -265,6 +266,10 @@ void TTimeThread::ReloadVideoList() { findVideosOnDisk(); }
 
 void TTimeThread::CheckEndMovie() {
     if (!stopping()) checkEndMovie();
+}
+
+void TTimeThread::CheckStalledVideo() {
+    if (!stopping()) checkStalledVideo();
 }
 
 void TTimeThread::ForceShowEnd() {

@@ -36,6 +36,7 @@ public:
     void PlayNextVideo();
     void ReloadVideoList();
     void CheckEndMovie();
+    void CheckStalledVideo();
     // The forced show end at the switch to the alternate content.
     void ForceShowEnd();
 

@@ -1,6 +1,7 @@
 #include "schedule/video_presentation.h"
 
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "base/console_status.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr double kMillisecondInDays = 1.0 / 86400000.0;
+// No surface answers this: the stall check has not seen the playing file yet.
+constexpr int64_t kStallUnwatched = std::numeric_limits<int64_t>::min();
 
 double nowDateTime() { return encodeDateTime(currentClock().now()); }
 
@@ -76,6 +79,7 @@ void loadVideo() {
     countGoodStart(ps.videoFailStreak, ps.videoRetryWait);
     ps.eosFlag = 0;
     writeShowLog(entry.name);
+    ps.stallPosition = kStallUnwatched;
     if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = nowDateTime() + ps.MAX_MOVIE_TIME / 1440.0;
 }
 
@@ -109,5 +113,29 @@ void checkEndMovie() {
     // slides the live sound, the slide caption and both countdowns come back,
     // or a run of over-long videos would keep the sound off and the slides
     // away for good.
+    VideoGrabber1PlayerEndOfStream();
+}
+
+void checkStalledVideo() {
+    MediaSurface* surface = mediaSurface();
+    if (!surface) return;
+    // A paused video is not stalled; its wait starts again when it plays.
+    if (surface->GetPlayerState() != ps_Playing) {
+        ps.stallPosition = kStallUnwatched;
+        return;
+    }
+    const double now = nowDateTime();
+    const int64_t position = surface->GetPlayerPosition();
+    if (position != ps.stallPosition) {
+        ps.stallPosition = position;
+        ps.stallSince = now;
+        return;
+    }
+    // Half a millisecond below the bound absorbs the rounding of date-time values.
+    if (now - ps.stallSince.load() < (kStalledVideoSeconds * 1000.0 - 0.5) * kMillisecondInDays) return;
+    surface->Stop();
+    showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckStalledVideo Stopped Playback");
+    writeProgramLog(formatText("TimeThread->CheckStalledVideo Stopped Playback of %s, No Progress For %d Seconds",
+                               surface->GetPlayerFileName().c_str(), kStalledVideoSeconds));
     VideoGrabber1PlayerEndOfStream();
 }

@@ -9,6 +9,11 @@ void loadVideo();
 void VideoGrabber1PlayerEndOfStream();
 // Cuts a playing video whose deadline has passed by more than a millisecond.
 void checkEndMovie();
+// Ends, as the file's end would, a playing video whose position has stood
+// still for kStalledVideoSeconds: a hung decoder or a file that stops
+// delivering would otherwise freeze the screen until someone comes.
+constexpr int kStalledVideoSeconds = 10;
+void checkStalledVideo();
 // Stop, capture mode, rendering on, unmuted, no video device, start: the live
 // sound under the slides. Returns the surface's result (0 = no sound).
 int startLiveSound();

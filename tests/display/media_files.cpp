@@ -40,6 +40,7 @@ bool MediaFiles::make(std::string& message) {
     emptyFile = folder + "/empty.mp4";
     missingFile = folder + "/missing.mp4";
     namedPipe = folder + "/pipe.mp4";
+    freezingClip = folder + "/freezing.mkv";
     if (mkfifo(namedPipe.c_str(), 0644) != 0) {
         message = "mkfifo failed";
         return false;
@@ -50,6 +51,13 @@ bool MediaFiles::make(std::string& message) {
                                wideClip;
     if (std::system(ffmpeg.c_str()) != 0) {
         message = "ffmpeg failed: " + ffmpeg;
+        return false;
+    }
+    const std::string freezing = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=320x240:rate=25:duration=3 "
+                                 "-vf \"setpts='if(gte(N,25),PTS+3600/TB,PTS)'\" -fps_mode passthrough "
+                                 "-c:v libx264 -pix_fmt yuv420p " + freezingClip;
+    if (std::system(freezing.c_str()) != 0) {
+        message = "ffmpeg failed: " + freezing;
         return false;
     }
     // Noise keeps the frames large, so half the file ends well inside the clip.

@@ -16,6 +16,7 @@ struct MediaFiles {
     std::string emptyFile;      // zero bytes, .mp4
     std::string missingFile;
     std::string namedPipe;      // a FIFO named .mp4 that nobody writes to
+    std::string freezingClip;   // 1 s of red, then a frame an hour later: the picture freezes
 
     // Makes every file; false when a tool failed (the message says which).
     bool make(std::string& message);

@@ -177,6 +177,28 @@ TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {
     EXPECT_EQ(surface->GetPlayerFileName(), media.webmClip);
 }
 
+TEST_F(SurfaceTest, PositionFollowsWhatReachesTheScreenAndStandsWhenAFileFreezes) {
+    EXPECT_EQ(surface->GetPlayerPosition(), -1) << "nothing open";
+    ASSERT_EQ(open(media.webmClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerPosition() >= 0; }));
+    const int64_t early = surface->GetPlayerPosition();
+    EXPECT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerPosition() >= early + 500; }))
+        << "a playing clip moves on";
+
+    // The frame stamped an hour ahead reaches the sink, which waits for its
+    // time: nothing comes after it, while the pipeline's clock runs on.
+    ASSERT_EQ(open(media.freezingClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerPosition() >= 3600000; }))
+        << surface->GetPlayerPosition();
+    const int64_t frozen = surface->GetPlayerPosition();
+    processEventsFor(1500);
+    EXPECT_EQ(surface->GetPlayerPosition(), frozen);
+    EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
+    EXPECT_EQ(endEvents, 0);
+    surface->Stop();
+    EXPECT_EQ(surface->GetPlayerPosition(), -1);
+}
+
 TEST_F(SurfaceTest, ReopeningWhilePlayingRaisesNoEventForTheFirstFile) {
     ASSERT_EQ(open(media.webmClip), -1);
     ASSERT_EQ(open(media.wideClip), -1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/player_state.h"
 #include "schedule/show_fixture.h"
 #include "schedule/slide_presentation.h"
@@ -166,6 +168,60 @@ TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
             EXPECT_EQ(console.caption[1], "TimeThread->CheckEndMovie Stopped Playback");
             EXPECT_EQ(programLogTexts().back(), "TimeThread->CheckEndMovie Stopped Playback of /v/long.mp4");
             EXPECT_EQ(ps.movieDeadline.load(), 0.0);
+        }
+    }
+}
+
+TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
+    struct Step {
+        int second;
+        int64_t position;
+        int state;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int cutAt;  // the second whose check ends the video, or -1
+    } cases[] = {
+        {"still from the start", {{0, 500, ps_Playing}, {9, 500, ps_Playing}, {10, 500, ps_Playing}}, 10},
+        {"still nine seconds", {{0, 500, ps_Playing}, {9, 500, ps_Playing}}, -1},
+        {"moving", {{0, 0, ps_Playing}, {10, 1000, ps_Playing}, {20, 2000, ps_Playing}, {30, 3000, ps_Playing}}, -1},
+        {"progress restarts the wait",
+         {{0, 500, ps_Playing}, {9, 500, ps_Playing}, {10, 540, ps_Playing}, {19, 540, ps_Playing}, {20, 540, ps_Playing}},
+         20},
+        {"no picture yet", {{0, -1, ps_Playing}, {10, -1, ps_Playing}}, 10},
+        {"paused is not stalled", {{0, 500, ps_Paused}, {30, 500, ps_Paused}, {35, 500, ps_Playing}, {44, 500, ps_Playing}}, -1},
+        {"stopped", {{0, 500, ps_Stopped}, {30, 500, ps_Stopped}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(10, 30);
+        addFiles("Videos", {"frozen.mp4"});
+        fillLists();
+        clock.set(2026, 12, 13, 10, 0, 0);
+        loadVideo();
+        ASSERT_EQ(ps.eosFlag, 0);
+        ps.savedSlideCaption = "Showing Slide A.jpg";
+        surface.positionFrozen = true;
+        const size_t linesBefore = programLogTexts().size();
+        int cutAt = -1;
+        for (const Step& step : c.steps) {
+            surface.state = step.state;
+            surface.position = step.position;
+            clock.set(2026, 12, 13, 10, 0, step.second);
+            checkStalledVideo();
+            if (cutAt < 0 && ps.eosFlag == 1) cutAt = step.second;
+        }
+        EXPECT_EQ(cutAt, c.cutAt);
+        if (c.cutAt >= 0) {
+            EXPECT_EQ(console.caption[1], "Showing Slide A.jpg") << "the slides come back as after the file's end";
+            EXPECT_EQ(console.statusHistory.end()[-2], "TimeThread->CheckStalledVideo Stopped Playback");
+            EXPECT_EQ(programLogTexts().back(),
+                      "TimeThread->CheckStalledVideo Stopped Playback of " + path("Videos", "frozen.mp4") +
+                          ", No Progress For 10 Seconds");
+            EXPECT_TRUE(surface.liveSoundOn());
+        } else {
+            EXPECT_EQ(programLogTexts().size(), linesBefore);
         }
     }
 }

@@ -18,6 +18,10 @@ public:
     std::set<std::string> badVideos;    // full paths that do not open
     int state = ps_Closed;
     int audioResult = 1;
+    // What GetPlayerPosition answers; it moves on at each call unless frozen,
+    // as a playing file's does.
+    int64_t position = 0;
+    bool positionFrozen = false;
     std::string fileName;
 
     bool SetLogoFromBMPFile(const std::string& path) override { return logo("BMP " + path, path); }
@@ -45,6 +49,7 @@ public:
         return -1;
     }
     int GetPlayerState() override { return state; }
+    int64_t GetPlayerPosition() override { return positionFrozen ? position : position++; }
     std::string GetPlayerFileName() override { return fileName; }
     int StartAudioRendering() override {
         calls.push_back("StartAudioRendering");

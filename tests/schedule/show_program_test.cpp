@@ -121,6 +121,31 @@ TEST_F(ShowProgramTest, ContinuousVideosPlayBackToBackAndSkipAnUnplayableFile) {
     EXPECT_NE(programLog().find("TimeThread Finished\r\n"), std::string::npos);
 }
 
+TEST_F(ShowProgramTest, AVideoThatFreezesIsEndedAndTheNextOnePlays) {
+    settings(0, -1);
+    // One second of red, then a frame stamped an hour later: the sink waits
+    // for it with the red picture frozen on the screen.
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=640x360:rate=25:duration=3 "
+                           "-vf \"setpts='if(gte(N,25),PTS+3600/TB,PTS)'\" -fps_mode passthrough "
+                           "-c:v libx264 -pix_fmt yuv420p '" + folder + "/Videos/a-frozen.mkv'")
+                              .c_str()),
+              0);
+    greenVideo("b.mp4", 3);
+
+    ProgramRun player(TOVASHEL_BINARY, folder);
+    ASSERT_TRUE(waitFor(30000, [&] { return showLog().size() >= 2; })) << programLog();
+    EXPECT_TRUE(waitFor(4000, [&] { return isGreen(screenPixel(folder, kX, kY)); })) << "the next video is on the screen";
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+
+    std::vector<std::string> shown = showLog();
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2),
+              (std::vector<std::string>{"a-frozen.mkv", "b.mp4"}));
+    EXPECT_EQ(logCount("TimeThread->CheckStalledVideo Stopped Playback of " + folder +
+                       "/Videos/a-frozen.mkv, No Progress For 10 Seconds\r\n"),
+              1u);
+}
+
 TEST_F(ShowProgramTest, SlideThenIntervalVideoThenTheSlideAgain) {
     settings(5, 2);
     redSlide("red.jpg");

@@ -233,6 +233,22 @@ TEST_F(TimeThreadTest, MovieTimeIsCheckedAtEachMinuteChange) {
     EXPECT_EQ(programLogTexts().back(), "TimeThread->CheckEndMovie Stopped Playback of " + path("Videos", "long.mp4"));
 }
 
+TEST_F(TimeThreadTest, StalledContinuousVideoGivesWayToTheNext) {
+    configure(0, -1);
+    addFiles("Videos", {"a.mp4", "b.mp4"});
+    fillLists();
+    surface.positionFrozen = true;
+    walk(10, 0, 0, 10);
+    EXPECT_EQ(showLogNames(), std::vector<std::string>{"a.mp4"}) << "nine seconds still: a.mp4 plays on";
+    walk(10, 0, 10, 2);
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+    const auto lines = programLogTexts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "TimeThread->CheckStalledVideo Stopped Playback of " + path("Videos", "a.mp4") +
+                            ", No Progress For 10 Seconds"),
+              lines.end());
+}
+
 TEST_F(TimeThreadTest, StatusTextOf400CharactersIsDropped) {
     configure(0, 0);
     thread.SetStatus(std::string(399, 's').c_str(), clYellow);
