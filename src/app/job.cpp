@@ -1,5 +1,6 @@
 #include "job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 
 namespace {
 
+constexpr int kStartupDelaySliceMs = 1000;
 constexpr const char* kLockFileText = "Quil Software Systems, Inc.\r\nwww.quilsoftware.com\r\n";
 
 int failWithBox(const std::string& message) {
@@ -190,7 +192,11 @@ int beginOfJob() {
         ps.VIDEO_SHOW.load(), ps.USE_STANDARD_VIDEO_PLAYLIST, ps.USE_ALTERNATE_VIDEO_PLAYLIST,
         ps.ALTERNATE_SHOW_START_HOUR, ps.ALTERNATE_SHOW_END_HOUR));
 
-    if (ps.STARTUP_DELAY >= 0) sleepMs(ps.STARTUP_DELAY * 1000);
+    // In slices, so a service manager stopping the player during a long
+    // delay is answered within a second instead of after the delay.
+    for (int left = ps.STARTUP_DELAY * 1000; left > 0 && !ps.terminationRequested; left -= kStartupDelaySliceMs) {
+        sleepMs(std::min(left, kStartupDelaySliceMs));
+    }
     if (ps.VIDEO_SHOW > 0) ps.VIDEO_SHOW = ps.VIDEO_SHOW * 60;
     return listsFound ? 0 : 1;
 }

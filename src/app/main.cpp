@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     // A service manager that stops the player during start-up gets the
     // orderly end and success, whatever start-up had come to.
     if (begun != 0 || ps.terminationRequested) {
+        // A signal that came while start-up kept the event loop away still
+        // gets its log line.
+        TApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         endOfJob();
         return ps.terminationRequested ? 0 : 1;
     }

@@ -19,6 +19,9 @@ std::function<void()> closeConsole;
 void onSignal(int number) {
     unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+    // A lock-free atomic store is safe here, and lets start-up's waits that
+    // keep the event loop from running see the request at once.
+    ps.terminationRequested = 1;
 }
 
 }  // namespace

@@ -101,9 +101,22 @@ TEST_F(JobTest, SecondStartReadsTheSettingsAndGoesOn) {
     EXPECT_TRUE(boxes.empty()) << boxes[0].text;
     EXPECT_EQ(programLogTexts().back(),
               "Startup Slides=0, SSL=0, ASL=0, Videos=0, SVL=0, AVL=0, Alt Time Start=-1 End=-1");
-    EXPECT_EQ(sleeps, std::vector<int>{3000});
+    EXPECT_EQ(sleeps, (std::vector<int>{1000, 1000, 1000})) << "STARTUP_DELAY=3 in slices";
     EXPECT_STREQ(ps.SITE_ID_STRING, "Lobby 1");
     EXPECT_EQ(ps.stopRequested, 0);
+}
+
+TEST_F(JobTest, TerminationDuringTheStartupDelayCutsItShort) {
+    writeFile(folder + "/Tovashel.Set", kRunnableSettings);
+    changeSeams([&](Seams& seams) {
+        seams.sleep = [&](int ms) {
+            sleeps.push_back(ms);
+            ps.terminationRequested = 1;
+        };
+    });
+    beginOfJob();
+    EXPECT_EQ(sleeps, std::vector<int>{1000});
+    endOfJob();
 }
 
 TEST_F(JobTest, StaleLockFileIsTakenOver) {

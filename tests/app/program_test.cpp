@@ -82,3 +82,20 @@ TEST_F(ProgramTest, SigtermWhileAStartUpBoxWaitsEndsInOrder) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "EOJ");
 }
+
+TEST_F(ProgramTest, SigtermDuringTheStartupDelayEndsInOrder) {
+    writeSettings({{"STARTUP_DELAY", "99"}, {"SLIDE_SHOW", "5"}});
+    writeFile(folder + "/Slides/a.bmp", "");
+    ProgramRun run(TOVASHEL_BINARY, folder, false);
+    ASSERT_TRUE(waitFor(30000, [&] {
+        std::vector<std::string> log = logTexts();
+        return !log.empty() && log.back().rfind("Startup Slides=", 0) == 0;
+    })) << readFile(folder + "/Logs/Tovashel.Log");
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(15), 0);
+    EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
+    std::vector<std::string> log = logTexts();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Close Requested By Signal 15"), log.end());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "EOJ");
+}
