@@ -89,7 +89,7 @@ TEST_F(CatalogueStartTest, EnabledButEmptyListEndsWithOneAfterTheWholeStep) {
               "Startup Slides=10, SSL=0, ASL=1, Videos=5, SVL=0, AVL=0, Alt Time Start=-1 End=-1");
     // The rest of the step still ran: delay, minutes into seconds, and the
     // folder search of the standard content.
-    EXPECT_EQ(sleeps, std::vector<int>{3000});
+    EXPECT_EQ(sleeps, (std::vector<int>{1000, 1000, 1000})) << "the start-up delay";
     EXPECT_EQ(ps.VIDEO_SHOW, 300);
     EXPECT_EQ(ps.slideCount, 1);
     EXPECT_STREQ(ps.slideList[0].name, "a.jpg");
@@ -150,5 +150,5 @@ TEST_F(CatalogueStartTest, ListsWithContentFillTheStandardContentAndStartUpGoesO
     ASSERT_EQ(ps.slideCount, 2);
     EXPECT_STREQ(ps.slideList[0].name, "b.bmp");
     EXPECT_STREQ(ps.slideList[1].name, "a.jpg");
-    EXPECT_EQ(sleeps, std::vector<int>{3000});
+    EXPECT_EQ(sleeps, (std::vector<int>{1000, 1000, 1000})) << "the start-up delay";
 }
