@@ -29,6 +29,9 @@ public:
     virtual void SetMuteAudioRendering(bool muted) = 0;
     // Non-zero when the file is open and playing.
     virtual int OpenPlayer() = 0;
+    // A hint: `path` is likely the next file to open. The surface may get it
+    // ready meanwhile, so that item follows this one without a pause.
+    virtual void Prepare(const std::string& path) = 0;
     virtual int GetPlayerState() = 0;
     // How far the open file has come to the screen, in milliseconds: the end
     // of the newest picture or sound handed to its sink (-1 before the

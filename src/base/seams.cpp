@@ -1,6 +1,7 @@
 #include "base/seams.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,10 @@ T member(T Seams::*field) {
     std::lock_guard<std::mutex> guard(seamMutex);
     return installed.*field;
 }
+
+std::mutex wakeMutex;
+std::condition_variable wakeCondition;
+bool wakeRequested = false;
 
 void startDetached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
@@ -64,6 +69,25 @@ void sleepMs(int milliseconds) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void sleepUntilWoken(int milliseconds) {
+    if (auto sleep = member(&Seams::sleep)) {
+        sleep(milliseconds);
+    } else {
+        std::unique_lock<std::mutex> lock(wakeMutex);
+        wakeCondition.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return wakeRequested; });
+    }
+    std::lock_guard<std::mutex> lock(wakeMutex);
+    wakeRequested = false;
+}
+
+void wakeTimeThread() {
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        wakeRequested = true;
+    }
+    wakeCondition.notify_all();
 }
 
 void startTimeThreadBody(std::function<void()> body) {

@@ -63,6 +63,11 @@ int runOnMainThread(const std::function<void()>& step);
 
 // Sleeps the calling thread. Tests replace it to keep start-up and shutdown quick.
 void sleepMs(int milliseconds);
+// The time thread's wait between passes: as sleepMs, but wakeTimeThread ends
+// it early, so an item that ended is followed at once rather than at the
+// next pass.
+void sleepUntilWoken(int milliseconds);
+void wakeTimeThread();
 
 // Runs a worker thread's body through the installed starter.
 void startTimeThreadBody(std::function<void()> body);

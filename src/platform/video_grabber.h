@@ -1,8 +1,10 @@
 // TVideoGrabber: the media surface of the display window, as the show sees it
 // through MediaSurface. Still pictures are drawn by Qt as a centred logo;
-// files play through GStreamer into the widget's own native window. Four
-// files know GStreamer: video_grabber.cpp and the live sound's
-// audio_pass_through.cpp, audio_pipeline.cpp and audio_devices.cpp.
+// files play through GStreamer (video_pipeline.*) into frames this widget
+// paints, so whatever is on the screen stays until the next picture replaces
+// it. Five files know GStreamer: video_grabber.cpp, video_pipeline.cpp and
+// the live sound's audio_pass_through.cpp, audio_pipeline.cpp and
+// audio_devices.cpp.
 #pragma once
 
 #include <QImage>
@@ -10,12 +12,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/media_surface.h"
 #include "platform/audio_pass_through.h"
-
-struct TVideoGrabberPipeline;
+#include "platform/video_pipeline.h"
 
 class TVideoGrabber : public QWidget, public MediaSurface {
     Q_OBJECT
@@ -46,7 +48,12 @@ public:
     std::string GetPlayerFileName() override { return fileName_; }
     // Non-zero (-1) when the file prerolled and now plays; 0 when it failed or
     // did not preroll within kOpenTimeLimitMs. LastErrorText tells why.
+    // A file prepared by Prepare starts at once.
     int OpenPlayer() override;
+    // Prerolls `path` beside the playing file, paused, so opening it next
+    // costs no decoding; one at a time, replaced by the next hint.
+    void Prepare(const std::string& path) override;
+    std::string PreparedFileName() const { return prepared_ ? prepared_->path() : std::string(); }
     // Ends playback and the live sound, without an end-of-stream event.
     void Stop() override;
     int GetPlayerState() override { return state_; }
@@ -82,10 +89,12 @@ protected:
 
 private:
     bool loadLogo(const std::string& path, const char* format);
+    static bool isPlayableFile(const std::string& path, QString& error);
+    std::unique_ptr<VideoPipeline> makePipeline(const std::string& path, QString& error);
+    void showNewFrame(unsigned generation);
     void teardown();
+    void handleEnd(bool error, const QString& text);
     void endOfStream(unsigned generation);
-    void handleBusMessage(void* message);
-    friend struct TVideoGrabberPipeline;
 
     QImage logo_;
     bool logoDisplayed_ = false;
@@ -100,6 +109,9 @@ private:
     bool eosRaised_ = false;
     // Tells a queued end-of-stream apart from one of a file already stopped.
     unsigned generation_ = 0;
-    TVideoGrabberPipeline* pipeline_ = nullptr;
+    std::unique_ptr<VideoPipeline> pipeline_;
+    std::unique_ptr<VideoPipeline> prepared_;
+    // The newest frame of the playing file, or the last one of a file ended.
+    QImage frame_;
     AudioPassThrough audio_;
 };

@@ -15,6 +15,14 @@ int nextInCycle(ContentEntry* list, int count) {
     return -1;
 }
 
+int peekNextInCycle(const ContentEntry* list, int count) {
+    for (int j = 0; j < count; ++j) {
+        if (list[j].played == 0) return j;
+    }
+    // A new round starts at the top.
+    return count > 0 ? 0 : -1;
+}
+
 FailedStart countFailedStart(std::atomic<int32_t>& streak, std::atomic<int32_t>& retryWait, int count) {
     const int32_t failures = streak + 1;
     streak = failures;

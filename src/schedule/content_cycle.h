@@ -9,6 +9,9 @@ struct ContentEntry;
 
 // Index of the entry to show next, marked played; -1 for an empty list.
 int nextInCycle(ContentEntry* list, int count);
+// The entry nextInCycle would give now, without marking anything; -1 for an
+// empty list.
+int peekNextInCycle(const ContentEntry* list, int count);
 
 // Second changes a show lets pass before it tries again once every entry of
 // its list has failed in a row: a folder of broken files costs one try in ten

@@ -44,7 +44,7 @@ void TTimeThread::Execute() {
         beginShow();
         while (runPass(currentClock().now())) {
             firstPass = 0;
-            sleepMs(250);
+            sleepUntilWoken(250);
         }
     }
     writeProgramLog("TimeThread Finished");

@@ -79,6 +79,12 @@ void loadVideo() {
     countGoodStart(ps.videoFailStreak, ps.videoRetryWait);
     ps.eosFlag = 0;
     writeShowLog(entry.name);
+    // Continuous videos follow each other at once: the surface gets the next
+    // one ready while this one plays.
+    if (ps.VIDEO_SHOW < 0) {
+        const int next = peekNextInCycle(ps.videoList, ps.videoCount);
+        if (next >= 0) surface->Prepare(ps.videoList[next].path);
+    }
     ps.stallPosition = kStallUnwatched;
     if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = nowDateTime() + ps.MAX_MOVIE_TIME / 1440.0;
 }
@@ -97,6 +103,8 @@ void VideoGrabber1PlayerEndOfStream() {
     }
     ps.eosFlag = 1;
     ps.movieDeadline = 0.0;
+    // The next item is due now, not at the time thread's next pass.
+    wakeTimeThread();
 }
 
 void checkEndMovie() {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "base/player_state.h"
+#include "base/seams.h"
 
 // The state must hold its load-time values before main runs; a fresh process
 // shows them, since no test below changes anything before the first check.
@@ -127,4 +131,25 @@ TEST(CopyText, RefusesTextThatDoesNotFit) {
     EXPECT_STREQ(buffer, "abcd");
     EXPECT_FALSE(copyText(buffer, "abcde"));
     EXPECT_STREQ(buffer, "");
+}
+
+// The time thread's wait ends when an item ends, so the next one follows at
+// once; without the wake this test would wait out the whole minute.
+TEST(TimeThreadWake, AWakeEndsTheWaitBetweenPassesAndIsUsedUp) {
+    installSeams({});
+    std::atomic<int> wokenAfter{0};
+    std::thread waiter([&] {
+        sleepUntilWoken(60000);
+        wokenAfter = 1;
+    });
+    wakeTimeThread();
+    waiter.join();
+    EXPECT_EQ(wokenAfter, 1);
+
+    // A wake given before the wait is not lost, and is used up by it.
+    wakeTimeThread();
+    sleepUntilWoken(60000);
+    const auto start = std::chrono::steady_clock::now();
+    sleepUntilWoken(50);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50)) << "no wake was left";
 }

@@ -34,6 +34,7 @@ bool MediaFiles::make(std::string& message) {
     folder = pattern;
     wideClip = folder + "/wide.mp4";
     webmClip = folder + "/clip.webm";
+    blueClip = folder + "/blue.mp4";
     truncatedWebm = folder + "/truncated.webm";
     truncatedMp4 = folder + "/truncated.mp4";
     randomBytes = folder + "/random.mp4";
@@ -51,6 +52,12 @@ bool MediaFiles::make(std::string& message) {
                                wideClip;
     if (std::system(ffmpeg.c_str()) != 0) {
         message = "ffmpeg failed: " + ffmpeg;
+        return false;
+    }
+    const std::string blue = "ffmpeg -loglevel error -y -f lavfi -i color=c=blue:size=1280x720:rate=25:duration=2 "
+                             "-c:v libx264 -pix_fmt yuv420p " + blueClip;
+    if (std::system(blue.c_str()) != 0) {
+        message = "ffmpeg failed: " + blue;
         return false;
     }
     const std::string freezing = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=320x240:rate=25:duration=3 "

@@ -9,7 +9,8 @@
 struct MediaFiles {
     std::string folder;
     std::string wideClip;       // 640x180 red H.264 + AAC, 2 s
-    std::string webmClip;       // 320x240 red VP8, 3 s
+    std::string webmClip;       // 320x240 snow VP8, 3 s
+    std::string blueClip;       // 1280x720 blue H.264, 2 s, no sound
     std::string truncatedWebm;  // its first half: plays, then breaks off
     std::string truncatedMp4;   // the wide clip without its index
     std::string randomBytes;    // .mp4 of random bytes

@@ -157,6 +157,40 @@ TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
 }
 
+// What was on the screen stays until the next picture is there: no black
+// between a video and what follows it.
+TEST_F(SurfaceTest, TheLastFrameStaysAfterTheEndUntilTheNextPicture) {
+    surface->SetLogoDisplayed(false);
+    ASSERT_EQ(open(media.blueClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
+    ASSERT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
+    processEventsFor(300);
+    EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
+    EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue)) << "the last frame, not black";
+
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("after.bmp", {100, 80}, Qt::green, "BMP")));
+    surface->SetLogoDisplayed(true);
+    EXPECT_TRUE(near(waitForPixel(360, 285, Qt::green), Qt::green)) << "the next picture replaces it";
+    EXPECT_TRUE(near(takeScreenShot().pixelColor(20, 20), Qt::black)) << "around the logo";
+}
+
+TEST_F(SurfaceTest, APreparedFileIsOnTheScreenWhenOpenReturnsAndAWrongGuessStillOpens) {
+    surface->SetLogoDisplayed(false);
+    surface->Prepare(media.blueClip);
+    EXPECT_EQ(surface->PreparedFileName(), media.blueClip);
+    ASSERT_EQ(open(media.wideClip), -1) << "a wrong guess: " << surface->LastErrorText().toStdString();
+    EXPECT_EQ(surface->PreparedFileName(), "") << "dropped";
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
+
+    surface->Prepare(media.blueClip);
+    processEventsFor(500);
+    ASSERT_EQ(open(media.blueClip), -1) << surface->LastErrorText().toStdString();
+    EXPECT_EQ(surface->PreparedFileName(), "") << "taken";
+    // No event has run since the open: the first frame was painted by it.
+    EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue));
+    surface->Stop();
+}
+
 TEST_F(SurfaceTest, VideoNamedInLatinOnePlays) {
     std::string named = media.folder + "/vid\xe9o.webm";
     fs::copy_file(media.webmClip, named, fs::copy_options::overwrite_existing);

@@ -225,3 +225,26 @@ TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
         }
     }
 }
+
+TEST_F(PresentationTest, ContinuousVideosPrepareTheNextOfTheRound) {
+    struct Case {
+        int videoShow;
+        std::vector<std::string> prepared;  // after each of three starts
+    } cases[] = {
+        {-1, {"b.mp4", "a.mp4", "b.mp4"}},
+        {2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.videoShow);
+        configure(0, c.videoShow);
+        addFiles("Videos", {"a.mp4", "b.mp4"});
+        fillLists();
+        surface.calls.clear();
+        for (int i = 0; i < 3; ++i) loadVideo();
+        std::vector<std::string> prepared;
+        for (const std::string& call : surface.calls) {
+            if (call.rfind("Prepare ", 0) == 0) prepared.push_back(call.substr(call.rfind('/') + 1));
+        }
+        EXPECT_EQ(prepared, c.prepared);
+    }
+}

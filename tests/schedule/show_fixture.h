@@ -48,6 +48,7 @@ public:
         state = ps_Playing;
         return -1;
     }
+    void Prepare(const std::string& path) override { calls.push_back("Prepare " + path); }
     int GetPlayerState() override { return state; }
     int64_t GetPlayerPosition() override { return positionFrozen ? position : position++; }
     std::string GetPlayerFileName() override { return fileName; }
