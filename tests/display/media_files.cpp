@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,44 +28,31 @@ bool copyHead(const std::string& from, const std::string& to, long bytes) {
     return bool(out);
 }
 
-bool MediaFiles::make(std::string& message) {
-    char pattern[] = "/tmp/tovashel-media-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        message = "mkdtemp failed";
-        return false;
-    }
-    folder = pattern;
-    wideClip = folder + "/wide.mp4";
-    webmClip = folder + "/clip.webm";
-    blueClip = folder + "/blue.mp4";
-    truncatedWebm = folder + "/truncated.webm";
-    truncatedMp4 = folder + "/truncated.mp4";
-    randomBytes = folder + "/random.mp4";
-    emptyFile = folder + "/empty.mp4";
-    missingFile = folder + "/missing.mp4";
-    namedPipe = folder + "/pipe.mp4";
-    freezingClip = folder + "/freezing.mkv";
-    if (mkfifo(namedPipe.c_str(), 0644) != 0) {
-        message = "mkfifo failed";
-        return false;
-    }
+namespace {
 
+// The clips take seconds to encode and every test runs in a process of its
+// own: they are made once into a cache shared by all test processes (under a
+// lock, for tests side by side), and only the files a test writes go into
+// its private folder. Bump the name when a clip changes.
+const char* const kClipCache = "/tmp/tovashel-test-clips-2";
+
+bool makeClips(MediaFiles& m, std::string& message) {
     const std::string ffmpeg = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=640x180:rate=30:duration=2 "
                                "-f lavfi -i sine=duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " +
-                               wideClip;
+                               m.wideClip;
     if (std::system(ffmpeg.c_str()) != 0) {
         message = "ffmpeg failed: " + ffmpeg;
         return false;
     }
     const std::string blue = "ffmpeg -loglevel error -y -f lavfi -i color=c=blue:size=1280x720:rate=25:duration=2 "
-                             "-c:v libx264 -pix_fmt yuv420p " + blueClip;
+                             "-c:v libx264 -pix_fmt yuv420p " + m.blueClip;
     if (std::system(blue.c_str()) != 0) {
         message = "ffmpeg failed: " + blue;
         return false;
     }
     const std::string freezing = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=320x240:rate=25:duration=3 "
                                  "-vf \"setpts='if(gte(N,25),PTS+3600/TB,PTS)'\" -fps_mode passthrough "
-                                 "-c:v libx264 -pix_fmt yuv420p " + freezingClip;
+                                 "-c:v libx264 -pix_fmt yuv420p " + m.freezingClip;
     if (std::system(freezing.c_str()) != 0) {
         message = "ffmpeg failed: " + freezing;
         return false;
@@ -70,19 +60,60 @@ bool MediaFiles::make(std::string& message) {
     // Noise keeps the frames large, so half the file ends well inside the clip.
     const std::string gst = "gst-launch-1.0 -q videotestsrc pattern=snow num-buffers=90 ! "
                             "video/x-raw,width=320,height=240,framerate=30/1 ! vp8enc deadline=1 ! webmmux ! "
-                            "filesink location=" + webmClip;
+                            "filesink location=" + m.webmClip;
     if (std::system(gst.c_str()) != 0) {
         message = "gst-launch failed: " + gst;
         return false;
     }
-    copyHead(webmClip, truncatedWebm, long(fs::file_size(webmClip) / 2));
-    copyHead(wideClip, truncatedMp4, long(fs::file_size(wideClip) / 2));
+    copyHead(m.webmClip, m.truncatedWebm, long(fs::file_size(m.webmClip) / 2));
+    copyHead(m.wideClip, m.truncatedMp4, long(fs::file_size(m.wideClip) / 2));
     std::mt19937 random(4);
-    std::ofstream noise(randomBytes, std::ios::binary);
+    std::ofstream noise(m.randomBytes, std::ios::binary);
     for (int i = 0; i < 100000; ++i) noise.put(char(random()));
     noise.close();
-    std::ofstream(emptyFile, std::ios::binary).close();
+    std::ofstream(m.emptyFile, std::ios::binary).close();
     return true;
+}
+
+}  // namespace
+
+bool MediaFiles::make(std::string& message) {
+    char pattern[] = "/tmp/tovashel-media-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        message = "mkdtemp failed";
+        return false;
+    }
+    folder = pattern;
+    missingFile = folder + "/missing.mp4";
+    namedPipe = folder + "/pipe.mp4";
+    if (mkfifo(namedPipe.c_str(), 0644) != 0) {
+        message = "mkfifo failed";
+        return false;
+    }
+    const std::string cache = kClipCache;
+    wideClip = cache + "/wide.mp4";
+    webmClip = cache + "/clip.webm";
+    blueClip = cache + "/blue.mp4";
+    truncatedWebm = cache + "/truncated.webm";
+    truncatedMp4 = cache + "/truncated.mp4";
+    randomBytes = cache + "/random.mp4";
+    emptyFile = cache + "/empty.mp4";
+    freezingClip = cache + "/freezing.mkv";
+
+    fs::create_directories(cache);
+    const int lock = ::open((cache + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+        message = "cannot lock the clip cache";
+        if (lock >= 0) ::close(lock);
+        return false;
+    }
+    bool made = fs::exists(cache + "/complete");
+    if (!made) {
+        made = makeClips(*this, message);
+        if (made) std::ofstream(cache + "/complete").close();
+    }
+    ::close(lock);
+    return made;
 }
 
 void MediaFiles::remove() {
