@@ -3,8 +3,13 @@
 // (a) the gap between two continuous videos: from the end-of-stream event of
 //     one to the first frame of the next, through the real time thread and
 //     its hand-over; peer: gst-play-1.0 playing the same two files as a playlist.
+// (c) OpenPlayer of a 1920x1080 H.264 file not prepared ahead, to its first
+//     frame painted; peer: a bare playbin to that file prerolled into a
+//     fakesink in the same process.
 // (b) a slide's delay: from the time thread's due second to the 1920x1080
 //     JPEG painted on the surface; peer: decoding the file with gst-launch jpegdec.
+#include <gst/gst.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -150,6 +155,39 @@ int main(int argc, char** argv) {
     std::printf("(b) 1920x1080 JPEG slide, due second to painted: %.1f ms median of %zu\n", median(delays),
                 delays.size());
     std::printf("    peer gst-launch-1.0 jpegdec ! fakesink (own process): %.1f ms\n", median(decode));
+    // (c) an open from cold, as for the first or an interval video.
+    const std::string hd = dir + "/hd.mp4";
+    wallOf("ffmpeg -loglevel error -y -f lavfi -i testsrc2=duration=3:size=1920x1080:rate=30 -c:v libx264 "
+           "-pix_fmt yuv420p " + hd);
+    grabber->OnPlayerEndOfStream = nullptr;
+    std::vector<double> opens, bare;
+    for (int i = 0; i < 9; ++i) {
+        grabber->Stop();
+        spin(100);
+        grabber->SetPlayerFileName(hd);
+        QElapsedTimer timer;
+        timer.start();
+        grabber->OpenPlayer();
+        opens.push_back(timer.nsecsElapsed() / 1e6);
+        spin(100);
+
+        gchar* uri = gst_filename_to_uri(hd.c_str(), nullptr);
+        GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+        g_object_set(playbin, "uri", uri, "video-sink", gst_element_factory_make("fakesink", nullptr), "audio-sink",
+                     gst_element_factory_make("fakesink", nullptr), nullptr);
+        g_free(uri);
+        timer.restart();
+        gst_element_set_state(playbin, GST_STATE_PAUSED);
+        gst_element_get_state(playbin, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+        bare.push_back(timer.nsecsElapsed() / 1e6);
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(playbin);
+    }
+    grabber->Stop();
+    std::printf("(c) OpenPlayer of a 1920x1080 H.264 file, not prepared, to its first frame painted: %.0f ms median of %zu\n",
+                median(opens), opens.size());
+    std::printf("    peer bare playbin prerolled into fakesink, same process: %.0f ms\n", median(bare));
+
     installSeams(Seams{});
     std::filesystem::remove_all(dir);
     return 0;
