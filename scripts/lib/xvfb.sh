@@ -1,12 +1,13 @@
 # Starts a private Xvfb and exports DISPLAY; stop_xvfb ends it by its PID.
 # Sourced by the test and demo scripts. Xvfb picks a free display number
 # itself (-displayfd), so runs side by side never collide.
+#   start_xvfb [WIDTHxHEIGHTxDEPTH]    (1280x1024x24 unless given)
 
 xvfb_pid=
 start_xvfb() {
-  local number_file
+  local number_file screen=${1:-1280x1024x24}
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 200); do
     if [ -s "$number_file" ]; then

@@ -1,0 +1,157 @@
+// What a viewer sees when the real binary goes from one item to the next: a
+// pixel in the middle of the picture, read every two milliseconds, is never
+// black between two videos played back to back, nor between a slide and an
+// interval video, either way. Timings are bench/bench_seamless.sh's business;
+// here one black sample is a fault.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pixel_watch.h"
+#include "support/core_fixture.h"
+#include "support/program_run.h"
+
+namespace {
+
+struct Item {
+    const char* name;
+    int r, g, b;
+};
+
+// H.264 and JPEG round solid colours a little: each channel within 80.
+const Item kItems[] = {{"red video", 255, 0, 0}, {"blue video", 0, 0, 255}, {"yellow slide", 255, 255, 0}};
+
+const Item* itemOf(const PixelSample& s) {
+    for (const Item& item : kItems) {
+        if (std::abs(s.r - item.r) <= 80 && std::abs(s.g - item.g) <= 80 && std::abs(s.b - item.b) <= 80) return &item;
+    }
+    return nullptr;
+}
+
+bool isBlack(const PixelSample& s) { return s.r < 64 && s.g < 64 && s.b < 64; }
+
+struct Change {
+    std::string from, to;
+    double at = 0;       // seconds into the watch
+    double blackMs = -1;  // how long the pixel was black before `to` came; -1 when never
+};
+
+// The changes from one item to another; black while the screen still shows
+// nothing of the show, or between two showings of the same item, is none.
+std::vector<Change> itemChanges(const std::vector<PixelSample>& samples) {
+    std::vector<Change> found;
+    const Item* current = nullptr;
+    double blackSince = -1;
+    for (const PixelSample& s : samples) {
+        if (const Item* item = itemOf(s)) {
+            if (current && item != current) {
+                found.push_back({current->name, item->name, s.seconds,
+                                 blackSince < 0 ? -1 : (s.seconds - blackSince) * 1000});
+            }
+            current = item;
+            blackSince = -1;
+        } else if (current && blackSince < 0 && isBlack(s)) {
+            blackSince = s.seconds;
+        }
+    }
+    return found;
+}
+
+std::string describe(const std::vector<PixelSample>& samples) {
+    std::ostringstream text;
+    text << "colour changes at the pixel:";
+    for (const PixelSample& s : samples) text << "\n  " << s.seconds << " s  " << s.r << "," << s.g << "," << s.b;
+    return text.str();
+}
+
+class SeamlessProgramTest : public CoreTest {
+protected:
+    void settings(int slideShow, int videoShowMinutes) {
+        std::string text;
+        for (const char* line :
+             {"SITE_ID_STRING=Seamless_Test", "DEBUG_LOGGING=N", "ENABLE_SHOW_LOGGING=Y", "START_MINIMIZED=N",
+              "STARTUP_DELAY=0", "AUTO_TRANSFER_MODE=0", "DISPLAY_ON_MONITOR=0", "DISPLAY_BORDER_TOP_BOTTOM=0",
+              "DISPLAY_BORDER_LEFT_RIGHT=0", "USE_STANDARD_SLIDE_PLAYLIST=N", "USE_ALTERNATE_SLIDE_PLAYLIST=N",
+              "USE_STANDARD_VIDEO_PLAYLIST=N", "USE_ALTERNATE_VIDEO_PLAYLIST=N", "MAX_MOVIE_TIME=0",
+              "ALTERNATE_SHOW_START_HOUR=-1", "ALTERNATE_SHOW_END_HOUR=-1",
+              "USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N", "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N"}) {
+            text += std::string(line) + "\r\n";
+        }
+        text += "SLIDE_SHOW=" + std::to_string(slideShow) + "\r\n";
+        text += "VIDEO_SHOW=" + std::to_string(videoShowMinutes) + "\r\n";
+        writeFile(folder + "/Tovashel.Set", text);
+    }
+
+    void video(const std::string& name, const std::string& colour) {
+        std::string command = "mkdir -p '" + folder + "/Videos' && ffmpeg -loglevel error -y -f lavfi -i color=c=" +
+                              colour + ":size=640x360:rate=30:duration=3 -c:v libx264 -pix_fmt yuv420p '" + folder +
+                              "/Videos/" + name + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    void slide(const std::string& name, const std::string& colour) {
+        std::string command = "mkdir -p '" + folder + "/Slides' && /usr/bin/convert -size 1280x720 xc:" + colour +
+                              " '" + folder + "/Slides/" + name + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    size_t showLogEntries() const {
+        std::ifstream log(folder + "/Logs/VidShows.Log");
+        size_t lines = 0;
+        for (std::string line; std::getline(log, line);) ++lines;
+        return lines > 0 ? lines - 1 : 0;  // after its heading
+    }
+
+    // Runs the player until the pixel has gone through `expected` changes of
+    // item, then checks that none of them passed through black.
+    void expectChangesWithoutBlack(const std::vector<std::pair<std::string, std::string>>& expected,
+                                   int timeoutSeconds) {
+        ProgramRun player(TOVASHEL_BINARY, folder);
+        // The splash screen covers the point during start-up.
+        ASSERT_TRUE(waitFor(60000, [&] { return showLogEntries() > 0; })) << "the show never began";
+        PixelWatch watch(kX, kY);
+        ASSERT_EQ(watch.error(), "");
+        const bool seen = waitFor(timeoutSeconds * 1000, [&] {
+            return itemChanges(watch.changes()).size() >= expected.size();
+        });
+        player.signal(SIGTERM);
+        EXPECT_EQ(player.wait(30), 0);
+        const std::vector<PixelSample> samples = watch.changes();
+        ASSERT_TRUE(seen) << describe(samples);
+
+        const std::vector<Change> changes = itemChanges(samples);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Change& change = changes[i];
+            EXPECT_EQ(std::make_pair(change.from, change.to), expected[i]) << describe(samples);
+            EXPECT_LT(change.blackMs, 0) << change.from << " to " << change.to << " at " << change.at
+                                         << " s passed through black for " << change.blackMs << " ms";
+        }
+    }
+
+    // The middle of the picture: the display window sits at the top left of
+    // the screen, and the console below its centre leaves this point free.
+    static constexpr int kX = 360, kY = 200;
+};
+
+}  // namespace
+
+TEST_F(SeamlessProgramTest, VideosBackToBackNeverShowBlackBetweenThem) {
+    settings(0, -1);
+    video("a-red.mp4", "red");
+    video("b-blue.mp4", "blue");
+    expectChangesWithoutBlack({{"red video", "blue video"}, {"blue video", "red video"}}, 60);
+}
+
+TEST_F(SeamlessProgramTest, AnIntervalVideoFollowsTheSlideAndGivesWayToItWithoutBlack) {
+    // The first interval video comes two minutes after the start.
+    settings(5, 2);
+    slide("yellow.jpg", "yellow");
+    video("blue.mp4", "blue");
+    expectChangesWithoutBlack({{"yellow slide", "blue video"}, {"blue video", "yellow slide"}}, 180);
+}
