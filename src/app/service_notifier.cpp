@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <systemd/sd-daemon.h>
+#include <utility>
 
 ServiceNotifier::ServiceNotifier(std::chrono::microseconds watchdogInterval, Send send, Now now)
     : watchdogInterval_(watchdogInterval), send_(std::move(send)), now_(std::move(now)) {}
