@@ -205,6 +205,7 @@ void endOfJob() {
     if (ps.shutdownStarted) return;
     ps.shutdownStarted = 1;
     ps.stopRequested = 1;
+    notifyServiceManager(ServiceState::Stopping);
     if (ps.DEBUG_LOGGING != 0) writeProgramLog("Shutdown Called");
     if (ps.windowsCreated) stopSurfaceForShutdown();
     if (ps.splashOpen) closeSplashForShutdown();

@@ -13,6 +13,7 @@
 #include "job.h"
 #include "platform/video_grabber.h"
 #include "qt_platform.h"
+#include "service_notifier.h"
 #include "start_stage.h"
 #include "termination_signals.h"
 #include "transfer/ftp_steps.h"
@@ -28,6 +29,7 @@ TSplashScreen* splash = nullptr;
 Seams startUpSeams() {
     Seams seams;
     useQtPlatform(seams);
+    useServiceManager(seams);
     seams.splashCaption = [](const char* caption) {
         if (ps.splashOpen && splash) splash->setProgressCaption(caption);
     };
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
         if (splash) splash->hide();
         if (started && !ps.terminationRequested) {
             console->show();
+            notifyServiceManager(ServiceState::Ready);
             TApplication::exec();
         }
         endOfJob();

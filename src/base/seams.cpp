@@ -111,3 +111,7 @@ void splashCaption(const char* caption) {
 void stopSurfaceForShutdown() { runHook(&Seams::stopSurface); }
 void closeSplashForShutdown() { runHook(&Seams::closeSplash); }
 void ftpDisconnectForShutdown() { runHook(&Seams::ftpDisconnect); }
+
+void notifyServiceManager(ServiceState state) {
+    if (auto notify = member(&Seams::serviceNotify)) notify(state);
+}

@@ -18,6 +18,13 @@ using MainThreadRunner = std::function<int(const std::function<void()>& step)>;
 // Runs `body` on a new thread that nobody joins.
 using ThreadStarter = std::function<void(std::function<void()> body)>;
 
+// What a service manager that started the player is told of its life.
+enum class ServiceState {
+    Ready,     // start-up is over and the show runs
+    Alive,     // a pass of the show has begun; its absence means a hung show
+    Stopping,  // shutdown has begun
+};
+
 struct Seams {
     const Clock* clock = nullptr;                       // the machine's local clock
     MessageBoxHandler messageBox;                       // the text on stderr
@@ -36,6 +43,9 @@ struct Seams {
     std::function<void()> stopSurface;                        // a video or live sound ends
     std::function<void()> closeSplash;
     std::function<void()> ftpDisconnect;
+
+    // The service manager's notification; it may be called from any thread.
+    std::function<void(ServiceState state)> serviceNotify;  // nobody is told
 };
 
 // Replaces the whole record.
@@ -79,3 +89,8 @@ void splashCaption(const char* caption);
 void stopSurfaceForShutdown();
 void closeSplashForShutdown();
 void ftpDisconnectForShutdown();
+
+// Tells the service manager, when there is one, how the player is doing.
+// The time thread reports every pass; the receiver decides how often the
+// manager needs to hear it.
+void notifyServiceManager(ServiceState state);

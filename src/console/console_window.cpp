@@ -6,6 +6,7 @@
 
 #include "base/audio_surface.h"
 #include "base/player_state.h"
+#include "base/seams.h"
 #include "base/text_format.h"
 #include "console/about_box.h"
 #include "console/save_query_window.h"
@@ -194,6 +195,10 @@ void TForm1::DisplaysBtnClick() {
 void TForm1::FormCloseQuery() {
     // The workers begin to wind down at once and their status texts stop here.
     ps.stopRequested = 1;
+    // The show's passes end now, while the save query below may still wait
+    // for its answer: the service manager must not take the silence for a
+    // hung show.
+    notifyServiceManager(ServiceState::Stopping);
     const bool wasMinimized = isMinimized();
     if (wasMinimized) showNormal();
     repaint();

@@ -64,6 +64,10 @@ void TTimeThread::beginShow() {
 
 bool TTimeThread::runPass(const LocalTime& now) {
     if (stopping()) return false;
+    // Sent from the pass itself, not from a timer beside it: a pass stuck in
+    // a hand-over or a list read goes quiet, and the service manager then
+    // restarts the player.
+    notifyServiceManager(ServiceState::Alive);
 
     // No continuous video is tried while the list is empty (the show waits
     // for a reload to find files) or while a list that failed throughout
