@@ -358,6 +358,12 @@ def check_resources(c, args, samples):
     return {"growth": growth, "slope": slope}
 
 
+def check_videos_ended(c, program_lines):
+    cuts = [line for line in program_lines if "CheckEndMovie Stopped Playback" in line]
+    c.add("every video ended by itself", not cuts,
+          f"{len(cuts)} videos cut at the longest movie time" + (f", first {cuts[0]!r}" if cuts else ""))
+
+
 def check_health(c, run, samples, program_lines, first_upload_cwd):
     windows = set()
     for r in samples:
@@ -425,6 +431,7 @@ def main():
     # one exception line a healthy run writes.
     expected_once = {"ftpGoDir ChangeDir Got An Exception FTP Exception: Cannot change directory: "
                      "550 No such file or directory."}
+    check_videos_ended(c, program_lines)
     check_health(c, run, samples, program_lines, expected_once)
     plot(args, run, samples, dates)
 
