@@ -70,6 +70,9 @@ def naive_epoch(text, zone):
 
 
 def read_lines(path):
+    # A log with no line since the last midnight does not exist yet.
+    if not os.path.exists(path):
+        return []
     with open(path, "rb") as f:
         data = f.read()
     return data.decode("latin-1").split("\r\n")[:-1] if data.endswith(b"\r\n") else \
@@ -273,7 +276,11 @@ def check_show(c, args, items, run, content):
         return t0_real + (epoch - t0_sim) / speed
 
     worst, over, excesses = None, [], []
-    for (t1, a), (t2, b) in zip(items, items[1:]):
+    # The silence after the last line counts too, up to the end of the run: a
+    # show that stopped for good has no next line to measure a gap to.
+    end = run["start_epoch"] + run["real_seconds"] * speed
+    following = items[1:] + [(end, "(the end of the run)")]
+    for (t1, a), (t2, b) in zip(items, following):
         kind = palette.get(a, (None, "slide"))[1]
         excess = (t2 - t1 - args.slide_seconds) / speed
         if kind == "video":
