@@ -9,6 +9,7 @@ line its item on screen.
 """
 
 import argparse
+import collections
 import datetime
 import difflib
 import glob
@@ -337,8 +338,19 @@ def check_resources(c, args, samples):
         return None
     warm = max(1, int(0.15 * n))
     tenth = max(1, n // 10)
-    early, late = samples[warm:warm + tenth], samples[-tenth:]
     after = samples[warm:]
+    # Compared between videos: a playing video holds a pipeline, its threads
+    # and its frames, which would make the medians depend on how many samples
+    # happened to fall into videos. Between videos the thread count is at its
+    # lowest (a stray sample caught mid-start with fewer threads aside).
+    counts = collections.Counter(r["threads"] for r in after)
+    idle_threads = next((t for t in sorted(counts) if counts[t] >= 0.2 * len(after)), min(counts))
+
+    def between_videos(rows):
+        idle = [r for r in rows if r["threads"] == idle_threads]
+        return idle if len(idle) >= 5 else rows
+
+    early, late = between_videos(samples[warm:warm + tenth]), between_videos(samples[-tenth:])
 
     def med(rows, key):
         return statistics.median(r[key] for r in rows)
@@ -350,15 +362,17 @@ def check_resources(c, args, samples):
     days = (after[-1]["sim"] - after[0]["sim"]) / 86400
     slope = 0.0
     if len(after) > 2 and days > 0:
-        xs = [r["sim"] / 86400 for r in after]
-        ys = [r["rss"] for r in after]
+        idle = between_videos(after)
+        xs = [r["sim"] / 86400 for r in idle]
+        ys = [r["rss"] for r in idle]
         mx, my = statistics.mean(xs), statistics.mean(ys)
         slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
-    ok = growth <= args.max_growth_mb and fd_growth <= 0 and fd_peak <= 6 and thread_growth <= 0
+    ok = growth <= args.max_growth_mb and fd_growth <= 0 and fd_peak <= 12 and thread_growth <= 0
     c.add("memory and descriptors flat after warm-up", ok,
           f"bound: resident memory grows at most {args.max_growth_mb:g} MB from the tenth of the run after "
-          f"warm-up (first 15 %) to the last tenth, descriptors and threads not at all (medians), descriptors "
-          f"at most 6 above at any sample; resident memory {med(early, 'rss'):.1f} -> {med(late, 'rss'):.1f} MB "
+          f"warm-up (first 15 %) to the last tenth, descriptors and threads not at all (medians of the samples "
+          f"between videos, at {idle_threads} threads), descriptors at most 12 above at any sample (a playing "
+          f"video holds some); resident memory {med(early, 'rss'):.1f} -> {med(late, 'rss'):.1f} MB "
           f"({growth:+.2f} MB; trend {slope:+.2f} MB per simulated day over {days:.1f} days), peak "
           f"{max(r['rss'] for r in samples):.1f} MB; descriptors {med(early, 'fds'):.0f} -> {med(late, 'fds'):.0f} "
           f"(peak {fd_peak:+.0f}); threads {med(early, 'threads'):.0f} -> {med(late, 'threads'):.0f}")
