@@ -44,6 +44,8 @@ GstBusSyncReply onMonitorMessage(GstBus*, GstMessage* message, gpointer data) {
             if (onRemoved) onRemoved(serverName, name);
         }
     }
+    // The handler that drops a message owns it.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

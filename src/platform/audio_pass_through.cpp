@@ -105,6 +105,9 @@ struct AudioPassThrough::Impl {
         case GST_MESSAGE_LATENCY: recalculateLatency(message); break;
         default: break;
         }
+        // A handler that drops a message owns it: each one left behind keeps
+        // its source, and so the whole pipeline, alive after it is stopped.
+        gst_message_unref(message);
         return GST_BUS_DROP;
     }
 

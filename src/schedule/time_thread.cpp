@@ -69,6 +69,16 @@ bool TTimeThread::runPass(const LocalTime& now) {
     // restarts the player.
     notifyServiceManager(ServiceState::Alive);
 
+    // Midnight before anything else of the pass: a slide or video that this
+    // pass puts on the screen, and every line its steps write, belong to the
+    // new day and must start the new day's files, not end up in the dated
+    // copy of the day before.
+    const bool midnight = now.hour != ps.lastHour && now.hour == 0 && firstPass == 0;
+    if (midnight) {
+        rotateProgramLog();
+        rotateShowLog();
+    }
+
     // No continuous video is tried while the list is empty (the show waits
     // for a reload to find files) or while a list that failed throughout
     // waits for its next try.
@@ -133,11 +143,9 @@ bool TTimeThread::runPass(const LocalTime& now) {
     }
 
     if (now.hour != ps.lastHour) {
-        if (now.hour == 0 && firstPass == 0) {
-            rotateProgramLog();
-            rotateShowLog();
-            if (ps.AUTO_TRANSFER_MODE > 0) ps.xferRequested = 1;
-        }
+        // Requested only here, after the minute step: the upload starts at
+        // the next minute change, about a minute past midnight.
+        if (midnight && ps.AUTO_TRANSFER_MODE > 0) ps.xferRequested = 1;
         debugLog("Time Check");
         ps.lastHour = now.hour;
         const int32_t start = ps.ALTERNATE_SHOW_START_HOUR;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <fstream>
 #include <gst/gst.h>
@@ -338,6 +339,23 @@ TEST_F(PassThroughTest, RenderingOffStopsTheSoundAndTheShowsRestartBringsItBack)
     audio.SetMuteAudioRendering(false);
     EXPECT_EQ(audio.StartAudioRendering(), 1);
     EXPECT_TRUE(outputReaches(-6.0, -6.0));
+}
+
+// The show stops and starts the live sound around every video, hundreds of
+// times a day: a stopped pass-through must leave nothing open behind.
+TEST_F(PassThroughTest, StopAndStartAroundVideosLeaveNoDescriptorsBehind) {
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    auto cycle = [&] {
+        audio.Stop();
+        ASSERT_EQ(audio.StartAudioRendering(), 1);
+    };
+    cycle();  // what the first start opens for good (the server's connection) stays
+    const auto before = openDescriptors();
+    for (int i = 0; i < 4; ++i) cycle();
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() <= before; }, 5.0))
+        << openDescriptors() - before << " descriptors more after four restarts";
 }
 
 TEST_F(PassThroughTest, DeselectingTheCaptureDeviceWhileRunningStopsIt) {

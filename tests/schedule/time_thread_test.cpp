@@ -219,6 +219,24 @@ TEST_F(TimeThreadTest, MidnightRotatesTheLogsButNotOnTheFirstPass) {
     EXPECT_EQ(xferStarts, 2) << "retried every minute while requested";
 }
 
+TEST_F(TimeThreadTest, SlideDueAtMidnightStartsTheNewDaysShowLog) {
+    configure(10, 0);
+    addFiles("Slides", {"A.jpg", "B.jpg"});
+    fillLists();
+    clock.set(2026, 12, 13, 23, 59, 50);
+    thread.beginShow();
+    walk(23, 59, 51, 9);
+    ASSERT_EQ(ps.slideCountdown, 1) << "the next slide is due in the midnight pass";
+
+    clock.set(2026, 12, 14, 0, 0, 0);
+    thread.runPass(clock.time);
+    const std::vector<std::string> dated = readLines(folder + "/Logs/VidShows-20261213.Log");
+    for (size_t i = 1; i < dated.size(); ++i) EXPECT_EQ(dated[i].substr(0, 8), "12/13/26") << dated[i];
+    const std::vector<std::string> today = readLines(ps.showLogPath);
+    ASSERT_EQ(today.size(), 2u);
+    EXPECT_EQ(today[1], "12/14/26 00:00:00 B.jpg");
+}
+
 TEST_F(TimeThreadTest, MovieTimeIsCheckedAtEachMinuteChange) {
     configure(0, -1, 1);
     addFiles("Videos", {"long.mp4"});

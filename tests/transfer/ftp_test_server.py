@@ -1,6 +1,8 @@
-"""FTP server for the transfer tests: pyftpdlib on 127.0.0.1 with a port the
-kernel picks, written to --port-file once the server listens. Run it with
-/usr/bin/python3, the interpreter that sees Debian's pyftpdlib.
+"""FTP server for the transfer tests, the soak run and the transfer benchmark:
+pyftpdlib on 127.0.0.1 with a port the kernel picks (or --host and --port, for
+the player, which always dials port 21), written to --port-file once the
+server listens. Run it with /usr/bin/python3, the interpreter that sees
+Debian's pyftpdlib.
 
 Besides a well-behaved server it can misbehave in the ways a real one does:
 refuse commands through missing permissions, close the connection in the
@@ -24,6 +26,8 @@ def parse_args():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
     p.add_argument("--port-file", required=True)
+    p.add_argument("--host", default="127.0.0.1", help="address to listen on; any of 127.0.0.0/8 is this machine")
+    p.add_argument("--port", type=int, default=0, help="port to listen on; 0 lets the kernel pick one")
     p.add_argument("--user", default="player")
     p.add_argument("--password", default="Secret7")
     p.add_argument("--perms", default="elradfmwMT")
@@ -54,7 +58,7 @@ def main():
 
     if args.silent:
         listener = socket.socket()
-        listener.bind(("127.0.0.1", 0))
+        listener.bind((args.host, args.port))
         listener.listen(8)
         write_port(args.port_file, listener.getsockname()[1])
         while True:
@@ -104,7 +108,7 @@ def main():
     authorizer.add_user(args.user, args.password, args.root, perm=args.perms)
     Control.authorizer = authorizer
 
-    server = FTPServer(("127.0.0.1", 0), Control)
+    server = FTPServer((args.host, args.port), Control)
     write_port(args.port_file, server.socket.getsockname()[1])
     server.serve_forever()
 

@@ -1,0 +1,478 @@
+"""Judges a soak run that soak_run.py has left behind, prints each check and
+writes a report in Markdown with a plot of memory and descriptors over the
+simulated time. Exits 1 when a check fails.
+
+The show log is compared with what a viewer saw: every slide and video of the
+soak folder has a colour of its own, and screen_watch recorded each colour
+change of one screen pixel. Each item on screen must have its line, and each
+line its item on screen.
+"""
+
+import argparse
+import collections
+import datetime
+import difflib
+import glob
+import json
+import os
+import re
+import statistics
+import zoneinfo
+
+# The player's own limit on starting the live sound, in real seconds
+# (platform/audio_pass_through.cpp). On the null sinks of the test sound
+# server the start takes about two seconds.
+LIVE_SOUND_START_LIMIT = 4.0
+# A step handed to the main thread before midnight may wait there behind the
+# live sound's start after a video; it stamps its line when it runs, and the
+# midnight pass follows once it has run.
+STRADDLE_REAL_SECONDS = LIVE_SOUND_START_LIMIT + 0.5
+STAMP = re.compile(r"^(\d\d/\d\d/\d\d \d\d:\d\d:\d\d) (.*)$")
+
+
+def parse_args():
+    p = argparse.ArgumentParser()
+    p.add_argument("--folder", required=True, help="the player's program folder")
+    p.add_argument("--ftp-root", required=True)
+    p.add_argument("--site", required=True, help="the site folder on the server")
+    p.add_argument("--out", required=True, help="what soak_run.py and screen_watch wrote")
+    p.add_argument("--content", required=True, help="JSON: file name -> kind and colour")
+    p.add_argument("--slide-seconds", type=int, required=True)
+    p.add_argument("--video-seconds", type=float, required=True, help="real length of each clip")
+    p.add_argument("--pause-allowance", type=float, default=1.5,
+                   help="real seconds a pause may exceed its nominal length beyond the machine's stalls")
+    p.add_argument("--max-growth-mb", type=float, default=2.0)
+    p.add_argument("--report", required=True)
+    p.add_argument("--plot", required=True)
+    p.add_argument("--title", default="Soak run")
+    return p.parse_args()
+
+
+class Stamps:
+    """Local time stamps of the logs, to seconds since the epoch. In the hour
+    that repeats when summer time ends, a stamp earlier than the one before it
+    is the second of the two."""
+
+    def __init__(self, zone):
+        self.zone = zoneinfo.ZoneInfo(zone)
+        self.previous = None
+
+    def epoch(self, text):
+        naive = datetime.datetime.strptime(text, "%m/%d/%y %H:%M:%S")
+        value = naive.replace(tzinfo=self.zone).timestamp()
+        if self.previous is not None and value < self.previous - 1800:
+            value = naive.replace(tzinfo=self.zone, fold=1).timestamp()
+        self.previous = value
+        return value
+
+
+def naive_epoch(text, zone):
+    return datetime.datetime.strptime(text, "%m/%d/%y %H:%M:%S").replace(tzinfo=zone).timestamp()
+
+
+def read_lines(path):
+    # A log with no line since the last midnight does not exist yet.
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        data = f.read()
+    return data.decode("latin-1").split("\r\n")[:-1] if data.endswith(b"\r\n") else \
+        data.decode("latin-1").split("\r\n")
+
+
+def dated_files(logs, prefix):
+    found = {}
+    for path in glob.glob(os.path.join(logs, prefix + "-*.Log")):
+        m = re.search(r"-(\d{8})\.Log$", path)
+        if m:
+            found[m.group(1)] = path
+    return dict(sorted(found.items()))
+
+
+class Checks:
+    def __init__(self):
+        self.results = []  # (name, passed, detail)
+
+    def add(self, name, passed, detail):
+        self.results.append((name, passed, detail))
+        print(f"soak: {'PASS' if passed else 'FAIL'} {name}: {detail}")
+
+    def passed(self):
+        return all(p for _, p, _ in self.results)
+
+
+def expected_dates(start_epoch, end_epoch, zone):
+    """The days that ended at a midnight inside the run, as YYYYMMDD."""
+    tz = zoneinfo.ZoneInfo(zone)
+    day = datetime.datetime.fromtimestamp(start_epoch, tz).date()
+    dates = []
+    while True:
+        midnight = datetime.datetime.combine(day + datetime.timedelta(days=1), datetime.time(0), tz)
+        if midnight.timestamp() >= end_epoch:
+            return dates
+        dates.append(day.strftime("%Y%m%d"))
+        day += datetime.timedelta(days=1)
+
+
+def check_rotation(c, logs, run, end_epoch):
+    dates = expected_dates(run["start_epoch"], end_epoch, run["zone"])
+    zone = zoneinfo.ZoneInfo(run["zone"])
+    problems, straddling = [], []
+    for prefix, header in (("Tovashel", "Video Player Log"), ("VidShows", "Video Player Log For Site")):
+        files = dated_files(logs, prefix)
+        if list(files) != dates:
+            problems.append(f"{prefix}: dated files {list(files)}, expected {dates}")
+        for date, path in files.items():
+            lines = read_lines(path)
+            headers = [line for line in lines if line.startswith("Video Player Log")]
+            if not lines or not lines[0].startswith(header) or len(headers) != 1:
+                problems.append(f"{os.path.basename(path)}: {len(headers)} header lines")
+            day = datetime.datetime.strptime(date, "%Y%m%d")
+            want = day.strftime("%m/%d/%y")
+            next_midnight = datetime.datetime.combine(day.date() + datetime.timedelta(days=1), datetime.time(0),
+                                                      zone).timestamp()
+            foreign = []
+            for line in lines[1:]:
+                if line.startswith(want):
+                    continue
+                m = STAMP.match(line)
+                after = naive_epoch(m.group(1), zone) - next_midnight if m else -1
+                # A step begun before midnight, whose line comes late by the
+                # step's real length.
+                if 0 <= after <= STRADDLE_REAL_SECONDS * run["speed"]:
+                    straddling.append(line)
+                else:
+                    foreign.append(line)
+            if foreign:
+                problems.append(f"{os.path.basename(path)}: {len(foreign)} lines of another day, "
+                                f"first {foreign[0]!r}")
+        current = read_lines(os.path.join(logs, prefix + ".Log"))
+        last_day = datetime.datetime.fromtimestamp(end_epoch, zoneinfo.ZoneInfo(run["zone"])).strftime("%m/%d/%y")
+        foreign = [line for line in current[1:] if not line.startswith(last_day)]
+        if dates and foreign:
+            problems.append(f"{prefix}.Log: {len(foreign)} lines of an earlier day, first {foreign[0]!r}")
+    program_lines = []
+    for path in list(dated_files(logs, "Tovashel").values()) + [os.path.join(logs, "Tovashel.Log")]:
+        program_lines += read_lines(path)
+    for line in program_lines:
+        if "backup file still exist" in line or "rename file as" in line:
+            problems.append(line)
+    c.add("every midnight rotated once into its dated files, each holding only its own day",
+          not problems and bool(dates),
+          f"{len(dates)} midnights ({dates[0] if dates else '-'} .. {dates[-1] if dates else '-'}), "
+          f"two dated files each; {len(straddling)} lines stamped in the first {STRADDLE_REAL_SECONDS:g} s real "
+          f"after midnight by a step handed over before it"
+          + (f" ({straddling[:3]})" if straddling else "")
+          + ("" if not problems else "; " + "; ".join(problems[:6])))
+    return dates, program_lines
+
+
+def check_upload(c, logs, ftp_root, site, dates):
+    problems = []
+    remote_folder = os.path.join(ftp_root, site)
+    expected = set()
+    for date in dates:
+        for prefix in ("Tovashel", "VidShows"):
+            name = f"{prefix}-{date}.Log"
+            expected.add(name)
+            local, remote = os.path.join(logs, name), os.path.join(remote_folder, name)
+            if not os.path.exists(remote):
+                problems.append(f"{name} missing on the server")
+                continue
+            with open(local, "rb") as a, open(remote, "rb") as b:
+                mine, theirs = a.read(), b.read()
+            if mine != theirs:
+                problems.append(f"{name}: {len(theirs)} bytes on the server, {len(mine)} here")
+    extra = sorted(set(os.listdir(remote_folder)) - expected) if os.path.isdir(remote_folder) else []
+    if extra:
+        problems.append(f"unexpected files on the server: {extra}")
+    c.add("every day's dated logs on the FTP server, whole", not problems and bool(dates),
+          f"{2 * len(dates)} files compared byte for byte" + ("" if not problems else "; " + "; ".join(problems[:6])))
+
+
+def show_items(logs, stamps):
+    items = []
+    paths = list(dated_files(logs, "VidShows").values()) + [os.path.join(logs, "VidShows.Log")]
+    for path in paths:
+        for line in read_lines(path)[1:]:
+            m = STAMP.match(line)
+            if m:
+                items.append((stamps.epoch(m.group(1)), m.group(2)))
+    return items
+
+
+def screen_record(path):
+    changes, stalls = [], []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if parts and parts[0] == "c" and len(parts) == 5:
+                changes.append((float(parts[1]), tuple(int(v) for v in parts[2:])))
+            elif parts and parts[0] == "s" and len(parts) == 3:
+                stalls.append((float(parts[1]) - float(parts[2]), float(parts[1])))
+    return changes, stalls
+
+
+def label_of(colour, palette, tolerance=48):
+    best, distance = None, tolerance + 1
+    for name, (want, _) in palette.items():
+        d = max(abs(a - b) for a, b in zip(colour, want))
+        if d < distance:
+            best, distance = name, d
+    return best
+
+
+def collapse(labels):
+    out = []
+    for label in labels:
+        if label is not None and (not out or out[-1] != label):
+            out.append(label)
+    return out
+
+
+def check_show(c, args, items, run, content):
+    palette = {name: (tuple(v["rgb"]), v["kind"]) for name, v in content.items()}
+    changes, stalls = screen_record(os.path.join(args.out, "screen.txt"))
+    seen_all = collapse(label_of(rgb, palette) for _, rgb in changes)
+    # When a video ends, the surface shows its last picture again until the
+    # next slide: the slide before the video, back for a moment. That is the
+    # same showing, not a new item.
+    seen, returns = [], 0
+    for label in seen_all:
+        if len(seen) >= 2 and palette[seen[-1]][1] == "video" and label == seen[-2]:
+            returns += 1
+            continue
+        if not seen or seen[-1] != label:
+            seen.append(label)
+    logged_raw = [name for _, name in items]
+    logged = collapse(logged_raw)
+    unknown = sorted({name for name in logged_raw if name not in palette})
+    matcher = difflib.SequenceMatcher(a=seen, b=logged, autojunk=False)
+    missing_lines, missing_screen = 0, 0
+    first_difference = None
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        if tag == "equal":
+            continue
+        missing_lines += i2 - i1
+        missing_screen += j2 - j1
+        if first_difference is None:
+            first_difference = f"screen {seen[max(0, i1 - 2):i2 + 2]} vs log {logged[max(0, j1 - 2):j2 + 2]}"
+    slides = sum(1 for name in logged_raw if palette.get(name, (None, ""))[1] == "slide")
+    videos = sum(1 for name in logged_raw if palette.get(name, (None, ""))[1] == "video")
+    ok = not unknown and missing_lines == 0 and missing_screen == 0 and len(logged) == len(logged_raw) and slides > 0
+    c.add("the show log has a line for every item shown, and no line for an item not shown", ok,
+          f"{len(logged_raw)} lines ({slides} slides, {videos} videos); {len(seen)} items seen on screen; "
+          f"{missing_lines} seen without a line, {missing_screen} lines not seen; "
+          f"{returns} times the slide before a video came back for a moment after it"
+          + (f"; unknown names {unknown[:5]}" if unknown else "")
+          + (f"; first difference: {first_difference}" if first_difference else ""))
+
+    # Pauses, judged in real seconds: a stall of the machine lasts the same
+    # real time at any speed, and so does the player's own real work (opening
+    # a video, starting the live sound), while the nominal length of a pause is
+    # simulated time.
+    speed, t0_sim, t0_real = run["speed"], run["start_epoch"], run["t0_monotonic"]
+
+    def real(epoch):
+        return t0_real + (epoch - t0_sim) / speed
+
+    worst, over, excesses = None, [], []
+    # The silence after the last line counts too, up to the end of the run: a
+    # show that stopped for good has no next line to measure a gap to.
+    end = run["start_epoch"] + run["real_seconds"] * speed
+    following = items[1:] + [(end, "(the end of the run)")]
+    for (t1, a), (t2, b) in zip(items, following):
+        kind = palette.get(a, (None, "slide"))[1]
+        excess = (t2 - t1 - args.slide_seconds) / speed
+        if kind == "video":
+            # The clip plays in real time, and then the live sound starts
+            # again before the next slide; the player waits for it up to its
+            # limit.
+            excess -= args.video_seconds + LIVE_SOUND_START_LIMIT
+        window = (real(t1), real(t2))
+        stalled = sum(max(0.0, min(e, window[1]) - max(s, window[0])) for s, e in stalls)
+        excesses.append(excess)
+        unexplained = excess - stalled
+        if worst is None or unexplained > worst[0]:
+            worst = (unexplained, excess, stalled, t1, a, b, t2 - t1)
+        if unexplained > args.pause_allowance:
+            over.append((t1, a, b, t2 - t1, excess, stalled))
+    tz = zoneinfo.ZoneInfo(run["zone"])
+
+    def when(epoch):
+        return datetime.datetime.fromtimestamp(epoch, tz).strftime("%m/%d %H:%M:%S")
+
+    detail = (f"criterion: a gap between two lines may exceed its nominal length (slide {args.slide_seconds} s "
+              f"simulated; after a video also the clip's {args.video_seconds:g} s and the live sound's start "
+              f"limit of {LIVE_SOUND_START_LIMIT:g} s, real) by at most "
+              f"{args.pause_allowance:g} s real beyond the machine's stalls; ")
+    if excesses:
+        ordered = sorted(excesses)
+        detail += (f"excess over nominal in real seconds: median {statistics.median(ordered):.3f}, "
+                   f"99th percentile {ordered[int(0.99 * (len(ordered) - 1))]:.3f}, max {ordered[-1]:.3f}; ")
+    if worst:
+        detail += (f"worst unexplained {worst[0]:.2f} s real ({worst[4]} -> {worst[5]} at {when(worst[3])}, "
+                   f"{worst[6]:.0f} s simulated, machine stalls {worst[2]:.2f} s); ")
+    detail += f"{len(stalls)} machine stalls seen, {sum(e - s for s, e in stalls):.1f} s in all; {len(over)} pauses over"
+    if over:
+        detail += "; e.g. " + "; ".join(f"{a} -> {b} at {when(t)} ({gap:.0f} s sim)" for t, a, b, gap, _, _ in over[:3])
+    c.add("no pause between items beyond what the machine's stalls explain", not over and bool(items), detail)
+    return stalls
+
+
+def read_samples(path):
+    rows = []
+    with open(path) as f:
+        next(f)
+        for line in f:
+            real_s, sim, rss, fds, threads, cpu, windows = line.rstrip("\n").split(",", 6)
+            rows.append({"real": float(real_s), "sim": float(sim), "rss": int(rss) / 1024.0, "fds": int(fds),
+                         "threads": int(threads), "cpu": float(cpu), "windows": windows.split()})
+    return rows
+
+
+def check_resources(c, args, samples):
+    n = len(samples)
+    if n < 20:
+        c.add("memory and descriptors flat after warm-up", False, f"only {n} samples")
+        return None
+    warm = max(1, int(0.15 * n))
+    tenth = max(1, n // 10)
+    after = samples[warm:]
+    # Compared between videos: a playing video holds a pipeline, its threads
+    # and its frames, which would make the medians depend on how many samples
+    # happened to fall into videos. Between videos the thread count is at its
+    # lowest (a stray sample caught mid-start with fewer threads aside).
+    counts = collections.Counter(r["threads"] for r in after)
+    idle_threads = next((t for t in sorted(counts) if counts[t] >= 0.2 * len(after)), min(counts))
+
+    def between_videos(rows):
+        idle = [r for r in rows if r["threads"] == idle_threads]
+        return idle if len(idle) >= 5 else rows
+
+    early, late = between_videos(samples[warm:warm + tenth]), between_videos(samples[-tenth:])
+
+    def med(rows, key):
+        return statistics.median(r[key] for r in rows)
+
+    growth = med(late, "rss") - med(early, "rss")
+    fd_growth = med(late, "fds") - med(early, "fds")
+    fd_peak = max(r["fds"] for r in after) - med(early, "fds")
+    thread_growth = med(late, "threads") - med(early, "threads")
+    days = (after[-1]["sim"] - after[0]["sim"]) / 86400
+    slope = 0.0
+    if len(after) > 2 and days > 0:
+        idle = between_videos(after)
+        xs = [r["sim"] / 86400 for r in idle]
+        ys = [r["rss"] for r in idle]
+        mx, my = statistics.mean(xs), statistics.mean(ys)
+        slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
+    ok = growth <= args.max_growth_mb and fd_growth <= 0 and fd_peak <= 12 and thread_growth <= 0
+    c.add("memory and descriptors flat after warm-up", ok,
+          f"bound: resident memory grows at most {args.max_growth_mb:g} MB from the tenth of the run after "
+          f"warm-up (first 15 %) to the last tenth, descriptors and threads not at all (medians of the samples "
+          f"between videos, at {idle_threads} threads), descriptors at most 12 above at any sample (a playing "
+          f"video holds some); resident memory {med(early, 'rss'):.1f} -> {med(late, 'rss'):.1f} MB "
+          f"({growth:+.2f} MB; trend {slope:+.2f} MB per simulated day over {days:.1f} days), peak "
+          f"{max(r['rss'] for r in samples):.1f} MB; descriptors {med(early, 'fds'):.0f} -> {med(late, 'fds'):.0f} "
+          f"(peak {fd_peak:+.0f}); threads {med(early, 'threads'):.0f} -> {med(late, 'threads'):.0f}")
+    return {"growth": growth, "slope": slope}
+
+
+def check_videos_ended(c, program_lines):
+    cuts = [line for line in program_lines if "CheckEndMovie Stopped Playback" in line]
+    c.add("every video ended by itself", not cuts,
+          f"{len(cuts)} videos cut at the longest movie time" + (f", first {cuts[0]!r}" if cuts else ""))
+
+
+def check_health(c, run, samples, program_lines, first_upload_cwd):
+    windows = set()
+    for r in samples:
+        windows.update(r["windows"])
+    # The display window carries the title too; a message box is a second one.
+    boxes = max(0, len(windows) - 1)
+    bad = []
+    for line in program_lines:
+        text = line[18:] if STAMP.match(line) else line
+        lowered = text.lower()
+        if "fail" in lowered or "exception" in lowered or "error" in lowered:
+            if text in first_upload_cwd:
+                continue
+            bad.append(text)
+    ok = boxes == 0 and not bad and not run["died_early"] and run["ended_by_term"] and run["exit_code"] == 0
+    c.add("no error box, no failure line, no crash; SIGTERM at the end exits 0", ok,
+          f"{boxes} message boxes seen; {len(bad)} failure or error lines"
+          + (f" (e.g. {bad[:3]})" if bad else "")
+          + f"; exit code {run['exit_code']} after {'SIGTERM' if run['ended_by_term'] else 'no SIGTERM'}"
+          + ("; the player ended on its own" if run["died_early"] else ""))
+
+
+def plot(args, run, samples, dates):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    xs = [(r["sim"] - run["start_epoch"]) / 86400 for r in samples]
+    fig, (top, bottom) = plt.subplots(2, 1, sharex=True, figsize=(9, 5.5))
+    top.plot(xs, [r["rss"] for r in samples], color="tab:blue", linewidth=0.8)
+    top.set_ylabel("resident memory (MB)")
+    bottom.plot(xs, [r["fds"] for r in samples], color="tab:orange", linewidth=0.8, label="open descriptors")
+    bottom.plot(xs, [r["threads"] for r in samples], color="tab:green", linewidth=0.8, label="threads")
+    bottom.set_ylabel("count")
+    bottom.legend(loc="upper right", fontsize=8)
+    tz = zoneinfo.ZoneInfo(run["zone"])
+    for date in dates:
+        day = datetime.datetime.strptime(date, "%Y%m%d").date() + datetime.timedelta(days=1)
+        midnight = datetime.datetime.combine(day, datetime.time(0), tz).timestamp()
+        for ax in (top, bottom):
+            ax.axvline((midnight - run["start_epoch"]) / 86400, color="grey", linestyle=":", linewidth=0.7)
+    bottom.set_xlabel(f"simulated days from {run['start']} ({run['zone']}; dotted lines: midnights)")
+    top.set_title(args.title, fontsize=10)
+    fig.tight_layout()
+    fig.savefig(args.plot, dpi=100)
+
+
+def main():
+    args = parse_args()
+    with open(os.path.join(args.out, "run.json")) as f:
+        run = json.load(f)
+    with open(args.content) as f:
+        content = json.load(f)
+    samples = read_samples(os.path.join(args.out, "samples.csv"))
+    logs = os.path.join(args.folder, "Logs")
+    end_epoch = run["start_epoch"] + run["real_seconds"] * run["speed"]
+
+    c = Checks()
+    dates, program_lines = check_rotation(c, logs, run, end_epoch)
+    check_upload(c, logs, args.ftp_root, args.site, dates)
+    items = show_items(logs, Stamps(run["zone"]))
+    check_show(c, args, items, run, content)
+    resources = check_resources(c, args, samples)
+    # The first upload finds no site folder yet and makes it; that is the
+    # one exception line a healthy run writes.
+    expected_once = {"ftpGoDir ChangeDir Got An Exception FTP Exception: Cannot change directory: "
+                     "550 No such file or directory."}
+    check_videos_ended(c, program_lines)
+    check_health(c, run, samples, program_lines, expected_once)
+    plot(args, run, samples, dates)
+
+    cpu = samples[-1]["cpu"] / samples[-1]["real"] if samples else 0.0
+    with open(args.report, "w") as f:
+        f.write(f"# {args.title}\n\n")
+        f.write(f"- simulated: {run['days']:g} days from {run['start']} ({run['zone']}) at {run['speed']:g}x, "
+                f"{run['real_seconds'] / 60:.1f} minutes real\n")
+        f.write(f"- samples: {len(samples)}, every {samples[1]['real'] - samples[0]['real']:.1f} s real\n"
+                if len(samples) > 1 else "")
+        f.write(f"- player CPU: {cpu * 100:.1f} % of one core on average "
+                f"({samples[-1]['cpu']:.0f} s over {samples[-1]['real']:.0f} s)\n" if samples else "")
+        f.write(f"- result: {'all checks passed' if c.passed() else 'FAILED'}\n\n")
+        f.write("| check | result | figures |\n|---|---|---|\n")
+        for name, passed, detail in c.results:
+            f.write(f"| {name} | {'pass' if passed else 'FAIL'} | {detail.replace('|', '/')} |\n")
+        f.write(f"\n![memory and descriptors]({os.path.basename(args.plot)})\n")
+    print(f"soak: report {args.report}")
+    return 0 if c.passed() else 1
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())
