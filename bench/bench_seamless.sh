@@ -35,11 +35,13 @@ cpu_settle=3
 cpu_window=12
 
 work=$(mktemp -d)
+# Players, samplers and gst-play-1.0 runs not yet stopped and waited for: an
+# id once waited for may belong to somebody else's process soon after.
 started_pids=()
 cleanup() {
   local pid
   for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   stop_pulse
   stop_xvfb
   rm -rf "$work"
@@ -56,6 +58,9 @@ stop_process() {  # pid: SIGTERM, up to 30 s to end, then SIGKILL
   done
   kill -KILL "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
+  local pid still=()
+  for pid in "${started_pids[@]}"; do [ "$pid" = "$1" ] || still+=("$pid"); done
+  started_pids=("${still[@]}")
 }
 
 wait_until() {  # seconds, what, command...: polls the command until it succeeds
