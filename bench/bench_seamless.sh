@@ -10,7 +10,7 @@
 # and for gst-play-1.0. INTERVAL_VIDEOS (default 3): interval videos among
 # the slides. One comes two minutes after the last one ended (VIDEO_SHOW
 # allows no less), so two players take turns, a minute apart, on the two
-# halves of the screen. About eight to nine minutes with the defaults.
+# halves of the screen. About eight minutes with the defaults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
