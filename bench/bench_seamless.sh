@@ -10,7 +10,7 @@
 # and for gst-play-1.0. INTERVAL_VIDEOS (default 3): interval videos among
 # the slides. One comes two minutes after the last one ended (VIDEO_SHOW
 # allows no less), so two players take turns, a minute apart, on the two
-# halves of the screen. About eight to nine minutes with the defaults.
+# halves of the screen. About eight minutes with the defaults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -35,11 +35,13 @@ cpu_settle=3
 cpu_window=12
 
 work=$(mktemp -d)
+# Players, samplers and gst-play-1.0 runs not yet stopped and waited for: an
+# id once waited for may belong to somebody else's process soon after.
 started_pids=()
 cleanup() {
   local pid
   for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${started_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   stop_pulse
   stop_xvfb
   rm -rf "$work"
@@ -56,6 +58,9 @@ stop_process() {  # pid: SIGTERM, up to 30 s to end, then SIGKILL
   done
   kill -KILL "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
+  local pid still=()
+  for pid in "${started_pids[@]}"; do [ "$pid" = "$1" ] || still+=("$pid"); done
+  started_pids=("${still[@]}")
 }
 
 wait_until() {  # seconds, what, command...: polls the command until it succeeds

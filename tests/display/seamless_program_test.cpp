@@ -134,8 +134,8 @@ protected:
         }
     }
 
-    // The middle of the picture: the display window sits at the top left of
-    // the screen, and the console below its centre leaves this point free.
+    // A point of the picture: the display window sits at the top left of the
+    // screen, and the console, centred on it, leaves this point free.
     static constexpr int kX = 360, kY = 200;
 };
 
