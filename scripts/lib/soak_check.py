@@ -358,7 +358,6 @@ def check_resources(c, args, samples):
         c.add("memory and descriptors flat after warm-up", False, f"only {n} samples")
         return None
     warm = max(1, int(0.15 * n))
-    tenth = max(1, n // 10)
     after = samples[warm:]
     # Compared between videos: a playing video holds a pipeline, its threads
     # and its frames, which would make the medians depend on how many samples
@@ -369,9 +368,12 @@ def check_resources(c, args, samples):
 
     def between_videos(rows):
         idle = [r for r in rows if r["threads"] == idle_threads]
-        return idle if len(idle) >= 5 else rows
+        return idle if len(idle) >= 10 else rows
 
-    early, late = between_videos(samples[warm:warm + tenth]), between_videos(samples[-tenth:])
+    # The first and the last tenth of those samples after warm-up.
+    compared = between_videos(after)
+    tenth = max(5, len(compared) // 10)
+    early, late = compared[:tenth], compared[-tenth:]
 
     def med(rows, key):
         return statistics.median(r[key] for r in rows)
@@ -390,8 +392,8 @@ def check_resources(c, args, samples):
         slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
     ok = growth <= args.max_growth_mb and fd_growth <= 0 and fd_peak <= 12 and thread_growth <= 0
     c.add("memory and descriptors flat after warm-up", ok,
-          f"bound: resident memory grows at most {args.max_growth_mb:g} MB from the tenth of the run after "
-          f"warm-up (first 15 %) to the last tenth, descriptors and threads not at all (medians of the samples "
+          f"bound: resident memory grows at most {args.max_growth_mb:g} MB from the first tenth of the samples after "
+          f"warm-up (the first 15 % of the run) to the last tenth, descriptors and threads not at all (medians of samples "
           f"between videos, at {idle_threads} threads), descriptors at most 12 above at any sample (a playing "
           f"video holds some); resident memory {med(early, 'rss'):.1f} -> {med(late, 'rss'):.1f} MB "
           f"({growth:+.2f} MB; trend {slope:+.2f} MB per simulated day over {days:.1f} days), peak "
