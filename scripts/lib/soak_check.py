@@ -233,53 +233,79 @@ def collapse(labels):
 def check_show(c, args, items, run, content):
     palette = {name: (tuple(v["rgb"]), v["kind"]) for name, v in content.items()}
     changes, stalls = screen_record(os.path.join(args.out, "screen.txt"))
-    seen_all = collapse(label_of(rgb, palette) for _, rgb in changes)
+    speed, t0_sim, t0_real = run["speed"], run["start_epoch"], run["t0_monotonic"]
+    end = t0_sim + run["real_seconds"] * speed
+    unknown = sorted({name for _, name in items if name not in palette})
+    items = [(t, name) for t, name in items if name in palette]
     # When a video ends, the surface shows its last picture again until the
-    # next slide: the slide before the video, back for a moment. That is the
-    # same showing, not a new item.
-    seen, returns = [], 0
-    for label in seen_all:
+    # next slide: the slide before the video, back for a moment; that is the
+    # same showing, so it is set aside before the orders are compared.
+    seen, dropped = [], {}
+    for label in collapse(label_of(rgb, palette) for _, rgb in changes):
         if len(seen) >= 2 and palette[seen[-1]][1] == "video" and label == seen[-2]:
-            returns += 1
-            continue
-        if not seen or seen[-1] != label:
+            dropped[len(seen) - 1] = label
+        elif seen[-1:] != [label]:
             seen.append(label)
-    logged_raw = [name for _, name in items]
-    logged = collapse(logged_raw)
-    unknown = sorted({name for name in logged_raw if name not in palette})
+    logged = [name for _, name in items]
+
+    def real(epoch):
+        return t0_real + (epoch - t0_sim) / speed
+
+    # The order of what the screen showed against the order of the lines;
+    # every item differs from the one before it, so each change is an item.
     matcher = difflib.SequenceMatcher(a=seen, b=logged, autojunk=False)
-    missing_lines, missing_screen = 0, 0
-    first_difference = None
+    matched = {}
+    for i, j, size in matcher.get_matching_blocks():
+        for k in range(size):
+            matched[i + k] = j + k
+    video_at = {j: i for i, j in matched.items()}
+    returns = len(dropped)
+    without_line, not_seen, hidden_by_stalls = [], [], 0
     for tag, i1, i2, j1, j2 in matcher.get_opcodes():
         if tag == "equal":
             continue
-        missing_lines += i2 - i1
-        missing_screen += j2 - j1
-        if first_difference is None:
-            first_difference = f"screen {seen[max(0, i1 - 2):i2 + 2]} vs log {logged[max(0, j1 - 2):j2 + 2]}"
-    slides = sum(1 for name in logged_raw if palette.get(name, (None, ""))[1] == "slide")
-    videos = sum(1 for name in logged_raw if palette.get(name, (None, ""))[1] == "video")
-    ok = not unknown and missing_lines == 0 and missing_screen == 0 and len(logged) == len(logged_raw) and slides > 0
-    c.add("the show log has a line for every item shown, and no line for an item not shown", ok,
-          f"{len(logged_raw)} lines ({slides} slides, {videos} videos); {len(seen)} items seen on screen; "
-          f"{missing_lines} seen without a line, {missing_screen} lines not seen; "
-          f"{returns} times the slide before a video came back for a moment after it"
-          + (f"; unknown names {unknown[:5]}" if unknown else "")
-          + (f"; first difference: {first_difference}" if first_difference else ""))
+        without_line += seen[i1:i2]
+        for j in range(j1, j2):
+            # A slide after a video that only looked like the one before it
+            # coming back (a list of two slides) was seen after all.
+            if j >= 1 and dropped.get(video_at.get(j - 1, -1)) == logged[j]:
+                returns -= 1
+                continue
+            # The watcher cannot see what came and went while it was stalled.
+            w0 = real(items[j][0]) - 0.1
+            w1 = real(items[j + 1][0] if j + 1 < len(items) else end) + 0.1
+            blind = sum(max(0.0, min(s1, w1) - max(s0, w0)) for s0, s1 in stalls)
+            if blind >= 0.5 * (w1 - w0):
+                hidden_by_stalls += 1
+            else:
+                not_seen.append(j)
+
+    tz = zoneinfo.ZoneInfo(run["zone"])
+
+    def when(epoch):
+        return datetime.datetime.fromtimestamp(epoch, tz).strftime("%m/%d %H:%M:%S")
+
+    before_video = sum(1 for j in not_seen if j + 1 < len(items) and palette[items[j + 1][1]][1] == "video")
+    slides = sum(1 for _, name in items if palette[name][1] == "slide")
+    videos = len(items) - slides
+    ok = not unknown and not not_seen and not without_line and slides > 0
+    detail = (f"{len(items)} lines ({slides} slides, {videos} videos), {len(seen)} pictures seen; "
+              f"{len(not_seen)} lines whose picture never showed ({before_video} of them just before a video)")
+    if not_seen:
+        detail += ", e.g. " + "; ".join(f"{items[j][1]} at {when(items[j][0])}" for j in not_seen[:3])
+    detail += (f"; {hidden_by_stalls} lines not checkable as the watcher was stalled; {len(without_line)} pictures "
+               f"without a line; {returns} times the slide before a video came back for a moment after it")
+    if unknown:
+        detail += f"; unknown names {unknown[:5]}"
+    c.add("the show log has a line for every item shown, and no line for an item not shown", ok, detail)
 
     # Pauses, judged in real seconds: a stall of the machine lasts the same
     # real time at any speed, and so does the player's own real work (opening
     # a video, starting the live sound), while the nominal length of a pause is
     # simulated time.
-    speed, t0_sim, t0_real = run["speed"], run["start_epoch"], run["t0_monotonic"]
-
-    def real(epoch):
-        return t0_real + (epoch - t0_sim) / speed
-
     worst, over, excesses = None, [], []
     # The silence after the last line counts too, up to the end of the run: a
     # show that stopped for good has no next line to measure a gap to.
-    end = run["start_epoch"] + run["real_seconds"] * speed
     following = items[1:] + [(end, "(the end of the run)")]
     for (t1, a), (t2, b) in zip(items, following):
         kind = palette.get(a, (None, "slide"))[1]
@@ -297,11 +323,6 @@ def check_show(c, args, items, run, content):
             worst = (unexplained, excess, stalled, t1, a, b, t2 - t1)
         if unexplained > args.pause_allowance:
             over.append((t1, a, b, t2 - t1, excess, stalled))
-    tz = zoneinfo.ZoneInfo(run["zone"])
-
-    def when(epoch):
-        return datetime.datetime.fromtimestamp(epoch, tz).strftime("%m/%d %H:%M:%S")
-
     detail = (f"criterion: a gap between two lines may exceed its nominal length (slide {args.slide_seconds} s "
               f"simulated; after a video also the clip's {args.video_seconds:g} s and the live sound's start "
               f"limit of {LIVE_SOUND_START_LIMIT:g} s, real) by at most "
@@ -337,7 +358,6 @@ def check_resources(c, args, samples):
         c.add("memory and descriptors flat after warm-up", False, f"only {n} samples")
         return None
     warm = max(1, int(0.15 * n))
-    tenth = max(1, n // 10)
     after = samples[warm:]
     # Compared between videos: a playing video holds a pipeline, its threads
     # and its frames, which would make the medians depend on how many samples
@@ -348,9 +368,12 @@ def check_resources(c, args, samples):
 
     def between_videos(rows):
         idle = [r for r in rows if r["threads"] == idle_threads]
-        return idle if len(idle) >= 5 else rows
+        return idle if len(idle) >= 10 else rows
 
-    early, late = between_videos(samples[warm:warm + tenth]), between_videos(samples[-tenth:])
+    # The first and the last tenth of those samples after warm-up.
+    compared = between_videos(after)
+    tenth = max(5, len(compared) // 10)
+    early, late = compared[:tenth], compared[-tenth:]
 
     def med(rows, key):
         return statistics.median(r[key] for r in rows)
@@ -369,8 +392,8 @@ def check_resources(c, args, samples):
         slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
     ok = growth <= args.max_growth_mb and fd_growth <= 0 and fd_peak <= 12 and thread_growth <= 0
     c.add("memory and descriptors flat after warm-up", ok,
-          f"bound: resident memory grows at most {args.max_growth_mb:g} MB from the tenth of the run after "
-          f"warm-up (first 15 %) to the last tenth, descriptors and threads not at all (medians of the samples "
+          f"bound: resident memory grows at most {args.max_growth_mb:g} MB from the first tenth of the samples after "
+          f"warm-up (the first 15 % of the run) to the last tenth, descriptors and threads not at all (medians of samples "
           f"between videos, at {idle_threads} threads), descriptors at most 12 above at any sample (a playing "
           f"video holds some); resident memory {med(early, 'rss'):.1f} -> {med(late, 'rss'):.1f} MB "
           f"({growth:+.2f} MB; trend {slope:+.2f} MB per simulated day over {days:.1f} days), peak "
