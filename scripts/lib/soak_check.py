@@ -271,11 +271,14 @@ def check_show(c, args, items, run, content):
             if j >= 1 and dropped.get(video_at.get(j - 1, -1)) == logged[j]:
                 returns -= 1
                 continue
-            # The watcher cannot see what came and went while it was stalled.
-            w0 = real(items[j][0]) - 0.1
-            w1 = real(items[j + 1][0] if j + 1 < len(items) else end) + 0.1
-            blind = sum(max(0.0, min(s1, w1) - max(s0, w0)) for s0, s1 in stalls)
-            if blind >= 0.5 * (w1 - w0):
+            # The watcher cannot see what came and went while it was stalled:
+            # a picture is not checkable when the watcher was blind for as
+            # long as the picture was due to stay (the stamps map to the
+            # screen within about 0.1 s).
+            shown_from = real(items[j][0])
+            shown_to = real(items[j + 1][0] if j + 1 < len(items) else end)
+            blind = sum(max(0.0, min(s1, shown_to + 0.1) - max(s0, shown_from - 0.1)) for s0, s1 in stalls)
+            if blind >= shown_to - shown_from:
                 hidden_by_stalls += 1
             else:
                 not_seen.append(j)
