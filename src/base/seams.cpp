@@ -1,7 +1,8 @@
 #include "base/seams.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -23,9 +24,10 @@ T member(T Seams::*field) {
     return installed.*field;
 }
 
-std::mutex wakeMutex;
-std::condition_variable wakeCondition;
-bool wakeRequested = false;
+// How late a wake may be seen: the time between a video's end and the next
+// one's start, at the most.
+constexpr int kWakeSliceMs = 5;
+std::atomic<bool> wakeRequested{false};
 
 void startDetached(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
@@ -75,20 +77,17 @@ void sleepUntilWoken(int milliseconds) {
     if (auto sleep = member(&Seams::sleep)) {
         sleep(milliseconds);
     } else {
-        std::unique_lock<std::mutex> lock(wakeMutex);
-        wakeCondition.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return wakeRequested; });
+        // Short plain sleeps, not a timed wait on a condition: a clock sped up
+        // for an accelerated run (libfaketime) scales sleeps but not waits on
+        // the real monotonic clock, and the passes must keep their pace.
+        for (int slept = 0; slept < milliseconds && !wakeRequested.load(); slept += kWakeSliceMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kWakeSliceMs, milliseconds - slept)));
+        }
     }
-    std::lock_guard<std::mutex> lock(wakeMutex);
     wakeRequested = false;
 }
 
-void wakeTimeThread() {
-    {
-        std::lock_guard<std::mutex> lock(wakeMutex);
-        wakeRequested = true;
-    }
-    wakeCondition.notify_all();
-}
+void wakeTimeThread() { wakeRequested = true; }
 
 void startTimeThreadBody(std::function<void()> body) {
     ThreadStarter start = member(&Seams::startTimeThread);
