@@ -116,6 +116,12 @@ VideoPipeline::VideoPipeline(std::string path, int width, int height)
     gst_object_unref(appSink);
     g_object_set(playbin, "uri", uri, "video-sink", videoSink, "audio-sink", audioSink, nullptr);
     g_free(uri);
+    // The system clock, not the sound server's: a stream that underruns on
+    // a busy machine stops the sound sink's clock, and both sinks then wait
+    // at the end of the file for a time that never comes.
+    GstClock* clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(playbin), clock);
+    gst_object_unref(clock);
     playbin_ = playbin;
     bus_ = gst_element_get_bus(playbin);
 }
