@@ -14,7 +14,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ProgramTest = ProgramFolderTest;
+class ProgramTest : public ProgramFolderTest {
+protected:
+    // SIGTERM ends the player within 15 s with exit 0, the lock file gone and
+    // the signal and the end of the job in the log.
+    void expectOrderlyEndOnSigterm(ProgramRun& run) {
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.wait(15), 0);
+        EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
+        std::vector<std::string> log = logTexts();
+        EXPECT_NE(std::find(log.begin(), log.end(), "Close Requested By Signal 15"), log.end());
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "EOJ");
+    }
+};
 
 }  // namespace
 
@@ -74,13 +87,7 @@ TEST_F(ProgramTest, SigtermWhileAStartUpBoxWaitsEndsInOrder) {
     ProgramRun run(TOVASHEL_BINARY, folder, false);
     ASSERT_TRUE(waitFor(30000, [&] { return !findWindows("^Video Player$", run.pid()).empty(); }))
         << "the box about the missing settings file";
-    run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(15), 0);
-    EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
-    std::vector<std::string> log = logTexts();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Close Requested By Signal 15"), log.end());
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "EOJ");
+    expectOrderlyEndOnSigterm(run);
 }
 
 TEST_F(ProgramTest, SigtermDuringTheStartupDelayEndsInOrder) {
@@ -91,11 +98,5 @@ TEST_F(ProgramTest, SigtermDuringTheStartupDelayEndsInOrder) {
         std::vector<std::string> log = logTexts();
         return !log.empty() && log.back().rfind("Startup Slides=", 0) == 0;
     })) << readFile(folder + "/Logs/Tovashel.Log");
-    run.signal(SIGTERM);
-    EXPECT_EQ(run.wait(15), 0);
-    EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
-    std::vector<std::string> log = logTexts();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Close Requested By Signal 15"), log.end());
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "EOJ");
+    expectOrderlyEndOnSigterm(run);
 }

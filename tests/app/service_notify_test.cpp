@@ -106,18 +106,9 @@ protected:
     }
 
     void settings(const std::string& slidePlaylist) {
-        std::string text;
-        for (const char* line :
-             {"SITE_ID_STRING=Notify_Test", "DEBUG_LOGGING=Y", "ENABLE_SHOW_LOGGING=Y", "START_MINIMIZED=N",
-              "STARTUP_DELAY=0", "AUTO_TRANSFER_MODE=0", "DISPLAY_ON_MONITOR=0", "DISPLAY_BORDER_TOP_BOTTOM=0",
-              "DISPLAY_BORDER_LEFT_RIGHT=0", "USE_ALTERNATE_SLIDE_PLAYLIST=N", "USE_STANDARD_VIDEO_PLAYLIST=N",
-              "USE_ALTERNATE_VIDEO_PLAYLIST=N", "MAX_MOVIE_TIME=0", "ALTERNATE_SHOW_START_HOUR=-1",
-              "ALTERNATE_SHOW_END_HOUR=-1", "USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N",
-              "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N", "SLIDE_SHOW=5", "VIDEO_SHOW=0"}) {
-            text += std::string(line) + "\r\n";
-        }
-        text += "USE_STANDARD_SLIDE_PLAYLIST=" + slidePlaylist + "\r\n";
-        writeFile(folder + "/Tovashel.Set", text);
+        writeFile(folder + "/Tovashel.Set",
+                  runnableSettingsText({"SITE_ID_STRING=Notify_Test", "SLIDE_SHOW=5",
+                                        "USE_STANDARD_SLIDE_PLAYLIST=" + slidePlaylist}));
     }
 
     // The manager's environment for the player: its socket and a watchdog of

@@ -73,19 +73,10 @@ std::string describe(const std::vector<PixelSample>& samples) {
 class SeamlessProgramTest : public CoreTest {
 protected:
     void settings(int slideShow, int videoShowMinutes) {
-        std::string text;
-        for (const char* line :
-             {"SITE_ID_STRING=Seamless_Test", "DEBUG_LOGGING=N", "ENABLE_SHOW_LOGGING=Y", "START_MINIMIZED=N",
-              "STARTUP_DELAY=0", "AUTO_TRANSFER_MODE=0", "DISPLAY_ON_MONITOR=0", "DISPLAY_BORDER_TOP_BOTTOM=0",
-              "DISPLAY_BORDER_LEFT_RIGHT=0", "USE_STANDARD_SLIDE_PLAYLIST=N", "USE_ALTERNATE_SLIDE_PLAYLIST=N",
-              "USE_STANDARD_VIDEO_PLAYLIST=N", "USE_ALTERNATE_VIDEO_PLAYLIST=N", "MAX_MOVIE_TIME=0",
-              "ALTERNATE_SHOW_START_HOUR=-1", "ALTERNATE_SHOW_END_HOUR=-1",
-              "USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N", "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N"}) {
-            text += std::string(line) + "\r\n";
-        }
-        text += "SLIDE_SHOW=" + std::to_string(slideShow) + "\r\n";
-        text += "VIDEO_SHOW=" + std::to_string(videoShowMinutes) + "\r\n";
-        writeFile(folder + "/Tovashel.Set", text);
+        writeFile(folder + "/Tovashel.Set",
+                  runnableSettingsText({"SITE_ID_STRING=Seamless_Test", "DEBUG_LOGGING=N",
+                                        "SLIDE_SHOW=" + std::to_string(slideShow),
+                                        "VIDEO_SHOW=" + std::to_string(videoShowMinutes)}));
     }
 
     void video(const std::string& name, const std::string& colour) {

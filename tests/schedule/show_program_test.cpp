@@ -45,22 +45,10 @@ protected:
 
     // `extra` lines replace the lines of their keys.
     void settings(int slideShow, int videoShowMinutes, const std::vector<std::string>& extra = {}) {
-        std::string text;
-        for (std::string line :
-             {"SITE_ID_STRING=Show_Test", "DEBUG_LOGGING=Y", "ENABLE_SHOW_LOGGING=Y", "START_MINIMIZED=N",
-              "STARTUP_DELAY=0", "AUTO_TRANSFER_MODE=0", "DISPLAY_ON_MONITOR=0", "DISPLAY_BORDER_TOP_BOTTOM=0",
-              "DISPLAY_BORDER_LEFT_RIGHT=0", "USE_STANDARD_SLIDE_PLAYLIST=N", "USE_ALTERNATE_SLIDE_PLAYLIST=N",
-              "USE_STANDARD_VIDEO_PLAYLIST=N", "USE_ALTERNATE_VIDEO_PLAYLIST=N", "MAX_MOVIE_TIME=0",
-              "ALTERNATE_SHOW_START_HOUR=-1", "ALTERNATE_SHOW_END_HOUR=-1",
-              "USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N", "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N"}) {
-            for (const std::string& replacement : extra) {
-                if (replacement.substr(0, replacement.find('=')) == line.substr(0, line.find('='))) line = replacement;
-            }
-            text += line + "\r\n";
-        }
-        text += "SLIDE_SHOW=" + std::to_string(slideShow) + "\r\n";
-        text += "VIDEO_SHOW=" + std::to_string(videoShowMinutes) + "\r\n";
-        writeFile(folder + "/Tovashel.Set", text);
+        std::vector<std::string> lines = {"SITE_ID_STRING=Show_Test", "SLIDE_SHOW=" + std::to_string(slideShow),
+                                          "VIDEO_SHOW=" + std::to_string(videoShowMinutes)};
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        writeFile(folder + "/Tovashel.Set", runnableSettingsText(lines));
     }
 
     void slide(const std::string& name, const std::string& colour = "red") {

@@ -1,5 +1,6 @@
 #include "support/program_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -117,3 +118,26 @@ int ProgramRun::wait(int timeoutSeconds) {
 }
 
 void ProgramRun::signal(int number) { ::kill(pid_, number); }
+
+std::string runnableSettingsText(const std::vector<std::string>& lines) {
+    std::vector<std::string> settings = {
+        "SITE_ID_STRING=Test", "DEBUG_LOGGING=Y", "ENABLE_SHOW_LOGGING=Y", "START_MINIMIZED=N", "STARTUP_DELAY=0",
+        "AUTO_TRANSFER_MODE=0", "DISPLAY_ON_MONITOR=0", "DISPLAY_BORDER_TOP_BOTTOM=0", "DISPLAY_BORDER_LEFT_RIGHT=0",
+        "USE_STANDARD_SLIDE_PLAYLIST=N", "USE_ALTERNATE_SLIDE_PLAYLIST=N", "USE_STANDARD_VIDEO_PLAYLIST=N",
+        "USE_ALTERNATE_VIDEO_PLAYLIST=N", "MAX_MOVIE_TIME=0", "ALTERNATE_SHOW_START_HOUR=-1",
+        "ALTERNATE_SHOW_END_HOUR=-1", "USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N",
+        "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N", "SLIDE_SHOW=0", "VIDEO_SHOW=0"};
+    auto keyOf = [](const std::string& line) { return line.substr(0, line.find('=')); };
+    for (const std::string& line : lines) {
+        auto same = std::find_if(settings.begin(), settings.end(),
+                                 [&](const std::string& s) { return keyOf(s) == keyOf(line); });
+        if (same != settings.end()) {
+            *same = line;
+        } else {
+            settings.push_back(line);
+        }
+    }
+    std::string text;
+    for (const std::string& line : settings) text += line + "\r\n";
+    return text;
+}

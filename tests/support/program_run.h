@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class ProgramRun {
@@ -30,6 +31,11 @@ private:
     std::atomic<int> boxesAnswered_{0};
     void* thread_ = nullptr;
 };
+
+// A settings file the player runs with: no alternate hours, no upload, no
+// play-order lists, show logging on, no slides and no videos. Each of
+// `lines` ("KEY=value") replaces the line of its key or is added.
+std::string runnableSettingsText(const std::vector<std::string>& lines);
 
 // What a shell command printed on its standard output.
 std::string commandOutput(const std::string& command);
