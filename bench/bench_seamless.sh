@@ -16,6 +16,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 changes=${1:-20}
 interval_videos=${INTERVAL_VIDEOS:-3}
+# CPU_ONLY=1: only the steady playback's CPU, player against gst-play-1.0.
+cpu_only=${CPU_ONLY:-0}
 build=${BUILD_DIR:-build}
 case $build in /*) ;; *) build="$root/$build" ;; esac
 binary=$build/tovashel
@@ -378,43 +380,81 @@ run_slides_and_interval_videos() {
   slide_records=("${records[@]}")
 }
 
-# CPU seconds per second over the steady stretch of one process's playback.
+# CPU seconds per second over the steady stretch of one process's playback,
+# and of the X server over the same stretch: both players hand their frames
+# to it, one at the surface's size, the other at the file's -> "process x".
 steady_cpu() {  # pid
-  local before after
+  local before after x_before x_after
   sleep "$cpu_settle"
   before=$(cpu_seconds "$1")
+  x_before=$(cpu_seconds "$xvfb_pid")
   sleep "$cpu_window"
   after=$(cpu_seconds "$1")
-  echo "($after - $before) / $cpu_window" | bc -l
+  x_after=$(cpu_seconds "$xvfb_pid")
+  echo "$(echo "($after - $before) / $cpu_window" | bc -l) $(echo "($x_after - $x_before) / $cpu_window" | bc -l)"
 }
 
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 # The 1080p clip: the player's display window made as large as the screen by
-# its borders, and gst-play-1.0 in its own window.
+# its borders, and gst-play-1.0 in its own window, taking turns CPU_ROUNDS
+# times (default 3) so that a stretch of load on the machine falls on both.
 run_cpu() {
-  local folder=$work/steady w h sw sh reference
+  local folder=$work/steady w h reference round process x
+  local player_rows=() reference_rows=()
   program_folder "$folder" SLIDE_SHOW=0 VIDEO_SHOW=-1 DISPLAY_BORDER_LEFT_RIGHT=600 DISPLAY_BORDER_TOP_BOTTOM=252
   cp "$work/media/steady.mp4" "$folder/Videos/"
-  start_player "$folder"
-  wait_until 60 "the 1080p video" have_shown "$folder" 1
-  player_cpu=$(steady_cpu "$player_pid")
-  read -r _ w h _ _ <<<"$(display_window "$player_pid")" || true
-  read -r _ sw sh _ _ <<<"$(picture_surface "$player_pid")" || true
-  player_geometry="window ${w:-?}x${h:-?}, picture surface ${sw:-?}x${sh:-?}"
-  [ "$(shown "$folder")" -eq 1 ] || player_geometry="$player_geometry; the clip ended within the stretch"
-  stop_process "$player_pid"
+  player_geometry=
+  for round in $(seq 1 "${CPU_ROUNDS:-3}"); do
+    rm -f "$folder/Logs/VidShows.Log"
+    start_player "$folder"
+    wait_until 60 "the 1080p video" have_shown "$folder" 1
+    player_rows+=("$(steady_cpu "$player_pid")")
+    read -r _ w h _ _ <<<"$(display_window "$player_pid")" || true
+    player_geometry="window ${w:-?}x${h:-?}"
+    [ "$(shown "$folder")" -eq 1 ] || player_geometry="$player_geometry; the clip ended within a stretch"
+    stop_process "$player_pid"
 
-  gst-play-1.0 -q --videosink=ximagesink "$work/media/steady.mp4" </dev/null >"$work/reference-cpu.txt" 2>&1 &
-  reference=$!
-  started_pids+=("$reference")
-  wait_until 60 "the gst-play-1.0 window" window_centre '^gst-play' >/dev/null
-  reference_cpu=$(steady_cpu "$reference")
-  stop_process "$reference"
+    gst-play-1.0 -q --videosink=ximagesink "$work/media/steady.mp4" </dev/null >"$work/reference-cpu.txt" 2>&1 &
+    reference=$!
+    started_pids+=("$reference")
+    wait_until 60 "the gst-play-1.0 window" window_centre '^gst-play' >/dev/null
+    reference_rows+=("$(steady_cpu "$reference")")
+    stop_process "$reference"
+  done
+  player_cpu=$(printf '%s\n' "${player_rows[@]}" | awk '{ print $1 }' | median)
+  player_x=$(printf '%s\n' "${player_rows[@]}" | awk '{ print $1 + $2 }' | median)
+  reference_cpu=$(printf '%s\n' "${reference_rows[@]}" | awk '{ print $1 }' | median)
+  reference_x=$(printf '%s\n' "${reference_rows[@]}" | awk '{ print $1 + $2 }' | median)
+  player_rounds=$(printf '%s\n' "${player_rows[@]}" | awk '{ printf "%s%.3f", (NR > 1 ? " " : ""), $1 }')
+  reference_rounds=$(printf '%s\n' "${reference_rows[@]}" | awk '{ printf "%s%.3f", (NR > 1 ? " " : ""), $1 }')
+}
+
+print_cpu() {
+  printf 'steady 1080p30 H.264+AAC playback, CPU-s per played second, median of %d rounds taking turns
+' \
+    "${CPU_ROUNDS:-3}"
+  printf '(%d s after %d s; process: the whole process; process+X: and the X server in the same stretch):
+' \
+    "$cpu_window" "$cpu_settle"
+  printf '  %-14s %8s %10s  %s\n' "" process process+X "rounds (process)"
+  printf '  %-14s %8.3f %10.3f  %s (%s)\n' player "$player_cpu" "$player_x" "$player_rounds" "$player_geometry"
+  printf '  %-14s %8.3f %10.3f  %s (ximagesink window 1920x1080)\n' gst-play-1.0 "$reference_cpu" "$reference_x" \
+    "$reference_rounds"
+  printf '  %-14s %8.2f %10.2f\n' ratio "$(echo "$player_cpu / $reference_cpu" | bc -l)" \
+    "$(echo "$player_x / $reference_x" | bc -l)"
 }
 
 start_xvfb 1920x1080x24
 start_pulse
 note "making the clips and slides"
 make_media
+if [ "$cpu_only" = 1 ]; then
+  note "steady 1080p30 playback: the player, then gst-play-1.0, ${cpu_window} s each"
+  run_cpu
+  print_cpu
+  exit 0
+fi
 note "the player: $changes changes between videos back to back"
 run_player_videos
 note "gst-play-1.0: $changes changes between the same clips"
@@ -448,9 +488,6 @@ sampler_summary "videos back to back, gst-play-1.0" "$work/reference.samples"
 for record in "${slide_records[@]}"; do
   sampler_summary "slides and interval videos, $(basename "$record" .samples)" "$record"
 done
-printf 'steady 1080p30 H.264+AAC playback, CPU-s per played second (whole process, %d s after %d s):\n' \
-  "$cpu_window" "$cpu_settle"
-printf '  player %.3f (%s)\n  gst-play-1.0 %.3f (ximagesink window 1920x1080)\n  ratio %.2f\n' \
-  "$player_cpu" "$player_geometry" "$reference_cpu" "$(echo "$player_cpu / $reference_cpu" | bc -l)"
+print_cpu
 echo "OpenPlayer to first frame: not measured from outside (the show log stamps whole seconds)"
 printf 'benchmark time: %d s\n' $((SECONDS - started))

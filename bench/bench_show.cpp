@@ -8,6 +8,8 @@
 //     fakesink in the same process.
 // (b) a slide's delay: from the time thread's due second to the 1920x1080
 //     JPEG painted on the surface; peer: decoding the file with gst-launch jpegdec.
+// (d) an interval video prepared ahead as the time thread does it, from its
+//     due second to its first frame painted; peer: the cold open of (c).
 #include <gst/gst.h>
 
 #include <QApplication>
@@ -155,38 +157,71 @@ int main(int argc, char** argv) {
     std::printf("(b) 1920x1080 JPEG slide, due second to painted: %.1f ms median of %zu\n", median(delays),
                 delays.size());
     std::printf("    peer gst-launch-1.0 jpegdec ! fakesink (own process): %.1f ms\n", median(decode));
-    // (c) an open from cold, as for the first or an interval video.
-    const std::string hd = dir + "/hd.mp4";
+    // (c) an open from cold, as for the first or an interval video; with and
+    // without sound, since opening the sound stream is part of the wait.
+    grabber->OnPlayerEndOfStream = nullptr;
+    const std::string hd = dir + "/hd.mp4", hdSound = dir + "/hd-sound.mp4";
     wallOf("ffmpeg -loglevel error -y -f lavfi -i testsrc2=duration=3:size=1920x1080:rate=30 -c:v libx264 "
            "-pix_fmt yuv420p " + hd);
-    grabber->OnPlayerEndOfStream = nullptr;
-    std::vector<double> opens, bare;
+    wallOf("ffmpeg -loglevel error -y -f lavfi -i testsrc2=duration=3:size=1920x1080:rate=30 -f lavfi "
+           "-i sine=duration=3 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " + hdSound);
+    for (const std::string& file : {hd, hdSound}) {
+        std::vector<double> opens, bare;
+        for (int i = 0; i < 9; ++i) {
+            grabber->Stop();
+            spin(100);
+            grabber->SetPlayerFileName(file);
+            QElapsedTimer timer;
+            timer.start();
+            grabber->OpenPlayer();
+            opens.push_back(timer.nsecsElapsed() / 1e6);
+            spin(100);
+
+            gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+            GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+            g_object_set(playbin, "uri", uri, "video-sink", gst_element_factory_make("fakesink", nullptr), "audio-sink",
+                         gst_element_factory_make(file == hd ? "fakesink" : "pulsesink", nullptr), nullptr);
+            g_free(uri);
+            timer.restart();
+            gst_element_set_state(playbin, GST_STATE_PAUSED);
+            gst_element_get_state(playbin, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+            bare.push_back(timer.nsecsElapsed() / 1e6);
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            gst_object_unref(playbin);
+        }
+        grabber->Stop();
+        const bool sound = file == hdSound;
+        std::printf("(c) OpenPlayer of a 1920x1080 H.264 file%s, not prepared, to its first frame painted: "
+                    "%.0f ms median of %zu (max %.0f)\n",
+                    sound ? " with AAC sound" : "", median(opens), opens.size(),
+                    *std::max_element(opens.begin(), opens.end()));
+        std::printf("    peer bare playbin prerolled into fakesink%s, same process: %.0f ms\n",
+                    sound ? " and pulsesink" : "", median(bare));
+    }
+
+    // (d) an interval video as the time thread starts it: prepared two
+    // seconds before it is due, then opened.
+    ps.SLIDE_SHOW = 5;
+    ps.VIDEO_SHOW = 120;
+    ps.videoCount = 0;
+    addEntry(ps.videoList, ps.videoCount, hdSound);
+    std::vector<double> intervalOpens;
     for (int i = 0; i < 9; ++i) {
         grabber->Stop();
-        spin(100);
-        grabber->SetPlayerFileName(hd);
+        ps.eosFlag = 1;
+        timeThread.PrepareNextVideo();
+        spin(2000);
         QElapsedTimer timer;
         timer.start();
-        grabber->OpenPlayer();
-        opens.push_back(timer.nsecsElapsed() / 1e6);
+        timeThread.PlayNextVideo();  // what the hand-over runs on the due second
+        intervalOpens.push_back(timer.nsecsElapsed() / 1e6);
         spin(100);
-
-        gchar* uri = gst_filename_to_uri(hd.c_str(), nullptr);
-        GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-        g_object_set(playbin, "uri", uri, "video-sink", gst_element_factory_make("fakesink", nullptr), "audio-sink",
-                     gst_element_factory_make("fakesink", nullptr), nullptr);
-        g_free(uri);
-        timer.restart();
-        gst_element_set_state(playbin, GST_STATE_PAUSED);
-        gst_element_get_state(playbin, nullptr, nullptr, GST_CLOCK_TIME_NONE);
-        bare.push_back(timer.nsecsElapsed() / 1e6);
-        gst_element_set_state(playbin, GST_STATE_NULL);
-        gst_object_unref(playbin);
     }
     grabber->Stop();
-    std::printf("(c) OpenPlayer of a 1920x1080 H.264 file, not prepared, to its first frame painted: %.0f ms median of %zu\n",
-                median(opens), opens.size());
-    std::printf("    peer bare playbin prerolled into fakesink, same process: %.0f ms\n", median(bare));
+    std::printf("(d) interval video (the file with sound) prepared %d s ahead, as the time thread does, from the "
+                "due second to its first frame painted: %.0f ms median of %zu (max %.0f); peer: (c) above\n",
+                kPrepareAheadSeconds, median(intervalOpens), intervalOpens.size(),
+                *std::max_element(intervalOpens.begin(), intervalOpens.end()));
 
     installSeams(Seams{});
     std::filesystem::remove_all(dir);

@@ -117,6 +117,9 @@ bool TTimeThread::runPass(const LocalTime& now) {
                 } else {
                     handOver(&TTimeThread::PlayNextVideo);
                 }
+            } else if (ps.videoCountdown == kPrepareAheadSeconds && ps.eosFlag > 0 && ps.videoCount > 0 &&
+                       ps.videoRetryWait == 0) {
+                handOver(&TTimeThread::PrepareNextVideo);
             }
         }
         // Continuous videos have no interval to retry by: an empty list is
@@ -282,6 +285,10 @@ void TTimeThread::CheckEndMovie() {
 
 void TTimeThread::CheckStalledVideo() {
     if (!stopping()) checkStalledVideo();
+}
+
+void TTimeThread::PrepareNextVideo() {
+    if (!stopping()) prepareNextVideo();
 }
 
 void TTimeThread::ForceShowEnd() {

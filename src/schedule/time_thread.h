@@ -37,6 +37,7 @@ public:
     void ReloadVideoList();
     void CheckEndMovie();
     void CheckStalledVideo();
+    void PrepareNextVideo();
     // The forced show end at the switch to the alternate content.
     void ForceShowEnd();
 

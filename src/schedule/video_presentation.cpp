@@ -81,12 +81,17 @@ void loadVideo() {
     writeShowLog(entry.name);
     // Continuous videos follow each other at once: the surface gets the next
     // one ready while this one plays.
-    if (ps.VIDEO_SHOW < 0) {
-        const int next = peekNextInCycle(ps.videoList, ps.videoCount);
-        if (next >= 0) surface->Prepare(ps.videoList[next].path);
-    }
+    if (ps.VIDEO_SHOW < 0) prepareNextVideo();
     ps.stallPosition = kStallUnwatched;
     if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = nowDateTime() + ps.MAX_MOVIE_TIME / 1440.0;
+}
+
+void prepareNextVideo() {
+    MediaSurface* surface = mediaSurface();
+    const int next = peekNextInCycle(ps.videoList, ps.videoCount);
+    // A wrong guess (a reload or the alternate window before the video
+    // starts) costs nothing but the preparation: the open then starts cold.
+    if (surface && next >= 0) surface->Prepare(ps.videoList[next].path);
 }
 
 void VideoGrabber1PlayerEndOfStream() {

@@ -14,6 +14,11 @@ void checkEndMovie();
 // delivering would otherwise freeze the screen until someone comes.
 constexpr int kStalledVideoSeconds = 10;
 void checkStalledVideo();
+// An interval video is got ready this many seconds before it is due, so that
+// it starts at once when the slide gives way to it.
+constexpr int kPrepareAheadSeconds = 2;
+// Hands the surface the video the round will play next.
+void prepareNextVideo();
 // Stop, capture mode, rendering on, unmuted, no video device, start: the live
 // sound under the slides. Returns the surface's result (0 = no sound).
 int startLiveSound();

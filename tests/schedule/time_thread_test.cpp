@@ -267,6 +267,40 @@ TEST_F(TimeThreadTest, StalledContinuousVideoGivesWayToTheNext) {
               lines.end());
 }
 
+TEST_F(TimeThreadTest, IntervalVideoIsPreparedTwoSecondsBeforeItIsDue) {
+    configure(10, 120);
+    addFiles("Slides", {"A.jpg"});
+    addFiles("Videos", {"a.mp4", "b.mp4"});
+    fillLists();
+    thread.beginShow();
+    const auto named = [this](const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& call : surface.calls)
+            if (call.rfind(prefix, 0) == 0) out.push_back(call.substr(call.rfind('/') + 1));
+        return out;
+    };
+    const auto prepares = [&] { return named("Prepare ").size(); };
+    const auto opens = [&] { return named("SetPlayerFileName ").size(); };
+
+    // Four passes a second, as the thread makes them: one preparation.
+    walkNoting(12, 0, 0, 125, prepares, 4);
+    ASSERT_EQ(ps.eosFlag, 0) << "the first video plays";
+    EXPECT_EQ(named("Prepare "), std::vector<std::string>{"a.mp4"});
+    EXPECT_EQ(named("SetPlayerFileName ").back(), "a.mp4");
+
+    surface.calls.clear();
+    walk(12, 2, 5, 30);
+    EXPECT_EQ(named("Prepare "), std::vector<std::string>{}) << "nothing is prepared while a video plays";
+
+    surface.state = ps_Stopped;
+    VideoGrabber1PlayerEndOfStream();
+    const std::vector<int> prepared = walkNoting(12, 2, 35, 119, prepares);
+    EXPECT_EQ(named("Prepare "), std::vector<std::string>{"b.mp4"}) << "the next of the round";
+    EXPECT_EQ(prepared, std::vector<int>{117}) << "two seconds before the countdown of 120 runs out";
+    EXPECT_EQ(walkNoting(12, 4, 34, 1, opens), std::vector<int>{0});
+    EXPECT_EQ(named("SetPlayerFileName ").back(), "b.mp4");
+}
+
 TEST_F(TimeThreadTest, StatusTextOf400CharactersIsDropped) {
     configure(0, 0);
     thread.SetStatus(std::string(399, 's').c_str(), clYellow);
