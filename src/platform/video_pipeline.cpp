@@ -18,54 +18,20 @@ QString takeErrorText(GstMessage* message) {
     return text;
 }
 
-// Converting and scaling in one pass costs far less than converting the
-// full-size picture and then scaling it. The sink keeps time like a video
-// sink: late frames are dropped and the decoder told, not shown late.
-GstElement* makeFrameSink(int width, int height, GstElement** appSink) {
-    const QString description = QString("videoconvertscale ! "
-                                        "video/x-raw,format=BGRx,width=%1,height=%2,pixel-aspect-ratio=1/1 ! "
+// The decoder's own frames go to the sink untouched when the fitter takes
+// their format (videoconvert then passes them through); the fitter scales and
+// converts them there. The sink keeps time like a video sink: late frames
+// are dropped and the decoder told, not shown late.
+GstElement* makeFrameSink(GstElement** appSink) {
+    const QString description = QString("videoconvert ! video/x-raw,format=%1 ! "
                                         "appsink name=frames sync=true qos=true max-lateness=20000000 "
                                         "enable-last-sample=false max-buffers=2")
-                                    .arg(width)
-                                    .arg(height);
+                                    .arg(FrameFitter::formats());
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
     if (error) g_error_free(error);
     if (bin) *appSink = gst_bin_get_by_name(GST_BIN(bin), "frames");
     return bin;
-}
-
-// A frame keeps its sample mapped for as long as an image refers to it.
-struct MappedFrame {
-    GstSample* sample;
-    GstVideoFrame frame;
-};
-
-void releaseFrame(void* data) {
-    auto* mapped = static_cast<MappedFrame*>(data);
-    gst_video_frame_unmap(&mapped->frame);
-    gst_sample_unref(mapped->sample);
-    delete mapped;
-}
-
-QImage imageOf(GstSample* sample) {
-    GstVideoInfo info;
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) {
-        gst_sample_unref(sample);
-        return {};
-    }
-    auto* mapped = new MappedFrame{sample, {}};
-    if (!gst_video_frame_map(&mapped->frame, &info, buffer, GST_MAP_READ)) {
-        gst_sample_unref(sample);
-        delete mapped;
-        return {};
-    }
-    // BGRx in memory is Qt's 0xffRRGGBB on a little-endian machine.
-    return QImage(static_cast<uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0)), GST_VIDEO_FRAME_WIDTH(&mapped->frame),
-                  GST_VIDEO_FRAME_HEIGHT(&mapped->frame), GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0),
-                  QImage::Format_RGB32, releaseFrame, mapped);
 }
 
 QString tagText(GstElement* playbin, const char* signal, const char* tag) {
@@ -83,7 +49,7 @@ QString tagText(GstElement* playbin, const char* signal, const char* tag) {
 }  // namespace
 
 VideoPipeline::VideoPipeline(std::string path, int width, int height)
-    : path_(std::move(path)), width_(width), height_(height) {
+    : path_(std::move(path)), width_(width), height_(height), fitter_(width, height) {
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(path_.c_str(), &error);
@@ -91,7 +57,7 @@ VideoPipeline::VideoPipeline(std::string path, int width, int height)
     if (!uri) return;
     GstElement* appSink = nullptr;
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement* videoSink = makeFrameSink(width, height, &appSink);
+    GstElement* videoSink = makeFrameSink(&appSink);
     // The sink playbin would pick by itself, made here so it can be watched.
     GstElement* audioSink = gst_element_factory_make("autoaudiosink", nullptr);
     if (!playbin || !videoSink || !appSink || !audioSink) {
@@ -133,17 +99,18 @@ VideoPipeline::~VideoPipeline() {
     if (watched_) gst_bus_remove_watch(bus_);
     gst_object_unref(bus_);
     gst_object_unref(playbin_);
-    std::lock_guard<std::mutex> lock(frameLock_);
-    if (newest_) gst_sample_unref(newest_);
 }
 
 void VideoPipeline::deliver(VideoPipeline* self, GstSample* sample) {
     if (!sample) return;
+    // Fitted here, on the stream's thread, so the main thread only paints.
+    QImage frame = self->fitter_.fit(sample);
+    gst_sample_unref(sample);
+    if (frame.isNull()) return;
     bool announce = false;
     {
         std::lock_guard<std::mutex> lock(self->frameLock_);
-        if (self->newest_) gst_sample_unref(self->newest_);
-        self->newest_ = sample;
+        self->newest_ = std::move(frame);
         announce = !self->announced_;
         self->announced_ = true;
     }
@@ -151,13 +118,11 @@ void VideoPipeline::deliver(VideoPipeline* self, GstSample* sample) {
 }
 
 QImage VideoPipeline::takeFrame() {
-    GstSample* sample = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(frameLock_);
-        std::swap(sample, newest_);
-        announced_ = false;
-    }
-    return sample ? imageOf(sample) : QImage();
+    QImage frame;
+    std::lock_guard<std::mutex> lock(frameLock_);
+    std::swap(frame, newest_);
+    announced_ = false;
+    return frame;
 }
 
 void VideoPipeline::watchSink(GstElement* sink) {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/frame_fitter.h"
+
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
 typedef struct _GstSample GstSample;
@@ -68,7 +70,8 @@ private:
     GstBus* bus_ = nullptr;
     bool watched_ = false;
     std::mutex frameLock_;
-    GstSample* newest_ = nullptr;  // under frameLock_
+    FrameFitter fitter_;           // on the video stream's thread
+    QImage newest_;                // under frameLock_
     bool announced_ = false;       // under frameLock_: frameReady was called for newest_
     std::atomic<int64_t> newestEnd_{-1};
 };

@@ -6,6 +6,9 @@
 #include <QSize>
 #include <string>
 
+// An unsaturated colour a BT.601 reading of a BT.709 file visibly shifts.
+inline const QColor kHdColour{0x50, 0x90, 0xd0};
+
 struct MediaFiles {
     std::string folder;
     std::string wideClip;       // 640x180 red H.264 + AAC, 2 s
@@ -18,6 +21,9 @@ struct MediaFiles {
     std::string missingFile;
     std::string namedPipe;      // a FIFO named .mp4 that nobody writes to
     std::string freezingClip;   // 1 s of red, then a frame an hour later: the picture freezes
+    std::string tallClip;       // 180x320 red H.264, 2 s
+    std::string anamorphicClip; // 720x576 lime with pixels 64:45 wide (a 16:9 picture), 2 s
+    std::string hdColourClip;   // 1280x720 of kHdColour, tagged and encoded BT.709 (as HD files are), 2 s
 
     // Makes every file; false when a tool failed (the message says which).
     bool make(std::string& message);

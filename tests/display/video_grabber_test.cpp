@@ -157,6 +157,42 @@ TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
 }
 
+// The picture keeps the shape the viewer should see, pillar-boxed or
+// letter-boxed, also when its pixels are not square (DVD and broadcast
+// files), and HD colours are read with the HD matrix.
+TEST_F(SurfaceTest, VideoPicturesKeepTheirShapeAndTheirColours) {
+    struct Case {
+        const char* name;
+        std::string file;
+        QColor colour;
+        std::vector<QPoint> inside, outside;
+        int tolerance;  // per channel
+    } cases[] = {
+        // 180x320 fills the height: 321x570, columns 196..516.
+        {"tall", media.tallClip, Qt::red, {{200, 285}, {512, 285}, {360, 3}, {360, 566}}, {{190, 285}, {522, 285}}, 60},
+        // 720x576 of 64:45 pixels is 16:9: 720x405, rows 82..486.
+        {"anamorphic", media.anamorphicClip, QColor(0, 255, 0), {{360, 88}, {360, 480}, {3, 285}, {716, 285}},
+         {{360, 76}, {360, 492}}, 60},
+        {"BT.709", media.hdColourClip, kHdColour, {{360, 285}, {100, 100}}, {{360, 70}}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(open(c.file), -1) << surface->LastErrorText().toStdString();
+        ASSERT_TRUE(near(waitForPixel(360, 285, c.colour), c.colour));
+        const QImage shot = takeScreenShot();
+        for (QPoint point : c.inside) {
+            const QColor seen = shot.pixelColor(point);
+            EXPECT_LE(std::abs(seen.red() - c.colour.red()), c.tolerance) << point.x() << "," << point.y();
+            EXPECT_LE(std::abs(seen.green() - c.colour.green()), c.tolerance) << point.x() << "," << point.y();
+            EXPECT_LE(std::abs(seen.blue() - c.colour.blue()), c.tolerance) << point.x() << "," << point.y();
+        }
+        for (QPoint point : c.outside) {
+            EXPECT_TRUE(near(shot.pixelColor(point), Qt::black)) << point.x() << "," << point.y();
+        }
+        surface->Stop();
+    }
+}
+
 // What was on the screen stays until the next picture is there: no black
 // between a video and what follows it.
 TEST_F(SurfaceTest, TheLastFrameStaysAfterTheEndUntilTheNextPicture) {
