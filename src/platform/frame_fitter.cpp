@@ -96,17 +96,22 @@ QImage FrameFitter::fit(GstSample* sample) {
         pictureHeight_ = pictureHeight;
     }
 
-    SwsContext* context = sws_getCachedContext(context_, width, height, source.format, pictureWidth, pictureHeight,
-                                               AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
-    if (!context) return {};
-    if (context != context_) {
-        context_ = context;
+    const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(&info);
+    const Settings settings{width, height, int(source.format), pictureWidth, pictureHeight,
+                            source.yuv ? colourSpaceOf(colour.matrix) : -1,
+                            source.yuv && colour.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0};
+    if (!context_ || !(settings == settings_)) {
+        // A stream may change its size or colours on the way; the scaler is
+        // made again for them, and its colour details set anew.
+        sws_freeContext(context_);
+        context_ = sws_getContext(width, height, source.format, pictureWidth, pictureHeight, AV_PIX_FMT_BGRA, SWS_AREA,
+                                  nullptr, nullptr, nullptr);
+        if (!context_) return {};
         if (source.yuv) {
-            const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(&info);
-            const int fullRange = colour.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0;
-            sws_setColorspaceDetails(context_, sws_getCoefficients(colourSpaceOf(colour.matrix)), fullRange,
+            sws_setColorspaceDetails(context_, sws_getCoefficients(settings.colourSpace), settings.fullRange,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         }
+        settings_ = settings;
     }
 
     GstVideoFrame frame;

@@ -32,6 +32,12 @@ private:
 
     int width_;
     int height_;
+    // What the scaler was made for.
+    struct Settings {
+        int width, height, format, pictureWidth, pictureHeight, colourSpace, fullRange;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings settings_{};
     SwsContext* context_ = nullptr;
     // The picture's place on the surface for the frames the pool was filled for.
     int left_ = -1, top_ = -1, pictureWidth_ = -1, pictureHeight_ = -1;
