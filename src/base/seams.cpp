@@ -7,6 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+
 #include "base/console_status.h"
 #include "base/ftp_client.h"
 #include "base/media_surface.h"
@@ -24,8 +27,15 @@ T member(T Seams::*field) {
     return installed.*field;
 }
 
-// How late a wake may be seen: the time between a video's end and the next
-// one's start, at the most.
+// The time thread waits on this counter, so a wake ends the wait at once and
+// the wait itself costs no wake-ups. A poll's timeout, unlike a timed wait on
+// a condition, follows a clock sped up for an accelerated run (libfaketime
+// scales it), so the passes keep their pace there too.
+int wakeCounter() {
+    static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+// Without a counter (none left to make): short sleeps, watching this flag.
 constexpr int kWakeSliceMs = 5;
 std::atomic<bool> wakeRequested{false};
 
@@ -76,18 +86,29 @@ void sleepMs(int milliseconds) {
 void sleepUntilWoken(int milliseconds) {
     if (auto sleep = member(&Seams::sleep)) {
         sleep(milliseconds);
+    } else if (const int fd = wakeCounter(); fd >= 0) {
+        // A signal that cuts the wait short only brings the next pass early,
+        // which changes nothing: countdowns step on second changes.
+        pollfd wait{fd, POLLIN, 0};
+        ::poll(&wait, 1, milliseconds);
     } else {
-        // Short plain sleeps, not a timed wait on a condition: a clock sped up
-        // for an accelerated run (libfaketime) scales sleeps but not waits on
-        // the real monotonic clock, and the passes must keep their pace.
         for (int slept = 0; slept < milliseconds && !wakeRequested.load(); slept += kWakeSliceMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kWakeSliceMs, milliseconds - slept)));
         }
     }
+    // Used up, however many came: wakes given during a pass end only the
+    // wait after it.
     wakeRequested = false;
+    if (const int fd = wakeCounter(); fd >= 0) {
+        eventfd_t count = 0;
+        ::eventfd_read(fd, &count);
+    }
 }
 
-void wakeTimeThread() { wakeRequested = true; }
+void wakeTimeThread() {
+    wakeRequested = true;
+    if (const int fd = wakeCounter(); fd >= 0) ::eventfd_write(fd, 1);
+}
 
 void startTimeThreadBody(std::function<void()> body) {
     ThreadStarter start = member(&Seams::startTimeThread);
