@@ -49,6 +49,11 @@ public:
         t.millisecond = static_cast<int>(tv.tv_usec / 1000);
         return t;
     }
+    double steadyMs() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+    }
 };
 
 }  // namespace

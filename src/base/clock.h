@@ -21,6 +21,10 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalTime now() const = 0;
+    // Milliseconds from an arbitrary start on a clock that only goes forward
+    // at the real pace: for how long something lasted, which the time of day
+    // misjudges when it is set, stepped or sped up.
+    virtual double steadyMs() const = 0;
 };
 
 // The machine's local time.

@@ -92,7 +92,8 @@ struct PlayerState {
     SharedInt eosFlag;
     std::atomic<double> movieDeadline;
     // The playing video's last position seen by the stall check, and since
-    // when it has stood there (a date-time value). Main thread only.
+    // when it has stood there (the clock seam's steady milliseconds). Main
+    // thread only.
     std::atomic<int64_t> stallPosition;
     std::atomic<double> stallSince;
     SharedInt reloadSlides;

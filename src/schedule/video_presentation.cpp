@@ -137,15 +137,17 @@ void checkStalledVideo() {
         ps.stallPosition = kStallUnwatched;
         return;
     }
-    const double now = nowDateTime();
+    // Lasting ten seconds is measured on the steady clock: the position moves
+    // at the real pace whatever the time of day does.
+    const double now = currentClock().steadyMs();
     const int64_t position = surface->GetPlayerPosition();
     if (position != ps.stallPosition) {
         ps.stallPosition = position;
         ps.stallSince = now;
         return;
     }
-    // Half a millisecond below the bound absorbs the rounding of date-time values.
-    if (now - ps.stallSince.load() < (kStalledVideoSeconds * 1000.0 - 0.5) * kMillisecondInDays) return;
+    // Half a millisecond below the bound absorbs the rounding of the test clock's values.
+    if (now - ps.stallSince.load() < kStalledVideoSeconds * 1000.0 - 0.5) return;
     surface->Stop();
     showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckStalledVideo Stopped Playback");
     writeProgramLog(formatText("TimeThread->CheckStalledVideo Stopped Playback of %s, No Progress For %d Seconds",

@@ -15,6 +15,7 @@ namespace {
 class FixedClock : public Clock {
 public:
     LocalTime now() const override { return LocalTime{2026, 3, 29, 12, 30, 45, 0}; }
+    double steadyMs() const override { return 0; }
 };
 
 FixedClock fixedClock;

@@ -174,9 +174,10 @@ TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
 
 TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
     struct Step {
-        int second;
+        int second;  // the time of day: 10:00:00 + second
         int64_t position;
         int state;
+        int steady = -1;  // seconds on the steady clock; -1: as the time of day
     };
     struct Case {
         const char* name;
@@ -192,6 +193,10 @@ TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
         {"no picture yet", {{0, -1, ps_Playing}, {10, -1, ps_Playing}}, 10},
         {"paused is not stalled", {{0, 500, ps_Paused}, {30, 500, ps_Paused}, {35, 500, ps_Playing}, {44, 500, ps_Playing}}, -1},
         {"stopped", {{0, 500, ps_Stopped}, {30, 500, ps_Stopped}}, -1},
+        // What lasts is measured by the steady clock: the picture moves at
+        // the real pace whatever the time of day does.
+        {"time of day an hour on within a second", {{0, 500, ps_Playing, 0}, {3600, 500, ps_Playing, 1}}, -1},
+        {"time of day set back", {{30, 500, ps_Playing, 0}, {0, 500, ps_Playing, 10}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +214,7 @@ TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
             surface.state = step.state;
             surface.position = step.position;
             clock.set(2026, 12, 13, 10, 0, step.second);
+            clock.steadyShiftMs = step.steady < 0 ? 0 : (step.steady - step.second) * 1000.0;
             checkStalledVideo();
             if (cutAt < 0 && ps.eosFlag == 1) cutAt = step.second;
         }

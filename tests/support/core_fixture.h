@@ -21,6 +21,10 @@ class ManualClock : public Clock {
 public:
     LocalTime time;
     LocalTime now() const override { return time; }
+    // Goes with the time of day as the tests move it, unless shifted to tell
+    // the two apart (a clock set or sped up).
+    double steadyShiftMs = 0;
+    double steadyMs() const override { return encodeDateTime(time) * 86400000.0 + steadyShiftMs; }
     void set(int year, int month, int day, int hour, int minute, int second) {
         time = LocalTime{year, month, day, hour, minute, second, 0};
     }
