@@ -407,8 +407,10 @@ def check_resources(c, args, samples):
 
 def check_videos_ended(c, program_lines):
     cuts = [line for line in program_lines if "CheckEndMovie Stopped Playback" in line]
-    c.add("every video ended by itself", not cuts,
-          f"{len(cuts)} videos cut at the longest movie time" + (f", first {cuts[0]!r}" if cuts else ""))
+    stalls = [line for line in program_lines if "CheckStalledVideo Stopped Playback" in line]
+    c.add("every video ended by itself", not cuts and not stalls,
+          f"{len(cuts)} videos cut at the longest movie time" + (f", first {cuts[0]!r}" if cuts else "")
+          + f"; {len(stalls)} ended as stalled" + (f", first {stalls[0]!r}" if stalls else ""))
 
 
 def check_health(c, run, samples, program_lines, first_upload_cwd):
