@@ -1,9 +1,9 @@
 // Fits decoded video frames to the display surface: scaled to keep the
 // picture's aspect, converted to Qt's 32-bit RGB and letter-boxed in black.
-// libswscale does it in one pass over the decoded planes, at a fraction of
-// what GStreamer's own converter costs for the same scaling, so a 1080p file
-// costs less to show here than to convert at its full size. One fitter
-// serves one stream: it is used on that stream's thread only.
+// libswscale does it in one pass over the decoded planes, for less than
+// GStreamer's own converter-scaler costs (bench/bench_seamless.sh compares the
+// whole player's CPU with gst-play-1.0's). One fitter serves one stream: it is
+// used on that stream's thread only.
 #pragma once
 
 #include <QImage>
