@@ -11,7 +11,6 @@ line its item on screen.
 import argparse
 import collections
 import datetime
-import difflib
 import glob
 import json
 import os
@@ -230,6 +229,43 @@ def collapse(labels):
     return out
 
 
+def align(seen, logged, look=8):
+    """Pairs the pictures seen with the lines, in order. Where they differ,
+    the walk goes on from the nearest point where both agree again, so one
+    difference stays one difference: a global longest-match alignment of
+    content that repeats (three slides in turn) can shift by whole rounds and
+    report hundreds. Returns the pairs (seen index -> line index), the
+    pictures without a line and the lines without a picture (indices)."""
+    pairs, seen_only, logged_only = {}, [], []
+    i = j = 0
+    while i < len(seen) and j < len(logged):
+        if seen[i] == logged[j]:
+            pairs[i] = j
+            i += 1
+            j += 1
+            continue
+        step = None
+        for total in range(1, 2 * look + 1):
+            for skip_seen in range(0, min(total, look) + 1):
+                skip_logged = total - skip_seen
+                if skip_logged > look:
+                    continue
+                ii, jj = i + skip_seen, j + skip_logged
+                if ii < len(seen) and jj < len(logged) and seen[ii] == logged[jj]:
+                    step = (skip_seen, skip_logged)
+                    break
+            if step:
+                break
+        skip_seen, skip_logged = step or (1, 1)
+        seen_only += range(i, i + skip_seen)
+        logged_only += range(j, j + skip_logged)
+        i += skip_seen
+        j += skip_logged
+    seen_only += range(i, len(seen))
+    logged_only += range(j, len(logged))
+    return pairs, seen_only, logged_only
+
+
 def check_show(c, args, items, run, content):
     palette = {name: (tuple(v["rgb"]), v["kind"]) for name, v in content.items()}
     changes, stalls = screen_record(os.path.join(args.out, "screen.txt"))
@@ -253,35 +289,41 @@ def check_show(c, args, items, run, content):
 
     # The order of what the screen showed against the order of the lines;
     # every item differs from the one before it, so each change is an item.
-    matcher = difflib.SequenceMatcher(a=seen, b=logged, autojunk=False)
-    matched = {}
-    for i, j, size in matcher.get_matching_blocks():
-        for k in range(size):
-            matched[i + k] = j + k
+    matched, seen_only, not_logged_seen = align(seen, logged)
     video_at = {j: i for i, j in matched.items()}
+    seen_only = set(seen_only)
     returns = len(dropped)
-    without_line, not_seen, hidden_by_stalls = [], [], 0
-    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
-        if tag == "equal":
+    # A slide whose line comes in the same second as an interval video's is
+    # replaced by the video before it is painted, and shows when the video
+    # ends (the surface's picture between videos), for its whole time: seen
+    # after the video instead of before it.
+    swapped = 0
+    for j in list(not_logged_seen):
+        after_video = video_at.get(j + 1, -2) + 1
+        if (j + 1 < len(logged) and palette[logged[j]][1] == "slide" and palette[logged[j + 1]][1] == "video"
+                and after_video in seen_only and seen[after_video] == logged[j]):
+            not_logged_seen.remove(j)
+            seen_only.remove(after_video)
+            swapped += 1
+    without_line = [seen[i] for i in sorted(seen_only)]
+    not_seen, hidden_by_stalls = [], 0
+    for j in not_logged_seen:
+        # A slide after a video that only looked like the one before it
+        # coming back (a list of two slides) was seen after all.
+        if j >= 1 and dropped.get(video_at.get(j - 1, -1)) == logged[j]:
+            returns -= 1
             continue
-        without_line += seen[i1:i2]
-        for j in range(j1, j2):
-            # A slide after a video that only looked like the one before it
-            # coming back (a list of two slides) was seen after all.
-            if j >= 1 and dropped.get(video_at.get(j - 1, -1)) == logged[j]:
-                returns -= 1
-                continue
-            # The watcher cannot see what came and went while it was stalled:
-            # a picture is not checkable when the watcher was blind for as
-            # long as the picture was due to stay (the stamps map to the
-            # screen within about 0.1 s).
-            shown_from = real(items[j][0])
-            shown_to = real(items[j + 1][0] if j + 1 < len(items) else end)
-            blind = sum(max(0.0, min(s1, shown_to + 0.1) - max(s0, shown_from - 0.1)) for s0, s1 in stalls)
-            if blind >= shown_to - shown_from:
-                hidden_by_stalls += 1
-            else:
-                not_seen.append(j)
+        # The watcher cannot see what came and went while it was stalled:
+        # a picture is not checkable when the watcher was blind for as
+        # long as the picture was due to stay (the stamps map to the
+        # screen within about 0.1 s).
+        shown_from = real(items[j][0])
+        shown_to = real(items[j + 1][0] if j + 1 < len(items) else end)
+        blind = sum(max(0.0, min(s1, shown_to + 0.1) - max(s0, shown_from - 0.1)) for s0, s1 in stalls)
+        if blind >= shown_to - shown_from:
+            hidden_by_stalls += 1
+        else:
+            not_seen.append(j)
 
     tz = zoneinfo.ZoneInfo(run["zone"])
 
@@ -297,7 +339,8 @@ def check_show(c, args, items, run, content):
     if not_seen:
         detail += ", e.g. " + "; ".join(f"{items[j][1]} at {when(items[j][0])}" for j in not_seen[:3])
     detail += (f"; {hidden_by_stalls} lines not checkable as the watcher was stalled; {len(without_line)} pictures "
-               f"without a line; {returns} times the slide before a video came back for a moment after it")
+               f"without a line; {returns} times the slide before a video came back for a moment after it; "
+               f"{swapped} slides logged in the second an interval video started, seen when it ended")
     if unknown:
         detail += f"; unknown names {unknown[:5]}"
     c.add("the show log has a line for every item shown, and no line for an item not shown", ok, detail)
