@@ -13,7 +13,7 @@ struct LocalTime {
 };
 
 // Date-time values count days since 30 December 1899; the fraction is the
-// time of day. They are what the schedule stores (movieDeadline).
+// time of day.
 double encodeDateTime(const LocalTime& t);
 LocalTime decodeDateTime(double days);
 

@@ -90,6 +90,7 @@ struct PlayerState {
     SharedInt videoCountdown;
     SharedInt alternateActive;
     SharedInt eosFlag;
+    // When a playing video is cut, on the clock seam's steady milliseconds.
     std::atomic<double> movieDeadline;
     // The playing video's last position seen by the stall check, and since
     // when it has stood there (the clock seam's steady milliseconds). Main

@@ -14,11 +14,8 @@
 
 namespace {
 
-constexpr double kMillisecondInDays = 1.0 / 86400000.0;
 // No surface answers this: the stall check has not seen the playing file yet.
 constexpr int64_t kStallUnwatched = std::numeric_limits<int64_t>::min();
-
-double nowDateTime() { return encodeDateTime(currentClock().now()); }
 
 // A start that failed ends the show at once. Each file is written once per
 // streak of failures and the whole list's failure once, so a folder of
@@ -83,7 +80,9 @@ void loadVideo() {
     // one ready while this one plays.
     if (ps.VIDEO_SHOW < 0) prepareNextVideo();
     ps.stallPosition = kStallUnwatched;
-    if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = nowDateTime() + ps.MAX_MOVIE_TIME / 1440.0;
+    // On the steady clock: a time of day that jumps (summer time, a clock set
+    // forward) would otherwise cut a video that has not run its time.
+    if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = currentClock().steadyMs() + ps.MAX_MOVIE_TIME * 60000.0;
 }
 
 void prepareNextVideo() {
@@ -117,7 +116,7 @@ void checkEndMovie() {
     if (!surface) return;
     // A paused video is never cut.
     if (surface->GetPlayerState() <= ps_Paused) return;
-    if (nowDateTime() - ps.movieDeadline.load() <= kMillisecondInDays) return;
+    if (currentClock().steadyMs() - ps.movieDeadline.load() <= 1.0) return;
     surface->Stop();
     showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckEndMovie Stopped Playback");
     writeProgramLog(

@@ -78,7 +78,8 @@ TEST_F(PresentationTest, VideoStartsWithTheLiveSoundOffAndSetsItsDeadline) {
     EXPECT_EQ(ps.eosFlag, 0);
     EXPECT_EQ(console.caption[1], "Playing Video clip.mp4");
     EXPECT_EQ(showLogNames(), std::vector<std::string>{"clip.mp4"});
-    LocalTime deadline = decodeDateTime(ps.movieDeadline);
+    // The test clock's steady milliseconds go with its time of day.
+    LocalTime deadline = decodeDateTime(ps.movieDeadline / 86400000.0);
     EXPECT_EQ(deadline.hour, 10);
     EXPECT_EQ(deadline.minute, 2);
     EXPECT_EQ(deadline.second, 30);
@@ -117,7 +118,7 @@ TEST_F(PresentationTest, EndOfStreamByMode) {
         console.caption[1] = "Playing Video x.mp4";
         ps.savedSlideCaption = "Displaying Slide A.jpg";
         ps.eosFlag = 0;
-        ps.movieDeadline = 46000.5;
+        ps.movieDeadline = 46000.5 * 86400000.0;
         VideoGrabber1PlayerEndOfStream();
         EXPECT_EQ(surface.calls, c.calls) << c.videos;
         EXPECT_EQ(console.caption[1], c.captionRestored ? "Displaying Slide A.jpg" : "Playing Video x.mp4");
@@ -155,7 +156,7 @@ TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
     };
     for (const Case& c : cases) {
         configure(0, -1, 1);
-        ps.movieDeadline = encodeDateTime({2026, 12, 13, 10, 1, 30, 0});
+        ps.movieDeadline = encodeDateTime({2026, 12, 13, 10, 1, 30, 0}) * 86400000.0;
         ps.eosFlag = 0;
         surface.state = c.state;
         surface.fileName = "/v/long.mp4";
@@ -170,6 +171,25 @@ TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
             EXPECT_EQ(ps.movieDeadline.load(), 0.0);
         }
     }
+}
+
+// The longest movie time is real time: the time of day jumping forward (the
+// change to summer time, a clock set) cuts nothing.
+TEST_F(PresentationTest, LongestMovieTimeIsNotCutShortByTheTimeOfDayJumping) {
+    configure(10, 120, 2);
+    addFiles("Videos", {"clip.mp4"});
+    fillLists();
+    clock.set(2026, 3, 29, 1, 59, 30);
+    loadVideo();
+    ASSERT_EQ(ps.eosFlag, 0);
+    surface.state = ps_Playing;
+    clock.set(2026, 3, 29, 3, 0, 0);
+    clock.steadyShiftMs = -3600000.0;  // thirty seconds have passed
+    checkEndMovie();
+    EXPECT_EQ(ps.eosFlag, 0) << "an hour on the wall, thirty seconds played";
+    clock.set(2026, 3, 29, 3, 1, 31);
+    checkEndMovie();
+    EXPECT_EQ(ps.eosFlag, 1) << "cut after two minutes played";
 }
 
 TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
