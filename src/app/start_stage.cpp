@@ -8,6 +8,7 @@
 #include "platform/video_grabber.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/time_thread.h"
+#include "schedule/video_presentation.h"
 
 int startTheProgram(TForm1& console, TForm2& display) {
     ps.windowsCreated = 1;
@@ -25,6 +26,9 @@ int startTheProgram(TForm1& console, TForm2& display) {
 
     splashCaption("Setting Display Monitor Information");
     if (display.setDisplayMonitor() != 0) return 1;
+    // The surface has its final size now; the rest of start-up and the time
+    // thread's first wait cover the first video's preroll.
+    prepareFirstVideo();
 
     console.setupAudioDevices();
     prepareSlideLogo();

@@ -136,19 +136,21 @@ int TVideoGrabber::OpenPlayer() {
         QMetaObject::invokeMethod(this, [this, generation] { showNewFrame(generation); }, Qt::QueuedConnection);
     };
     next->ended = [this](bool error, const QString& text) { handleEnd(error, text); };
-    if (!next->play()) {
+    pipeline_ = std::move(next);
+    // The first frame is there from the preroll: it replaces the last
+    // picture at once, with no black in between. Painted before the file
+    // plays, while its decoder still rests and leaves the machine to the paint.
+    showNewFrame(generation);
+    if (!pipeline_->play()) {
+        teardown();
         lastError_ = "the file cannot be played";
         state_ = ps_Closed;
         return 0;
     }
-    next->watchBus();
-    videoCodec_ = next->videoCodec();
-    audioCodec_ = next->audioCodec();
-    pipeline_ = std::move(next);
+    pipeline_->watchBus();
+    videoCodec_ = pipeline_->videoCodec();
+    audioCodec_ = pipeline_->audioCodec();
     state_ = ps_Playing;
-    // The first frame is there from the preroll: it replaces the last
-    // picture at once, with no black in between.
-    showNewFrame(generation);
     return -1;
 }
 

@@ -93,6 +93,10 @@ void prepareNextVideo() {
     if (surface && next >= 0) surface->Prepare(ps.videoList[next].path);
 }
 
+void prepareFirstVideo() {
+    if (ps.VIDEO_SHOW < 0 && ps.videoCount > 0) prepareNextVideo();
+}
+
 void VideoGrabber1PlayerEndOfStream() {
     MediaSurface* surface = mediaSurface();
     if (ps.VIDEO_SHOW > 0 && surface) surface->Stop();

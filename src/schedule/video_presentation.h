@@ -19,6 +19,10 @@ void checkStalledVideo();
 constexpr int kPrepareAheadSeconds = 2;
 // Hands the surface the video the round will play next.
 void prepareNextVideo();
+// Continuous videos start with the show: the first one gets ready while
+// start-up finishes, so it is not opened cold (plugins loaded, decoder made)
+// by the first pass. Other modes get theirs ready when they are due.
+void prepareFirstVideo();
 // Stop, capture mode, rendering on, unmuted, no video device, start: the live
 // sound under the slides. Returns the surface's result (0 = no sound).
 int startLiveSound();

@@ -301,6 +301,35 @@ TEST_F(TimeThreadTest, IntervalVideoIsPreparedTwoSecondsBeforeItIsDue) {
     EXPECT_EQ(named("SetPlayerFileName ").back(), "b.mp4");
 }
 
+TEST_F(TimeThreadTest, ContinuousShowGetsItsFirstVideoReadyBeforeTheFirstPass) {
+    struct Case {
+        int slideShow, videoShow;
+        std::vector<std::string> videos;
+        std::vector<std::string> preparedAtStart;
+    } cases[] = {
+        {0, -1, {}, {}},  // the folder is still empty: the files come with the next rows
+        {0, -1, {"b.mp4", "a.mp4"}, {"a.mp4"}},
+        {10, 2, {}, {}},  // an interval video gets ready when it is due
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.videoShow);
+        configure(c.slideShow, c.videoShow);
+        addFiles("Videos", c.videos);
+        if (c.slideShow > 0) addFiles("Slides", {"A.jpg"});
+        fillLists();
+        surface.calls.clear();
+        prepareFirstVideo();
+        std::vector<std::string> prepared;
+        for (const std::string& call : surface.calls) prepared.push_back(call.substr(call.rfind('/') + 1));
+        EXPECT_EQ(prepared, c.preparedAtStart);
+        if (c.preparedAtStart.empty()) continue;
+        thread.beginShow();
+        passAt(12, 0, 0);
+        ASSERT_EQ(surface.fileName.substr(surface.fileName.rfind('/') + 1), c.preparedAtStart.front())
+            << "the first pass opens the file got ready";
+    }
+}
+
 TEST_F(TimeThreadTest, StatusTextOf400CharactersIsDropped) {
     configure(0, 0);
     thread.SetStatus(std::string(399, 's').c_str(), clYellow);
