@@ -10,6 +10,10 @@
 //     JPEG painted on the surface; peer: decoding the file with gst-launch jpegdec.
 // (d) an interval video prepared ahead as the time thread does it, from its
 //     due second to its first frame painted; peer: the cold open of (c).
+// (e) the first video of a run, in a fresh process each time (this program
+//     run again with --first): OpenPlayer of the first continuous video to
+//     its first frame painted, got ready at start-up as the program does and
+//     not; peer: a bare playbin's first preroll in a fresh process.
 #include <gst/gst.h>
 
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/qt_platform.h"
@@ -60,9 +65,12 @@ class TimedSurface : public TVideoGrabber {
 public:
     using TVideoGrabber::TVideoGrabber;
     std::vector<Steady::time_point> opened;
+    std::vector<double> openMs;
     int OpenPlayer() override {
+        const auto start = Steady::now();
         int rc = TVideoGrabber::OpenPlayer();
         opened.push_back(Steady::now());
+        openMs.push_back(std::chrono::duration<double, std::milli>(opened.back() - start).count());
         return rc;
     }
 };
@@ -74,6 +82,68 @@ void addEntry(ContentEntry* list, SharedInt& count, const std::string& path) {
     count = count + 1;
 }
 
+// A playbin to `file` prerolled into a fakesink for the picture and
+// `audioSink` for the sound: the time until it is paused on its first frame.
+double barePreroll(const std::string& file, const char* audioSink) {
+    gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    g_object_set(playbin, "uri", uri, "video-sink", gst_element_factory_make("fakesink", nullptr), "audio-sink",
+                 gst_element_factory_make(audioSink, nullptr), nullptr);
+    g_free(uri);
+    QElapsedTimer timer;
+    timer.start();
+    gst_element_set_state(playbin, GST_STATE_PAUSED);
+    gst_element_get_state(playbin, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(playbin);
+    return ms;
+}
+
+// One run's first video, as the program starts it: the display laid out,
+// the first video got ready (or not), then the time thread, whose first pass
+// opens it after its own start-up wait. The rest of the program's start-up
+// (console, sound devices) is left out, so the preparation has less time
+// here than in the program. Prints the open's milliseconds.
+int firstVideoOfARun(const std::string& file, bool prepare) {
+    QWidget window;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.setGeometry(0, 0, 720, 570);
+    auto* surface = new TimedSurface(&window);
+    surface->setGeometry(0, 0, 720, 570);
+    window.show();
+    changeSeams([&](Seams& s) { s.mediaSurface = surface; });
+    ps.VIDEO_SHOW = -1;
+    ps.SLIDE_SHOW = 0;
+    ps.MAX_MOVIE_TIME = 0;
+    ps.DEBUG_LOGGING = 0;
+    ps.ENABLE_SHOW_LOGGING = 0;
+    ps.ALTERNATE_SHOW_START_HOUR = -1;
+    ps.ALTERNATE_SHOW_END_HOUR = -1;
+    addEntry(ps.videoList, ps.videoCount, file);
+    if (prepare) prepareFirstVideo();
+    startTimeThread();
+    while (surface->openMs.empty() && ps.timeThreadRunning) spin(5);
+    ps.stopRequested = 1;
+    while (ps.timeThreadRunning) spin(20);
+    surface->Stop();
+    installSeams(Seams{});
+    if (surface->openMs.empty()) return 1;
+    std::printf("%.1f\n", surface->openMs.front());
+    return 0;
+}
+
+// Runs this program again in `mode` on `file` and reads the figure it prints.
+double inFreshProcess(const std::string& mode, const std::string& file) {
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + mode + " " + file;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    double ms = -1;
+    if (std::fscanf(pipe, "%lf", &ms) != 1) ms = -1;
+    pclose(pipe);
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +151,13 @@ int main(int argc, char** argv) {
     Seams seams;
     useQtPlatform(seams);
     installSeams(std::move(seams));
+    const std::string mode = argc > 2 ? argv[1] : "";
+    if (mode == "--first" || mode == "--first-unprepared") return firstVideoOfARun(argv[2], mode == "--first");
+    if (mode == "--first-peer") {
+        gst_init(nullptr, nullptr);
+        std::printf("%.1f\n", barePreroll(argv[2], "pulsesink"));
+        return 0;
+    }
     const int transitions = argc > 1 ? std::max(2, std::atoi(argv[1])) : 6;
     char pattern[] = "/tmp/tovashel-bench-show-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
@@ -130,6 +207,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i + 1 < surface.opened.size() && i < ended.size(); ++i) {
         gaps.push_back(std::chrono::duration<double, std::milli>(surface.opened[i + 1] - ended[i]).count());
     }
+    // A first run pays for loading the plugins; it would be taken for the gap.
+    wallOf("gst-play-1.0 -q --no-interactive --videosink=ximagesink " + one + " >/dev/null 2>&1");
     double playOne = wallOf("gst-play-1.0 -q --no-interactive --videosink=ximagesink " + one + " >/dev/null 2>&1");
     double playTwo =
         wallOf("gst-play-1.0 -q --no-interactive --videosink=ximagesink " + one + " " + two + " >/dev/null 2>&1");
@@ -177,17 +256,7 @@ int main(int argc, char** argv) {
             opens.push_back(timer.nsecsElapsed() / 1e6);
             spin(100);
 
-            gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
-            GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-            g_object_set(playbin, "uri", uri, "video-sink", gst_element_factory_make("fakesink", nullptr), "audio-sink",
-                         gst_element_factory_make(file == hd ? "fakesink" : "pulsesink", nullptr), nullptr);
-            g_free(uri);
-            timer.restart();
-            gst_element_set_state(playbin, GST_STATE_PAUSED);
-            gst_element_get_state(playbin, nullptr, nullptr, GST_CLOCK_TIME_NONE);
-            bare.push_back(timer.nsecsElapsed() / 1e6);
-            gst_element_set_state(playbin, GST_STATE_NULL);
-            gst_object_unref(playbin);
+            bare.push_back(barePreroll(file, file == hd ? "fakesink" : "pulsesink"));
         }
         grabber->Stop();
         const bool sound = file == hdSound;
@@ -222,6 +291,20 @@ int main(int argc, char** argv) {
                 "due second to its first frame painted: %.0f ms median of %zu (max %.0f); peer: (c) above\n",
                 kPrepareAheadSeconds, median(intervalOpens), intervalOpens.size(),
                 *std::max_element(intervalOpens.begin(), intervalOpens.end()));
+
+    // (e) the first video of a run, each in a fresh process.
+    std::vector<double> firstPrepared, firstCold, firstPeer;
+    for (int i = 0; i < 5; ++i) {
+        firstPrepared.push_back(inFreshProcess("--first", hdSound));
+        firstCold.push_back(inFreshProcess("--first-unprepared", hdSound));
+        firstPeer.push_back(inFreshProcess("--first-peer", hdSound));
+    }
+    std::printf("(e) first video of a run (the file with sound), fresh process, OpenPlayer to its first frame "
+                "painted: %.0f ms median of %zu (max %.0f) got ready at start-up; %.0f ms not\n",
+                median(firstPrepared), firstPrepared.size(),
+                *std::max_element(firstPrepared.begin(), firstPrepared.end()), median(firstCold));
+    std::printf("    peer bare playbin's first preroll into fakesink and pulsesink, fresh process: %.0f ms\n",
+                median(firstPeer));
 
     installSeams(Seams{});
     std::filesystem::remove_all(dir);
