@@ -9,9 +9,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,10 +191,23 @@ void TVideoGrabber::Stop() {
     }
 }
 
+namespace {
+
+// A played file leaves tens of MB of freed decoder buffers and frames that
+// glibc keeps in its arenas instead of giving them back; with weeks of
+// videos the resident size creeps up by the way they happen to fall. Handed
+// back after each file, off the main thread, so the next open does not wait.
+void releaseFreedMemory() {
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+}
+
+}  // namespace
+
 void TVideoGrabber::teardown() {
     ++generation_;
     if (pipeline_) {
         pipeline_.reset();
+        releaseFreedMemory();
         // The last frame stays until the next picture: the logo, when one is
         // shown between videos, or the next video's first frame.
         update();
