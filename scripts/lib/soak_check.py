@@ -390,11 +390,16 @@ def check_show(c, args, items, run, content):
 def read_samples(path):
     rows = []
     with open(path) as f:
-        next(f)
+        header = next(f).rstrip("\n").split(",")
         for line in f:
-            real_s, sim, rss, fds, threads, cpu, windows = line.rstrip("\n").split(",", 6)
-            rows.append({"real": float(real_s), "sim": float(sim), "rss": int(rss) / 1024.0, "fds": int(fds),
-                         "threads": int(threads), "cpu": float(cpu), "windows": windows.split()})
+            values = dict(zip(header, line.rstrip("\n").split(",", len(header) - 1)))
+            rows.append({"real": float(values["real_s"]), "sim": float(values["sim_epoch"]),
+                         "rss": int(values["rss_kb"]) / 1024.0, "fds": int(values["fds"]),
+                         "threads": int(values["threads"]), "cpu": float(values["cpu_s"]),
+                         "windows": values["windows"].split()})
+            for part in ("anon", "file", "shmem"):
+                if part + "_kb" in values:
+                    rows[-1][part] = int(values[part + "_kb"]) / 1024.0
     return rows
 
 
@@ -436,6 +441,11 @@ def check_resources(c, args, samples):
         ys = [r["rss"] for r in idle]
         mx, my = statistics.mean(xs), statistics.mean(ys)
         slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
+    parts = ""
+    if all("anon" in r for r in early + late):
+        parts = " (of which " + ", ".join(
+            f"{name} {med(early, key):.1f} -> {med(late, key):.1f} MB"
+            for key, name in (("anon", "anonymous"), ("file", "file-backed"), ("shmem", "shared"))) + ")"
     ok = growth <= args.max_growth_mb and fd_growth <= 0 and fd_peak <= 12 and thread_growth <= 0
     c.add("memory and descriptors flat after warm-up", ok,
           f"bound: resident memory grows at most {args.max_growth_mb:g} MB from the first tenth of the samples after "
@@ -443,7 +453,7 @@ def check_resources(c, args, samples):
           f"between videos, at {idle_threads} threads), descriptors at most 12 above at any sample (a playing "
           f"video holds some); resident memory {med(early, 'rss'):.1f} -> {med(late, 'rss'):.1f} MB "
           f"({growth:+.2f} MB; trend {slope:+.2f} MB per simulated day over {days:.1f} days), peak "
-          f"{max(r['rss'] for r in samples):.1f} MB; descriptors {med(early, 'fds'):.0f} -> {med(late, 'fds'):.0f} "
+          f"{max(r['rss'] for r in samples):.1f} MB{parts}; descriptors {med(early, 'fds'):.0f} -> {med(late, 'fds'):.0f} "
           f"(peak {fd_peak:+.0f}); threads {med(early, 'threads'):.0f} -> {med(late, 'threads'):.0f}")
     return {"growth": growth, "slope": slope}
 

@@ -47,7 +47,10 @@ def read_status(pid):
         for line in f:
             key, _, value = line.partition(":")
             fields[key] = value.split()
-    return int(fields["VmRSS"][0]), int(fields["Threads"][0])
+    # The parts of the resident size tell a heap that grows from code and
+    # data files paged in over the days.
+    parts = [int(fields.get(key, ["0"])[0]) for key in ("RssAnon", "RssFile", "RssShmem")]
+    return int(fields["VmRSS"][0]), int(fields["Threads"][0]), parts
 
 
 def cpu_seconds(pid):
@@ -85,7 +88,8 @@ def main():
     samples_path = os.path.join(args.out, "samples.csv")
     with open(samples_path, "w", newline="") as f:
         writer = csv.writer(f)
-        writer.writerow(["real_s", "sim_epoch", "rss_kb", "fds", "threads", "cpu_s", "windows"])
+        writer.writerow(["real_s", "sim_epoch", "rss_kb", "fds", "threads", "cpu_s", "anon_kb", "file_kb", "shmem_kb",
+                         "windows"])
         next_sample = t0 + 1.0
         while True:
             now = time.monotonic()
@@ -99,7 +103,7 @@ def main():
                 continue
             next_sample += args.every
             try:
-                rss, threads = read_status(player.pid)
+                rss, threads, parts = read_status(player.pid)
                 fds = len(os.listdir(f"/proc/{player.pid}/fd"))
                 cpu = cpu_seconds(player.pid)
             except (FileNotFoundError, ProcessLookupError):
@@ -107,7 +111,7 @@ def main():
             windows = box_windows(player.pid)
             elapsed = time.monotonic() - t0
             writer.writerow([f"{elapsed:.3f}", f"{start_epoch + elapsed * args.speed:.0f}", rss, fds, threads,
-                             f"{cpu:.2f}", " ".join(windows)])
+                             f"{cpu:.2f}", *parts, " ".join(windows)])
             f.flush()
 
     exit_code = player.poll()

@@ -43,6 +43,7 @@ Seams startUpSeams() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    blockTerminationSignals();
     TApplication app(argc, argv);
     TApplication::setApplicationName("Video Player");
     TApplication::setQuitOnLastWindowClosed(false);

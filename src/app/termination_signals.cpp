@@ -4,6 +4,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 #include "base/player_state.h"
@@ -24,7 +26,20 @@ void onSignal(int number) {
     ps.terminationRequested = 1;
 }
 
+sigset_t terminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
 }  // namespace
+
+void blockTerminationSignals() {
+    const sigset_t set = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void handleTerminationSignals() {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -46,8 +61,16 @@ void handleTerminationSignals() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // The handler stays for a thread that unblocked them on its own.
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    std::thread([] {
+        const sigset_t set = terminationSignals();
+        int number = 0;
+        while (true) {
+            if (sigwait(&set, &number) == 0) onSignal(number);
+        }
+    }).detach();
 }
 
 void closeOnTerminationSignals(std::function<void()> close) { closeConsole = std::move(close); }

@@ -1,0 +1,76 @@
+// Termination signals against the live sound on the real test sound server
+// (PULSE_SERVER, set by scripts/test): a signal that lands on one of the
+// sound client's threads breaks off what it waits for, and the start it is
+// making fails.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "app/termination_signals.h"
+#include "base/player_state.h"
+#include "platform/audio_pass_through.h"
+#include "support/core_fixture.h"
+
+namespace {
+
+int indexOf(const std::string& list, const std::string& name) {
+    std::istringstream in(list);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i)
+        if (line == name) return i;
+    return -1;
+}
+
+class TerminationSignalTest : public CoreTest {
+protected:
+    sigset_t savedMask{};
+    void SetUp() override {
+        CoreTest::SetUp();
+        if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "no test sound server: PULSE_SERVER is not set";
+        useProgramFolder();
+        pthread_sigmask(SIG_SETMASK, nullptr, &savedMask);
+    }
+    void TearDown() override {
+        pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
+        CoreTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(TerminationSignalTest, LiveSoundStartsWhileSignalsArrive) {
+    blockTerminationSignals();
+    handleTerminationSignals();
+    AudioPassThrough audio;
+    const int device = indexOf(audio.GetAudioDevices(), "Monitor of Test_Input");
+    const int renderer = indexOf(audio.GetAudioRenderers(), "Test_Output");
+    ASSERT_GE(device, 0);
+    ASSERT_GE(renderer, 0);
+    audio.SetAudioDevice(device);
+    audio.SetAudioRenderer(renderer);
+
+    // Far more signals than a service manager sends, so that some fall in
+    // every start.
+    std::atomic<bool> storming{true};
+    std::thread storm([&] {
+        while (storming) {
+            ::kill(::getpid(), SIGTERM);
+            ::usleep(200);
+        }
+    });
+    int started = 0;
+    constexpr int kStarts = 10;
+    for (int i = 0; i < kStarts; ++i) {
+        started += audio.StartAudioRendering() != 0 ? 1 : 0;
+        audio.Stop();
+    }
+    storming = false;
+    storm.join();
+    EXPECT_EQ(started, kStarts);
+    EXPECT_EQ(ps.terminationRequested.load(), 1) << "the signals still reach the player";
+}
