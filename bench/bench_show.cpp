@@ -82,6 +82,17 @@ void addEntry(ContentEntry* list, SharedInt& count, const std::string& path) {
     count = count + 1;
 }
 
+// Continuous videos, no slides, no cut, no logs, no alternate window.
+void continuousVideosOnly() {
+    ps.VIDEO_SHOW = -1;
+    ps.SLIDE_SHOW = 0;
+    ps.MAX_MOVIE_TIME = 0;
+    ps.DEBUG_LOGGING = 0;
+    ps.ENABLE_SHOW_LOGGING = 0;
+    ps.ALTERNATE_SHOW_START_HOUR = -1;
+    ps.ALTERNATE_SHOW_END_HOUR = -1;
+}
+
 // A playbin to `file` prerolled into a fakesink for the picture and
 // `audioSink` for the sound: the time until it is paused on its first frame.
 double barePreroll(const std::string& file, const char* audioSink) {
@@ -113,13 +124,7 @@ int firstVideoOfARun(const std::string& file, bool prepare) {
     surface->setGeometry(0, 0, 720, 570);
     window.show();
     changeSeams([&](Seams& s) { s.mediaSurface = surface; });
-    ps.VIDEO_SHOW = -1;
-    ps.SLIDE_SHOW = 0;
-    ps.MAX_MOVIE_TIME = 0;
-    ps.DEBUG_LOGGING = 0;
-    ps.ENABLE_SHOW_LOGGING = 0;
-    ps.ALTERNATE_SHOW_START_HOUR = -1;
-    ps.ALTERNATE_SHOW_END_HOUR = -1;
+    continuousVideosOnly();
     addEntry(ps.videoList, ps.videoCount, file);
     if (prepare) prepareFirstVideo();
     startTimeThread();
@@ -184,13 +189,7 @@ int main(int argc, char** argv) {
     changeSeams([&](Seams& s) { s.mediaSurface = grabber; });
 
     // (a) continuous videos through the real time thread.
-    ps.VIDEO_SHOW = -1;
-    ps.SLIDE_SHOW = 0;
-    ps.MAX_MOVIE_TIME = 0;
-    ps.DEBUG_LOGGING = 0;
-    ps.ENABLE_SHOW_LOGGING = 0;
-    ps.ALTERNATE_SHOW_START_HOUR = -1;
-    ps.ALTERNATE_SHOW_END_HOUR = -1;
+    continuousVideosOnly();
     addEntry(ps.videoList, ps.videoCount, one);
     addEntry(ps.videoList, ps.videoCount, two);
     std::vector<Steady::time_point> ended;

@@ -7,24 +7,16 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
 #include "app/termination_signals.h"
 #include "base/player_state.h"
 #include "platform/audio_pass_through.h"
+#include "platform/sound_probe.h"
 #include "support/core_fixture.h"
 
 namespace {
-
-int indexOf(const std::string& list, const std::string& name) {
-    std::istringstream in(list);
-    std::string line;
-    for (int i = 0; std::getline(in, line); ++i)
-        if (line == name) return i;
-    return -1;
-}
 
 class TerminationSignalTest : public CoreTest {
 protected:

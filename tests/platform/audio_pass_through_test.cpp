@@ -22,14 +22,6 @@ namespace {
 constexpr double kToleranceDb = 1.5;
 constexpr double kSilentBelowDb = -50.0;
 
-int indexOf(const std::string& list, const std::string& name) {
-    std::istringstream in(list);
-    std::string line;
-    for (int i = 0; std::getline(in, line); ++i)
-        if (line == name) return i;
-    return -1;
-}
-
 // The "Description:" lines of `pactl list sources|sinks`, in the server's order.
 std::string pactlDescriptions(const std::string& what) {
     std::string text = runCommand("pactl list " + what + " | sed -n 's/^[[:space:]]*Description: //p'");

@@ -5,9 +5,19 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 typedef struct _GstElement GstElement;
+
+// Where `name` stands among the lines of a device list, -1 when it is missing.
+inline int indexOf(const std::string& list, const std::string& name) {
+    std::istringstream in(list);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i)
+        if (line == name) return i;
+    return -1;
+}
 
 // A 440 Hz sine at -6 dB peak per channel, played into the sink `device`;
 // `pan` -1 puts it in the left channel only, 1 in the right only.
