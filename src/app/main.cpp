@@ -10,6 +10,7 @@
 #include "console/splash_screen.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
+#include "heap_settings.h"
 #include "job.h"
 #include "platform/video_grabber.h"
 #include "qt_platform.h"
@@ -44,6 +45,7 @@ Seams startUpSeams() {
 
 int main(int argc, char** argv) {
     blockTerminationSignals();
+    keepLargeBlocksOutOfTheHeap();
     TApplication app(argc, argv);
     TApplication::setApplicationName("Video Player");
     TApplication::setQuitOnLastWindowClosed(false);
