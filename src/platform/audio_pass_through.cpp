@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,18 @@ namespace {
 // A null sink that was idle delays its monitor by up to 2 s; a real card
 // answers in milliseconds. Longer than this, the console would freeze.
 constexpr auto kStartLimit = std::chrono::milliseconds(4000);
+
+// Live sound that stopped by itself (a pipeline error, a device unplugged, a
+// start that failed) is tried again while the show wants it: first after
+// this long, then after twice as long each time, up to the longest wait.
+constexpr int kFirstRetryMs = 2000;
+constexpr int kLongestRetryMs = 60000;
+// A device that is gone is looked for this often, so one plugged back in is
+// heard again within seconds whatever the wait has grown to.
+constexpr int kDeviceLookMs = 2000;
+// Sound that ran this long before it stopped starts the waits afresh; one
+// that fails again at once keeps doubling them.
+constexpr auto kSteadyRun = std::chrono::seconds(60);
 
 // Balance as a pan position: -1 full left, 0 centre, 1 full right.
 double panOf(int balance) { return balance < 0 ? balance / 32768.0 : balance / 32767.0; }
@@ -62,6 +75,15 @@ struct AudioPassThrough::Impl {
     // Owns queued work on the main thread; deleting it drops work still
     // queued for a dead pass-through.
     std::unique_ptr<QObject> context;
+
+    // The show wants live sound: set by a start, cleared by Stop, by
+    // rendering switched off and by no capture device selected.
+    bool wanted = false;
+    // Its loss was logged and its return is still to be logged.
+    bool lost = false;
+    int retryDelayMs = kFirstRetryMs;
+    std::chrono::steady_clock::time_point startedAt;
+    QTimer* retryTimer = nullptr;  // owned by context
 
     void applyInput() {
         if (!parts.pipeline) return;
@@ -139,6 +161,7 @@ struct AudioPassThrough::Impl {
         if (gen != generation.load() || !parts.pipeline) return;
         destroyPipeline();
         writeProgramLog("AudioPassThrough Stopped: " + text);
+        soundLost();
     }
 
     void onDeviceRemoved(const std::string& serverName, const std::string& name) {
@@ -147,6 +170,49 @@ struct AudioPassThrough::Impl {
         if (!ours) return;
         destroyPipeline();
         writeProgramLog("AudioPassThrough Stopped: Device Gone: " + name);
+        soundLost();
+    }
+
+    // The loss was logged where it happened; the tries after it are silent
+    // until one succeeds, so a device that stays away costs no log lines.
+    void soundLost() {
+        if (!wanted) return;
+        if (std::chrono::steady_clock::now() - startedAt >= kSteadyRun) retryDelayMs = kFirstRetryMs;
+        lost = true;
+        retryTimer->start(retryDelayMs);
+    }
+
+    void stopRetrying() {
+        wanted = false;
+        lost = false;
+        retryDelayMs = kFirstRetryMs;
+        if (retryTimer) retryTimer->stop();
+    }
+
+    bool devicesPresent() {
+        return monitor->present(device, AudioDeviceKind::Capture) &&
+               (rendererIndex < 0 || monitor->present(renderer, AudioDeviceKind::Output));
+    }
+
+    void retry() {
+        if (!wanted || parts.pipeline) return;
+        // Waiting for a device to come back costs no try: the wait stays as it was.
+        if (!devicesPresent()) {
+            retryTimer->start(kDeviceLookMs);
+            return;
+        }
+        std::string why;
+        if (startPipeline(&why)) {
+            lost = false;
+            writeProgramLog("AudioPassThrough Restarted: " + device.name);
+            // Should it fail again before it has run steadily, the next
+            // wait is longer: a device that keeps dropping out must not
+            // fill the log with stops and returns.
+            retryDelayMs = std::min(retryDelayMs * 2, kLongestRetryMs);
+            return;
+        }
+        retryDelayMs = std::min(retryDelayMs * 2, kLongestRetryMs);
+        retryTimer->start(retryDelayMs);
     }
 
     static GstPadProbeReturn countBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
@@ -198,6 +264,36 @@ struct AudioPassThrough::Impl {
         return false;
     }
 
+    // Starts the pipeline on the selected devices. On failure `why` holds
+    // the line for the program log, empty when the failure logged itself;
+    // a failure that no later try can mend also ends the wish for sound.
+    bool startPipeline(std::string* why) {
+        destroyPipeline();
+        if (!monitor->present(device, AudioDeviceKind::Capture)) {
+            *why = "StartAudioRendering Audio Capture Device Gone: " + device.name;
+            return false;
+        }
+        if (rendererIndex >= 0 && !monitor->present(renderer, AudioDeviceKind::Output)) {
+            *why = "StartAudioRendering Audio Renderer Gone: " + renderer.name;
+            return false;
+        }
+        if (!buildPipeline()) {
+            // A GStreamer element missing stays missing.
+            wanted = false;
+            why->clear();
+            return false;
+        }
+        gst_element_set_state(parts.pipeline, GST_STATE_PLAYING);
+        std::string failure;
+        if (!waitForSound(&failure)) {
+            destroyPipeline();
+            *why = "StartAudioRendering Failed: " + failure;
+            return false;
+        }
+        startedAt = std::chrono::steady_clock::now();
+        return true;
+    }
+
     void restartIfRunning() {
         if (!parts.pipeline) return;
         destroyPipeline();
@@ -209,6 +305,9 @@ AudioPassThrough::AudioPassThrough() : impl_(std::make_unique<Impl>()) {
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     impl_->owner = this;
     impl_->context = std::make_unique<QObject>();
+    impl_->retryTimer = new QTimer(impl_->context.get());
+    impl_->retryTimer->setSingleShot(true);
+    QObject::connect(impl_->retryTimer, &QTimer::timeout, impl_->context.get(), [d = impl_.get()] { d->retry(); });
     // Word of a removed device comes on the monitor's thread; the
     // pass-through is the main thread's.
     impl_->monitor = std::make_unique<AudioDeviceMonitor>([d = impl_.get()](const std::string& serverName,
@@ -221,6 +320,7 @@ AudioPassThrough::AudioPassThrough() : impl_(std::make_unique<Impl>()) {
 }
 
 AudioPassThrough::~AudioPassThrough() {
+    impl_->stopRetrying();
     impl_->destroyPipeline();
     // The monitor's word is queued to the context, which must outlive it.
     impl_->monitor.reset();
@@ -260,6 +360,7 @@ void AudioPassThrough::SetAudioDevice(int index) {
     d.deviceIndex = index < 0 ? -1 : index;
     d.device = d.deviceIndex >= 0 ? d.captureDevices[d.deviceIndex] : AudioDevice{};
     d.inputIndex = -1;
+    if (d.deviceIndex < 0) d.stopRetrying();
     if (d.parts.pipeline) {
         if (d.deviceIndex < 0) {
             d.destroyPipeline();
@@ -336,7 +437,10 @@ int AudioPassThrough::GetAudioBalance() const { return impl_->outputBalance; }
 
 void AudioPassThrough::SetAudioDeviceRendering(bool on) {
     impl_->deviceRendering = on;
-    if (!on) impl_->destroyPipeline();
+    if (!on) {
+        impl_->stopRetrying();
+        impl_->destroyPipeline();
+    }
 }
 
 void AudioPassThrough::SetMuteAudioRendering(bool mute) {
@@ -347,6 +451,7 @@ void AudioPassThrough::SetMuteAudioRendering(bool mute) {
 int AudioPassThrough::StartAudioRendering() {
     Impl& d = *impl_;
     d.destroyPipeline();
+    d.stopRetrying();
     if (!d.deviceRendering) {
         writeProgramLog("StartAudioRendering Audio Device Rendering Is Off");
         return 0;
@@ -355,28 +460,20 @@ int AudioPassThrough::StartAudioRendering() {
         writeProgramLog("StartAudioRendering No Audio Capture Device Selected");
         return 0;
     }
-    if (!d.monitor->present(d.device, AudioDeviceKind::Capture)) {
-        writeProgramLog("StartAudioRendering Audio Capture Device Gone: " + d.device.name);
-        return 0;
-    }
-    if (d.rendererIndex >= 0 && !d.monitor->present(d.renderer, AudioDeviceKind::Output)) {
-        writeProgramLog("StartAudioRendering Audio Renderer Gone: " + d.renderer.name);
-        return 0;
-    }
-    if (!d.buildPipeline()) return 0;
-    gst_element_set_state(d.parts.pipeline, GST_STATE_PLAYING);
+    d.wanted = true;
     std::string why;
-    if (!d.waitForSound(&why)) {
-        d.destroyPipeline();
-        writeProgramLog("StartAudioRendering Failed: " + why);
-        return 0;
-    }
-    return 1;
+    if (d.startPipeline(&why)) return 1;
+    if (!why.empty()) writeProgramLog(why);
+    d.soundLost();
+    return 0;
 }
 
 bool AudioPassThrough::IsAudioRendering() const { return impl_->parts.pipeline != nullptr; }
 
-void AudioPassThrough::Stop() { impl_->destroyPipeline(); }
+void AudioPassThrough::Stop() {
+    impl_->stopRetrying();
+    impl_->destroyPipeline();
+}
 
 AudioLevels AudioPassThrough::GetAudioLevels() const {
     std::lock_guard lock(impl_->levelLock);

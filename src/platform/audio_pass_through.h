@@ -64,10 +64,13 @@ public:
     // selected output device (the server's default output while none is
     // selected). Non-zero only when sound buffers from the capture device have
     // reached the output; waits for that at most a few seconds. A failure is
-    // written to the program log.
+    // written to the program log. Until Stop, rendering switched off or no
+    // capture device selected, sound that fails to start or stops by itself
+    // is tried again, silently, with growing waits, and at once after its
+    // device comes back; its return is logged once.
     int StartAudioRendering();
     bool IsAudioRendering() const;
-    // Ends the pass-through; nothing happens when none runs.
+    // Ends the pass-through and its tries to come back; nothing happens when none runs.
     void Stop();
 
     // Measured while the sound passes through, whether or not a meter shows them.

@@ -176,6 +176,63 @@ TEST_F(SoundServerTest, ADeviceUnpluggedWhileRunningStopsThePassThrough) {
     }
 }
 
+// A USB capture device that drops out and comes back: the site must not stay
+// silent until someone comes. While the device is away the tries are silent;
+// the loss and the return are each logged once.
+TEST_F(SoundServerTest, LiveSoundComesBackWithItsDevice) {
+    const std::string load =
+        "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone";
+    std::string module = runCommand(load);
+    ASSERT_FALSE(module.empty());
+    AudioPassThrough audio;
+    bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.StartAudioRendering() != 0;
+    runCommand("pactl unload-module " + module);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitUntil([&] { return logged("AudioPassThrough Stopped: Device Gone: Monitor of Test_Gone"); }));
+
+    // Away for longer than the first waits: nothing starts, nothing is written.
+    waitUntil([] { return false; }, 7.0);
+    EXPECT_FALSE(audio.IsAudioRendering());
+    const size_t linesWhileAway = programLogTexts().size();
+
+    module = runCommand(load);
+    ASSERT_FALSE(module.empty());
+    const unsigned long serialBefore = audio.GetAudioLevels().serial;
+    const bool back = waitUntil([&] { return audio.IsAudioRendering(); }, 10.0);
+    // Sound flows again: the meters are fed by buffers that reach the output.
+    const bool flowing = back && waitUntil([&] { return audio.GetAudioLevels().serial > serialBefore + 5; }, 5.0);
+    const std::vector<std::string> lines = programLogTexts();
+    runCommand("pactl unload-module " + module);
+    EXPECT_TRUE(back) << "the pass-through did not start again within 10 s of the device's return";
+    EXPECT_TRUE(flowing);
+    ASSERT_GE(lines.size(), linesWhileAway);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + linesWhileAway - 1, lines.end()),
+              (std::vector<std::string>{"AudioPassThrough Stopped: Device Gone: Monitor of Test_Gone",
+                                        "AudioPassThrough Restarted: Monitor of Test_Gone"}));
+}
+
+// A video silences the live sound on purpose: a device that comes back
+// while it plays must not bring the sound back under it.
+TEST_F(SoundServerTest, LiveSoundStoppedOnPurposeStaysStopped) {
+    const std::string load =
+        "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone";
+    std::string module = runCommand(load);
+    ASSERT_FALSE(module.empty());
+    AudioPassThrough audio;
+    bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.StartAudioRendering() != 0;
+    runCommand("pactl unload-module " + module);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitUntil([&] { return !audio.IsAudioRendering(); }));
+    audio.Stop();
+
+    module = runCommand(load);
+    waitUntil([] { return false; }, 5.0);
+    const bool restarted = audio.IsAudioRendering();
+    runCommand("pactl unload-module " + module);
+    EXPECT_FALSE(restarted);
+    EXPECT_FALSE(logged("AudioPassThrough Restarted: Monitor of Test_Gone"));
+}
+
 TEST_F(SoundServerTest, AMissingGStreamerElementFailsTheStart) {
     AudioPassThrough audio;
     ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
