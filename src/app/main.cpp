@@ -102,11 +102,15 @@ int main(int argc, char** argv) {
         }
         endOfJob();
     } catch (const std::exception& e) {
+        TApplication::failed = 1;
         showExceptionBox(e.what());
         endOfJob();
     } catch (...) {
+        TApplication::failed = 1;
         showExceptionBox("");
         endOfJob();
     }
-    return 0;
+    // A player ended by an exception reports it, so that its service
+    // manager, which restarts it only on failure, brings the show back.
+    return TApplication::failed != 0 ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -44,10 +45,18 @@ int queueOnMainThread(const std::function<void()>& step) {
                 if (job->state == HandOver::Abandoned) return;
                 job->state = HandOver::Running;
             }
+            // The worker is let go also when the step throws: the exception
+            // goes on to the application's handler, which ends the player,
+            // and a worker left waiting would hold up the shutdown.
+            struct LetGo {
+                HandOver& job;
+                ~LetGo() {
+                    std::lock_guard<std::mutex> lock(job.mutex);
+                    job.state = HandOver::Done;
+                    job.changed.notify_all();
+                }
+            } letGo{*job};
             job->step();
-            std::lock_guard<std::mutex> lock(job->mutex);
-            job->state = HandOver::Done;
-            job->changed.notify_all();
         },
         Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(job->mutex);
@@ -99,23 +108,37 @@ int qtMessageBox(int kind, const std::string& text) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
+std::atomic<int32_t> TApplication::failed{0};
+
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
+        failed = 1;
         showExceptionBox(e.what());
     } catch (...) {
+        failed = 1;
         showExceptionBox("");
     }
-    // The entry point then runs the shutdown sequence.
-    QCoreApplication::exit(0);
+    // The entry point then runs the shutdown sequence and ends the player
+    // with a failure, so that a service manager starts it again.
+    QCoreApplication::exit(1);
     return false;
 }
 
 void showExceptionBox(const char* message) {
+    // The show goes on under the box; should the same fault strike again
+    // meanwhile, one box says it all.
+    static bool showing = false;
+    if (showing || ps.terminationRequested) return;
+    showing = true;
     QMessageBox box(QMessageBox::Critical, "Video Player", QString::fromUtf8(message), QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Nobody may be there to answer: the player must end all the same, and
+    // be started again, rather than wait in front of the public.
+    QTimer::singleShot(kUnansweredBoxCloseMs, &box, &QDialog::reject);
     box.exec();
+    showing = false;
 }
 
 void useQtPlatform(Seams& seams) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QApplication>
+#include <atomic>
+#include <cstdint>
 
 struct Seams;
 
@@ -12,6 +14,8 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+    // An exception escaped an event handler: the player ends as failed.
+    static std::atomic<int32_t> failed;
 };
 
 // While the show runs, an error box is shown without waiting for its answer
@@ -20,4 +24,6 @@ constexpr int kUnansweredBoxCloseMs = 60000;
 
 // Puts the Qt message box and main-thread hand-over into `seams`.
 void useQtPlatform(Seams& seams);
+// The error box of an exception that ended the show; it closes itself after
+// kUnansweredBoxCloseMs.
 void showExceptionBox(const char* message);

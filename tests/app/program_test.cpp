@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,4 +100,36 @@ TEST_F(ProgramTest, SigtermDuringTheStartupDelayEndsInOrder) {
         return !log.empty() && log.back().rfind("Startup Slides=", 0) == 0;
     })) << readFile(folder + "/Logs/Tovashel.Log");
     expectOrderlyEndOnSigterm(run);
+}
+
+// An exception that escapes an event handler ends the player as failed, so
+// that its service manager starts it again, and its box closes by itself
+// after a minute: nobody may be there to answer it. The clock runs twelve
+// times faster, so the minute passes in five seconds.
+TEST_F(ProgramTest, AnExceptionInAHandlerEndsThePlayerAsFailedWithoutAnAnswer) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime must be loaded before any preloaded library";
+#endif
+    for (const char* sub : {"Slides", "Videos", "Logs"}) fs::create_directories(folder + "/" + sub);
+    writeFile(folder + "/Tovashel.Set", runnableSettingsText({"SLIDE_SHOW=0", "VIDEO_SHOW=-1"}));
+    // The first video plays; getting the second ready throws.
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=20 "
+                           "-c:v libx264 -pix_fmt yuv420p '" + folder + "/Videos/a.mp4'")
+                              .c_str()),
+              0);
+    fs::copy_file(folder + "/Videos/a.mp4", folder + "/Videos/b-handler-fault.mp4");
+
+    ProgramRun run(TOVASHEL_BINARY, folder, false,
+                   {std::string("LD_PRELOAD=") + FAKETIME_LIBRARY + ":" + HANDLER_FAULT_LIBRARY,
+                    "FAKETIME=+0 x12"});
+    bool boxShown = false;
+    waitFor(60000, [&] {
+        boxShown = boxShown || !findWindows("^Video Player$", run.pid()).empty();
+        return !run.running();
+    });
+    EXPECT_TRUE(boxShown) << "the error box";
+    EXPECT_EQ(run.wait(1), 1);
+    std::vector<std::string> log = logTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "EOJ");
 }

@@ -46,10 +46,14 @@ bool waitFor(int timeoutMs, const std::function<bool()>& predicate) {
     return predicate();
 }
 
-ProgramRun::ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes)
+ProgramRun::ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes,
+                       const std::vector<std::string>& environment)
     : answerBoxes_(answerBoxes) {
+    // Copied before the fork: the child may only make async-signal-safe calls.
+    std::vector<std::string> entries = environment;
     pid_ = ::fork();
     if (pid_ == 0) {
+        for (std::string& entry : entries) ::putenv(entry.data());
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
         ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);

@@ -10,7 +10,9 @@
 
 class ProgramRun {
 public:
-    ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes = true);
+    // `environment` ("NAME=value") is added to the player's environment only.
+    ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes = true,
+               const std::vector<std::string>& environment = {});
     ~ProgramRun();
 
     // Waits for the end of the process; returns its exit code, or -1 when it
