@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The user unit as the service manager runs it: a player that ends by an
+# exception in an event handler is started again by systemd's
+# Restart=on-failure. A private user manager (systemd --user, with its own
+# runtime, configuration and home folders) runs the packaged unit, with a
+# drop-in that names the build's binary and preloads the fault; the clock
+# runs twelve times faster so that the fault's box closes itself in seconds.
+#   restart_on_failure_test.sh UNIT_FILE BINARY FAULT_LIBRARY
+# Exit 77 (skipped) when not root (systemd needs its marker of a booted
+# system, which only root can make) or without systemd.
+set -uo pipefail
+unit=$1 binary=$2 fault=$3
+faketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1
+manager=/lib/systemd/systemd
+if [ "$(id -u)" -ne 0 ]; then echo "skipped: needs root"; exit 77; fi
+if [ ! -x "$manager" ] || [ ! -e "$faketime" ]; then echo "skipped: no systemd or libfaketime"; exit 77; fi
+
+work=$(mktemp -d)
+made_marker=0
+manager_pid=
+cleanup() {
+  if [ -n "$manager_pid" ]; then
+    systemctl --user stop tovashel.service >/dev/null 2>&1
+    kill "$manager_pid" 2>/dev/null
+    wait "$manager_pid" 2>/dev/null
+  fi
+  [ "$made_marker" -eq 1 ] && rmdir /run/systemd/system 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- program log"; cat "$HOME/Tovashel/Logs/Tovashel.Log" 2>/dev/null; exit 1; }
+
+# A user manager runs only where systemd booted the machine, as it believes
+# when this folder exists.
+if [ ! -d /run/systemd/system ]; then
+  mkdir -p /run/systemd/system && made_marker=1
+fi
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME/Tovashel/Videos" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/systemd/user/tovashel.service.d"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$unit" "$XDG_CONFIG_HOME/systemd/user/tovashel.service"
+cat >"$XDG_CONFIG_HOME/systemd/user/tovashel.service.d/test.conf" <<CONF
+[Service]
+ExecStart=
+ExecStart=$binary
+Environment=LD_PRELOAD=$faketime:$fault "FAKETIME=+0 x12" PULSE_SERVER=${PULSE_SERVER:-}
+# How each run ended, as systemd judged it.
+ExecStopPost=/bin/sh -c 'echo "\$\$SERVICE_RESULT \$\$EXIT_CODE \$\$EXIT_STATUS" >>$work/ends'
+CONF
+
+# Continuous videos: the first plays, getting the second ready throws.
+settings=(SITE_ID_STRING=Test DEBUG_LOGGING=Y ENABLE_SHOW_LOGGING=Y START_MINIMIZED=N STARTUP_DELAY=0
+  AUTO_TRANSFER_MODE=0 DISPLAY_ON_MONITOR=0 DISPLAY_BORDER_TOP_BOTTOM=0 DISPLAY_BORDER_LEFT_RIGHT=0
+  USE_STANDARD_SLIDE_PLAYLIST=N USE_ALTERNATE_SLIDE_PLAYLIST=N USE_STANDARD_VIDEO_PLAYLIST=N
+  USE_ALTERNATE_VIDEO_PLAYLIST=N MAX_MOVIE_TIME=0 ALTERNATE_SHOW_START_HOUR=-1 ALTERNATE_SHOW_END_HOUR=-1
+  USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N SLIDE_SHOW=0 VIDEO_SHOW=-1)
+printf '%s\r\n' "${settings[@]}" >"$HOME/Tovashel/Tovashel.Set"
+ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=20 \
+  -c:v libx264 -pix_fmt yuv420p "$HOME/Tovashel/Videos/a.mp4" || fail "ffmpeg"
+cp "$HOME/Tovashel/Videos/a.mp4" "$HOME/Tovashel/Videos/b-handler-fault.mp4"
+
+"$manager" --user >/dev/null 2>&1 &
+manager_pid=$!
+for _ in $(seq 1 100); do
+  systemctl --user is-system-running >/dev/null 2>&1 && break
+  state=$(systemctl --user is-system-running 2>/dev/null)
+  [ "$state" = degraded ] && break
+  kill -0 "$manager_pid" 2>/dev/null || fail "the user manager did not start"
+  sleep 0.1
+done
+systemctl --user set-environment DISPLAY="$DISPLAY" || fail "set-environment"
+
+# Returns once the player said READY=1.
+timeout 120 systemctl --user start tovashel.service || fail "the unit did not start"
+restarted=0
+for _ in $(seq 1 400); do
+  restarts=$(systemctl --user show -p NRestarts --value tovashel.service)
+  if [ "${restarts:-0}" -ge 1 ]; then restarted=1; break; fi
+  sleep 0.1
+done
+[ "$restarted" -eq 1 ] || fail "no restart after the player failed (NRestarts=${restarts:-?})"
+# Ended by its own exit code, not killed by the watchdog for a show that hung.
+first_end=$(head -n1 "$work/ends" 2>/dev/null)
+[ "$first_end" = "exit-code exited 1" ] || fail "the first run ended as [$first_end], not by exit code 1"
+# The new player comes up again and runs its show (until its own fault).
+for _ in $(seq 1 300); do
+  [ "$(systemctl --user show -p SubState --value tovashel.service)" = running ] && break
+  sleep 0.1
+done
+[ "$(systemctl --user show -p SubState --value tovashel.service)" = running ] || fail "the restarted player does not run"
+starts=$(grep -c ' BOJ ' "$HOME/Tovashel/Logs/Tovashel.Log")
+[ "$starts" -ge 2 ] || fail "the program log shows $starts starts"
+echo "restarted after failing: ok"
