@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,11 +58,15 @@ protected:
     }
     void redSlide(const std::string& name) { slide(name); }
 
-    void greenVideo(const std::string& name, int seconds, const std::string& sub = "Videos") {
-        std::string command = "ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=640x360:rate=30:duration=" +
-                              std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p '" + folder + "/" + sub + "/" +
-                              name + "'";
+    void colourVideo(const std::string& name, const std::string& colour, int seconds,
+                     const std::string& sub = "Videos") {
+        std::string command = "ffmpeg -loglevel error -y -f lavfi -i color=c=" + colour +
+                              ":size=640x360:rate=30:duration=" + std::to_string(seconds) +
+                              " -c:v libx264 -pix_fmt yuv420p '" + folder + "/" + sub + "/" + name + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    void greenVideo(const std::string& name, int seconds, const std::string& sub = "Videos") {
+        colourVideo(name, "green", seconds, sub);
     }
 
     size_t logCount(const std::string& line) const {
@@ -182,23 +185,29 @@ TEST_F(ShowProgramTest, SlidesPauseWhileTheFolderIsEmptyAndComeBackWhenFilesRetu
 
 TEST_F(ShowProgramTest, AForcedEndAtTheStartHourGoesOnWithTheAlternateVideos) {
     // The full rule puts every hour but the end hour inside the window, so the
-    // first pass switches to the alternate content and ends the running video.
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const int start = local.tm_hour == 22 ? 22 : 23, end = start - 1;
+    // first pass switches to the alternate content and ends the running
+    // video. The player's time of day is set, so the hour it reads is known;
+    // its steady clock, by which videos play, stays real.
     settings(0, -1,
-             {"ALTERNATE_SHOW_START_HOUR=" + std::to_string(start), "ALTERNATE_SHOW_END_HOUR=" + std::to_string(end),
+             {"ALTERNATE_SHOW_START_HOUR=14", "ALTERNATE_SHOW_END_HOUR=13",
               "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=Y"});
-    greenVideo("standard.mp4", 20);
-    greenVideo("alternate.mp4", 20, "AltVideos");
+    // Longer than the test waits: only the forced end lets the alternate video on.
+    colourVideo("standard.mp4", "red", 90);
+    colourVideo("alternate.mp4", "green", 20, "AltVideos");
 
-    ProgramRun player(TOVASHEL_BINARY, folder);
+    ProgramRun player(TOVASHEL_BINARY, folder, true,
+                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                       "FAKETIME=@2026-06-10 14:20:00", "FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC"});
     ASSERT_TRUE(waitFor(30000, [&] {
         std::vector<std::string> s = showLog();
         return std::find(s.begin(), s.end(), "alternate.mp4") != s.end();
     })) << programLog();
-    EXPECT_TRUE(waitFor(4000, [&] { return isGreen(screenPixel(folder, kX, kY)); })) << "the video is on the screen";
+    EXPECT_TRUE(waitFor(4000, [&] { return isGreen(screenPixel(folder, kX, kY)); }))
+        << "the alternate video is on the screen";
     player.signal(SIGTERM);
     EXPECT_EQ(player.wait(30), 0);
+    std::vector<std::string> shown = showLog();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2),
+              (std::vector<std::string>{"standard.mp4", "alternate.mp4"}));
 }
