@@ -76,9 +76,15 @@ struct PlayerState {
     int32_t shutdownStarted;
     int32_t splashOpen;
 
-    // Logs: 1 while the last line of that log could not be written.
+    // Logs: 1 while the last line of that log could not be written; the
+    // lines of that log lost since its failing began, and when it began (a
+    // date-time value of the clock seam's local time).
     SharedInt programLogFailing;
     SharedInt showLogFailing;
+    SharedInt programLogLost;
+    SharedInt showLogLost;
+    std::atomic<double> programLogFailingSince;
+    std::atomic<double> showLogFailingSince;
 
     // Schedule and presentation.
     void* timeThread;

@@ -42,10 +42,17 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+std::string stampOf(const LocalTime& t) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d", t.month, t.day, t.year % 100,
+                  t.hour, t.minute, t.second);
+    return stamp;
+}
+
 // One shown item stays one line: a file name may carry CR or LF on this
 // platform, and those must not split the proof-of-play line.
-std::string stampedLine(const char* text) {
-    std::string line = logTimeStamp();
+std::string stampedLine(const LocalTime& now, const char* text) {
+    std::string line = stampOf(now);
     line += ' ';
     for (const char* p = text; *p; ++p) line += (*p == '\r' || *p == '\n') ? ' ' : *p;
     line += "\r\n";
@@ -54,12 +61,14 @@ std::string stampedLine(const char* text) {
 
 // Appends all of `bytes` or nothing. A write cut short (a full disk) is cut
 // back to where it began, so that the next line, written once there is room
-// again, never fuses with half of this one.
+// again, never fuses with half of this one. On failure errno tells why.
 bool appendWhole(int fd, const std::string& bytes) {
     struct stat before {};
     if (::fstat(fd, &before) != 0) return false;
     if (writeAll(fd, bytes)) return true;
+    const int why = errno;
     [[maybe_unused]] int rc = ::ftruncate(fd, before.st_size);
+    errno = why;
     return false;
 }
 
@@ -76,50 +85,121 @@ int openForAppend(const char* path, int extraFlags) {
     return fd;
 }
 
+// What one line did to its log.
+struct Attempt {
+    bool written = false;
+    // The path once for each failed step (the header attempt, the line), for
+    // the box, which is shown after the lock is released.
+    std::string failures[2];
+    int failureCount = 0;
+    int error = 0;  // errno of the first failed step
+
+    void fail(const char* path) {
+        if (failureCount == 0) error = errno;
+        failures[failureCount++] = path;
+    }
+};
+
 // Appends one stamped line to `path`, starting the file with `header` when it
-// does not exist yet. Each failure adds the path to `failures`, once for the
-// header attempt and once for the line, so the caller can report them after
-// releasing the lock.
-void appendLine(const char* path, const std::string& header, const char* text,
-                std::string* failures, int* failureCount) {
+// does not exist yet.
+Attempt appendLine(const char* path, const std::string& header, const LocalTime& now, const char* text) {
+    Attempt attempt;
     // O_EXCL makes "does it exist, then write the header" one step, so two
     // writers can never both start the file.
     int fd = openForAppend(path, O_EXCL);
     if (fd >= 0) {
         const bool started = appendWhole(fd, header + "\r\n");
+        if (!started) attempt.fail(path);
         ::close(fd);
         if (!started) {
             // A file without its header would stay so; the next line tries again.
             ::unlink(path);
-            failures[(*failureCount)++] = path;
-            return;
+            return attempt;
         }
     } else if (errno != EEXIST) {
-        failures[(*failureCount)++] = path;
+        attempt.fail(path);
     }
     fd = openForAppend(path, 0);
     if (fd < 0) {
-        failures[(*failureCount)++] = path;
-        return;
+        attempt.fail(path);
+        return attempt;
     }
     // A public display loses power without warning; the line must be on the
     // device before the writer returns.
-    const bool written = appendWhole(fd, stampedLine(text)) && ::fdatasync(fd) == 0;
+    attempt.written = appendWhole(fd, stampedLine(now, text)) && ::fdatasync(fd) == 0;
+    if (!attempt.written) attempt.fail(path);
     ::close(fd);
-    if (!written) failures[(*failureCount)++] = path;
+    return attempt;
+}
+
+// A log's failing streak: from the first line that could not be written to
+// the next line that could. The fields live in the player state, since every
+// thread that writes the log reads and changes them.
+struct Streak {
+    SharedInt& failing;
+    SharedInt& lost;
+    std::atomic<double>& since;
+};
+
+// What a line changed in its log's streak, told once the lock is released.
+struct StreakChange {
+    enum { None, Began, Ended } kind = None;
+    std::string notice;  // the line for stderr, which the journal keeps
+};
+
+// Called under the program log's lock where the log has one. The flag is
+// exchanged, so that even without the lock (before start-up has made it,
+// after shutdown has retired it) one caller only sees a streak begin or end.
+StreakChange countAttempt(const Streak& streak, const char* path, const LocalTime& now,
+                          const Attempt& attempt) {
+    StreakChange change;
+    if (attempt.failureCount > 0) {
+        if (streak.failing.exchange(1) != 0) {
+            if (!attempt.written) ++streak.lost;
+            return change;
+        }
+        streak.since = encodeDateTime(now);
+        streak.lost = attempt.written ? 0 : 1;
+        change.kind = StreakChange::Began;
+        change.notice = formatText("Log %s Cannot Be Written Since %s, %s", path, stampOf(now).c_str(),
+                                   std::strerror(attempt.error));
+        return change;
+    }
+    if (streak.failing.exchange(0) == 0) return change;
+    const int32_t lost = streak.lost.exchange(0);
+    change.kind = StreakChange::Ended;
+    change.notice = formatText("Log %s Could Not Be Written From %s To %s, %d %s Lost", path,
+                               stampOf(decodeDateTime(streak.since)).c_str(), stampOf(now).c_str(), lost,
+                               lost == 1 ? "Line" : "Lines");
+    return change;
+}
+
+// Straight to the standard error, unbuffered and in one write, so that the
+// journal has the line at once even from several threads.
+void tellStandardError(const std::string& text) {
+    const std::string line = text + "\n";
+    [[maybe_unused]] bool written = writeAll(STDERR_FILENO, line);
 }
 
 // A log that cannot be written is reported when it starts failing, not with
-// every line after: while the disk stays full, one box, not thousands.
-// Shown after the lock is released: the box may wait for the main thread,
-// which may want to log.
-void reportFailures(SharedInt& failing, const std::string* failures, int failureCount) {
-    if (failureCount == 0) {
-        failing = 0;
-        return;
+// every line after: while the disk stays full, one box, not thousands, and one
+// line on stderr. When writing resumes, stderr and the program log are told
+// how long the log failed and how many of its lines were lost. Shown after
+// the lock is released: the box may wait for the main thread, which may want
+// to log.
+//
+// The line that ends a streak is written by writeProgramLog, which may start
+// a streak of the program log but never end one in turn (the program log's
+// own streak, if it had one, ended with the line before): no report writes
+// more than one line more.
+void reportChange(const StreakChange& change, const Attempt& attempt) {
+    if (change.kind == StreakChange::None) return;
+    tellStandardError(change.notice);
+    if (change.kind == StreakChange::Began) {
+        for (int i = 0; i < attempt.failureCount; ++i) showMessageBox(kBoxError, attempt.failures[i]);
+    } else {
+        writeProgramLog(change.notice);
     }
-    if (failing.exchange(1) != 0) return;
-    for (int i = 0; i < failureCount; ++i) showMessageBox(kBoxError, failures[i]);
 }
 
 
@@ -166,13 +246,7 @@ void rotate(const Rotation& r) {
 
 }  // namespace
 
-std::string logTimeStamp() {
-    LocalTime t = currentClock().now();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d", t.month, t.day,
-                  t.year % 100, t.hour, t.minute, t.second);
-    return stamp;
-}
+std::string logTimeStamp() { return stampOf(currentClock().now()); }
 
 void writeProgramLog(const char* text) {
     if (ps.programLogPath[0] == '\0') return;
@@ -181,20 +255,23 @@ void writeProgramLog(const char* text) {
         logLock().lock();
         locked = true;
     }
-    std::string failures[2];
-    int failureCount = 0;
-    appendLine(ps.programLogPath, "Video Player Log", text, failures, &failureCount);
+    const LocalTime now = currentClock().now();
+    const Attempt attempt = appendLine(ps.programLogPath, "Video Player Log", now, text);
+    const StreakChange change =
+        countAttempt({ps.programLogFailing, ps.programLogLost, ps.programLogFailingSince}, ps.programLogPath,
+                     now, attempt);
     if (locked) logLock().unlock();
-    reportFailures(ps.programLogFailing, failures, failureCount);
+    reportChange(change, attempt);
 }
 
 void writeShowLog(const char* text) {
     if (ps.ENABLE_SHOW_LOGGING == 0 || ps.showLogPath[0] == '\0') return;
-    std::string failures[2];
-    int failureCount = 0;
-    appendLine(ps.showLogPath, formatText("Video Player Log For Site %s", ps.SITE_ID_STRING), text,
-               failures, &failureCount);
-    reportFailures(ps.showLogFailing, failures, failureCount);
+    const LocalTime now = currentClock().now();
+    const Attempt attempt =
+        appendLine(ps.showLogPath, formatText("Video Player Log For Site %s", ps.SITE_ID_STRING), now, text);
+    const StreakChange change =
+        countAttempt({ps.showLogFailing, ps.showLogLost, ps.showLogFailingSince}, ps.showLogPath, now, attempt);
+    reportChange(change, attempt);
 }
 
 void rotateProgramLog() {

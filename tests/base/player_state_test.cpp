@@ -61,6 +61,10 @@ TEST(PlayerState, RunStateStartsIdle) {
         {"windowsCreated", ps.windowsCreated, 0},
         {"shutdownStarted", ps.shutdownStarted, 0},
         {"splashOpen", ps.splashOpen, 0},
+        {"programLogFailing", ps.programLogFailing, 0},
+        {"showLogFailing", ps.showLogFailing, 0},
+        {"programLogLost", ps.programLogLost, 0},
+        {"showLogLost", ps.showLogLost, 0},
         {"timeThreadRunning", ps.timeThreadRunning, 0},
         {"slideCountdown", ps.slideCountdown, 0},
         {"videoCountdown", ps.videoCountdown, 0},
@@ -86,6 +90,8 @@ TEST(PlayerState, RunStateStartsIdle) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
     EXPECT_EQ(ps.movieDeadline.load(), 0.0);
+    EXPECT_EQ(ps.programLogFailingSince.load(), 0.0);
+    EXPECT_EQ(ps.showLogFailingSince.load(), 0.0);
     EXPECT_EQ(ps.timeThread, nullptr);
     EXPECT_EQ(ps.xferThread, nullptr);
     EXPECT_TRUE(ps.savedSlideCaption.empty());

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "base/player_state.h"
 #include "log/program_log.h"
@@ -92,6 +95,7 @@ TEST_F(LogTest, UnwritableLogIsReportedOncePerFailingStreak) {
         boxes.clear();
         fs::remove_all(logs());
         writeFile(folder + "/Logs", "not a folder");
+        clock.set(2011, 1, 4, 12, 30, 45);
         w.write("one");
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].kind, 0);
@@ -101,14 +105,198 @@ TEST_F(LogTest, UnwritableLogIsReportedOncePerFailingStreak) {
         EXPECT_EQ(boxes.size(), 2u);
 
         fs::remove(folder + "/Logs");
+        clock.set(2011, 1, 4, 12, 31, 2);
         w.write("two");
-        EXPECT_EQ(withoutStamp(readLines(w.path).back()), "two");
+        EXPECT_EQ(withoutStamp(readLines(w.path)[1]), "two");
+        EXPECT_EQ(programLogTexts().back(), std::string("Log ") + w.path +
+                                                " Could Not Be Written From 01/04/11 12:30:45 To 01/04/11 "
+                                                "12:31:02, 101 Lines Lost")
+            << "each line lost counts once, although both its steps failed";
         fs::remove_all(logs());
         writeFile(folder + "/Logs", "not a folder");
         w.write("three");
         EXPECT_EQ(boxes.size(), 4u) << "a new streak is reported again";
         fs::remove(folder + "/Logs");
+        w.write("four");
+        EXPECT_EQ(boxes.size(), 4u);
     }
+}
+
+namespace {
+
+// The lines written to the standard error (which the journal keeps) while
+// `body` runs. Through a pipe, not a file: a full disk (FullDisk) must not
+// keep the lines from the test as it keeps them from the logs.
+std::vector<std::string> stderrLinesOf(const std::function<void()>& body) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    std::string text;
+    std::thread reader([&] {
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    });
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(pipeEnds[1], STDERR_FILENO);
+    ::close(pipeEnds[1]);
+    body();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    reader.join();
+    ::close(pipeEnds[0]);
+    std::istringstream lines(text);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(lines, line);) result.push_back(line);
+    return result;
+}
+
+}  // namespace
+
+// A full disk leaves a trace: stderr hears of each log's failing at once, and
+// when lines can be written again both stderr and the program log tell which
+// log failed, from when to when, and how many lines were lost (the show log's
+// lost lines are missing proof of play).
+TEST_F(LogTest, FailingLogIsToldOnStderrAndItsLostLinesInTheProgramLogWhenWritingResumes) {
+    writeProgramLog("first");
+    writeShowLog("first.jpg");
+    const std::string program = readFile(ps.programLogPath);
+    const std::string show = readFile(ps.showLogPath);
+    const std::string programPath = ps.programLogPath;
+    const std::string showPath = ps.showLogPath;
+
+    std::vector<std::string> whileFull = stderrLinesOf([&] {
+        FullDisk disk(0);
+        clock.set(2011, 1, 4, 23, 59, 58);
+        writeProgramLog("lost one");
+        writeShowLog("lost1.jpg");
+        clock.set(2011, 1, 5, 0, 0, 3);
+        writeProgramLog("lost two");
+        writeShowLog("lost2.jpg");
+        writeProgramLog("lost three");
+    });
+    EXPECT_EQ(whileFull, (std::vector<std::string>{
+                             "Log " + programPath + " Cannot Be Written Since 01/04/11 23:59:58, File too large",
+                             "Log " + showPath + " Cannot Be Written Since 01/04/11 23:59:58, File too large",
+                         }));
+    EXPECT_EQ(boxes.size(), 2u) << "the box of each log, as before";
+    EXPECT_EQ(readFile(ps.programLogPath), program);
+    EXPECT_EQ(readFile(ps.showLogPath), show);
+    EXPECT_EQ(ps.programLogFailing, 1);
+    EXPECT_EQ(ps.programLogLost, 3);
+    EXPECT_EQ(ps.showLogLost, 2);
+
+    const std::string programLost =
+        "Log " + programPath + " Could Not Be Written From 01/04/11 23:59:58 To 01/05/11 00:01:10, 3 Lines Lost";
+    const std::string showLost =
+        "Log " + showPath + " Could Not Be Written From 01/04/11 23:59:58 To 01/05/11 00:01:12, 2 Lines Lost";
+    clock.set(2011, 1, 5, 0, 1, 10);
+    EXPECT_EQ(stderrLinesOf([] { writeProgramLog("room again"); }), std::vector<std::string>{programLost});
+    EXPECT_EQ(readFile(ps.programLogPath),
+              program + "01/05/11 00:01:10 room again\r\n01/05/11 00:01:10 " + programLost + "\r\n");
+    clock.set(2011, 1, 5, 0, 1, 12);
+    EXPECT_EQ(stderrLinesOf([] { writeShowLog("second.jpg"); }), std::vector<std::string>{showLost});
+    EXPECT_EQ(readFile(ps.showLogPath), show + "01/05/11 00:01:12 second.jpg\r\n");
+    EXPECT_EQ(programLogTexts().back(), showLost);
+
+    EXPECT_EQ(stderrLinesOf([] {
+                  writeProgramLog("quiet again");
+                  writeShowLog("third.jpg");
+              }),
+              std::vector<std::string>{})
+        << "once told, a streak is over";
+    EXPECT_EQ(programLogTexts().back(), "quiet again");
+    EXPECT_EQ(ps.programLogFailing, 0);
+    EXPECT_EQ(ps.programLogLost, 0);
+    EXPECT_EQ(ps.showLogFailing, 0);
+    EXPECT_EQ(ps.showLogLost, 0);
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+// The line that tells of the lost lines may be lost itself: the disk has room
+// for a short line and fills again before the long one. It then starts a new
+// streak of one line, told like any other, and nothing writes on and on.
+TEST_F(LogTest, LostLinesLineThatCannotBeWrittenStartsAStreakOfItsOwn) {
+    writeProgramLog("first");
+    const std::string program = readFile(ps.programLogPath);
+    const std::string programPath = ps.programLogPath;
+    const std::string roomAgain = "01/04/11 12:30:45 room again\r\n";
+    std::vector<std::string> told = stderrLinesOf([&] {
+        FullDisk disk(0);
+        writeProgramLog("lost");
+        disk.leave(program.size() + roomAgain.size() + 20);
+        clock.set(2011, 1, 4, 12, 30, 50);
+        writeProgramLog("room again");
+    });
+    const std::string began = "Log " + programPath + " Cannot Be Written Since ";
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        began + "01/04/11 12:30:45, File too large",
+                        "Log " + programPath + " Could Not Be Written From 01/04/11 12:30:45 To 01/04/11 12:30:50, "
+                                               "1 Line Lost",
+                        began + "01/04/11 12:30:50, File too large",
+                    }));
+    EXPECT_EQ(readFile(ps.programLogPath), program + "01/04/11 12:30:50 room again\r\n");
+    EXPECT_EQ(boxes.size(), 2u) << "two streaks, each with its box";
+
+    clock.set(2011, 1, 4, 12, 31, 0);
+    writeProgramLog("more room");
+    EXPECT_EQ(programLogTexts(),
+              (std::vector<std::string>{"Video Player Log", "first", "room again", "more room",
+                                        "Log " + programPath +
+                                            " Could Not Be Written From 01/04/11 12:30:50 To 01/04/11 12:31:00, "
+                                            "1 Line Lost"}));
+}
+
+// The show log can be written again while the program log cannot: the show
+// log's line about its lost lines is one more lost program log line.
+TEST_F(LogTest, ShowLogThatRecoversBeforeTheProgramLogCountsItsLineAmongTheProgramLogsLost) {
+    writeProgramLog("a program log line longer than the show log's lines");
+    writeShowLog("a.jpg");
+    const size_t programSize = readFile(ps.programLogPath).size();
+    const std::string showPath = ps.showLogPath;
+    const std::vector<std::string> told = stderrLinesOf([&] {
+        FullDisk disk(0);
+        writeShowLog("b.jpg");
+        writeProgramLog("lost");
+        disk.leave(programSize);  // room for the show log's next line, none for the program log's
+        clock.set(2011, 1, 4, 12, 31, 0);
+        writeShowLog("c.jpg");
+    });
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2], "Log " + showPath + " Could Not Be Written From 01/04/11 12:30:45 To 01/04/11 12:31:00, 1 Line Lost");
+    EXPECT_EQ(withoutStamp(readLines(ps.showLogPath).back()), "c.jpg");
+    EXPECT_EQ(ps.programLogLost, 2);
+
+    writeProgramLog("room");
+    EXPECT_EQ(withoutStamp(readLines(ps.programLogPath).back()),
+              "Log " + std::string(ps.programLogPath) +
+                  " Could Not Be Written From 01/04/11 12:30:45 To 01/04/11 12:31:00, 2 Lines Lost");
+}
+
+// Lines from several threads that fail at once are each counted, and one
+// streak is told once.
+TEST_F(LogTest, LinesLostByConcurrentWritersAreAllCounted) {
+    initLogLock();
+    writeProgramLog("first");
+    const int perThread = 200;
+    auto writer = [] {
+        for (int i = 0; i < perThread; ++i) writeProgramLog("lost");
+    };
+    std::vector<std::string> told = stderrLinesOf([&] {
+        FullDisk disk(0);
+        std::thread a(writer), b(writer);
+        writer();
+        a.join();
+        b.join();
+    });
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(boxes.size(), 1u);
+    writeProgramLog("room");
+    retireLogLock();
+    EXPECT_EQ(programLogTexts().back(), "Log " + std::string(ps.programLogPath) +
+                                            " Could Not Be Written From 01/04/11 12:30:45 To 01/04/11 12:30:45, "
+                                            "600 Lines Lost");
 }
 
 // A full disk cuts a line short. The part written is taken back, so the file
@@ -133,7 +321,7 @@ TEST_F(LogTest, LineCutShortByAFullDiskIsTakenBack) {
 
     writeProgramLog("room again");
     writeShowLog("second.jpg");
-    EXPECT_EQ(readFile(ps.programLogPath), program + "01/04/11 12:30:45 room again\r\n");
+    EXPECT_EQ(readLines(ps.programLogPath)[2], "01/04/11 12:30:45 room again");
     EXPECT_EQ(readFile(ps.showLogPath), show + "01/04/11 12:30:45 second.jpg\r\n");
 }
 
@@ -146,7 +334,11 @@ TEST_F(LogTest, HeaderThatCannotBeWrittenLeavesNoFile) {
     EXPECT_FALSE(fs::exists(ps.programLogPath));
     EXPECT_EQ(boxes.size(), 1u);
     writeProgramLog("room");
-    EXPECT_EQ(readLines(ps.programLogPath), (std::vector<std::string>{"Video Player Log", "01/04/11 12:30:45 room"}));
+    EXPECT_EQ(readLines(ps.programLogPath),
+              (std::vector<std::string>{"Video Player Log", "01/04/11 12:30:45 room",
+                                        "01/04/11 12:30:45 Log " + std::string(ps.programLogPath) +
+                                            " Could Not Be Written From 01/04/11 12:30:45 To 01/04/11 12:30:45, "
+                                            "1 Line Lost"}));
 }
 
 TEST_F(LogTest, MidnightRotationMakesDatedCopiesOfTheDayBefore) {

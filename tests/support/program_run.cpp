@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -47,7 +48,7 @@ bool waitFor(int timeoutMs, const std::function<bool()>& predicate) {
 }
 
 ProgramRun::ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes,
-                       const std::vector<std::string>& environment)
+                       const std::vector<std::string>& environment, const std::string& stderrPath)
     : answerBoxes_(answerBoxes) {
     // Copied before the fork: the child may only make async-signal-safe calls.
     std::vector<std::string> entries = environment;
@@ -55,6 +56,11 @@ ProgramRun::ProgramRun(const std::string& binary, const std::string& folder, boo
     if (pid_ == 0) {
         for (std::string& entry : entries) ::putenv(entry.data());
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        if (!stderrPath.empty()) {
+            int fd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(127);
+            ::close(fd);
+        }
         ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

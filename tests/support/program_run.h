@@ -11,8 +11,10 @@
 class ProgramRun {
 public:
     // `environment` ("NAME=value") is added to the player's environment only.
+    // With `stderrPath`, what the program writes to its standard error goes
+    // to that file, as it would go to the journal under systemd.
     ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes = true,
-               const std::vector<std::string>& environment = {});
+               const std::vector<std::string>& environment = {}, const std::string& stderrPath = "");
     ~ProgramRun();
 
     // Waits for the end of the process; returns its exit code, or -1 when it
