@@ -1,9 +1,13 @@
 #include "settings/settings_file.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/player_state.h"
 #include "base/seams.h"
@@ -62,6 +66,24 @@ void putWithCrLf(FILE* file, const char* text) {
         if (*p == '\n') std::fputc('\r', file);
         std::fputc(*p, file);
     }
+}
+
+// The settings hold the FTP password: a sample the player makes is for its
+// user alone (0600), whatever the umask; a file that is there already (one
+// that could not be read) keeps the mode its owner gave it.
+FILE* openSample(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        // A umask can only take bits away from 0600: this gives back the
+        // owner's reading and writing whatever it took.
+        [[maybe_unused]] int rc = ::fchmod(fd, 0600);
+    } else if (errno == EEXIST) {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 }  // namespace
@@ -162,7 +184,7 @@ int readConfigurationFromDisk() {
 }
 
 int writeSampleConfigFile() {
-    FILE* file = std::fopen(ps.settingsFilePath, "wb");
+    FILE* file = openSample(ps.settingsFilePath);
     if (file == nullptr) {
         return reportBoxThenLog(
             formatText("Error - Create Sample Config File %s Failed", ps.settingsFilePath));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "support/program_folder_test.h"
@@ -33,7 +34,10 @@ protected:
 }  // namespace
 
 TEST_F(ProgramTest, FirstStartInAnEmptyFolder) {
+    // The usual umask, which the player inherits.
+    const mode_t umaskBefore = ::umask(022);
     ProgramRun run(TOVASHEL_BINARY, folder);
+    ::umask(umaskBefore);
     EXPECT_EQ(run.wait(60), 1);
     EXPECT_EQ(run.boxesAnswered(), 3) << "not on disk, creating the sample, the validation stop";
     for (const char* sub : {"Slides", "AltSlides", "Videos", "AltVideos", "Logs"}) {
@@ -43,6 +47,8 @@ TEST_F(ProgramTest, FirstStartInAnEmptyFolder) {
     EXPECT_EQ(std::count(sample.begin(), sample.end(), '\n'), 60);
     EXPECT_EQ(sample.rfind("#-----configuration file for Tovashel.Exe-----\r\n#SITE_ID_STRING=", 0), 0u);
     EXPECT_NE(sample.find("\r\nFORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N\r\n#\r\n"), std::string::npos);
+    EXPECT_EQ(fs::status(folder + "/Tovashel.Set").permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << "the settings hold the FTP password";
     std::vector<std::string> log = logTexts();
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log.front(), "Video Player Log");

@@ -141,6 +141,7 @@ for sub in Slides AltSlides Videos AltVideos Logs; do
   [ -d "$folder/$sub" ] || fail "$folder/$sub not created"
 done
 expect_eq "lines of the sample settings file" 60 "$(grep -c $'\r$' "$folder/Tovashel.Set" 2>/dev/null)"
+expect_eq "mode of the sample settings file, which holds the FTP password" 600 "$(stat -c %a "$folder/Tovashel.Set")"
 grep -q $'^BOJ  v'"$version"$'\r$' <(cut -c19- "$folder/Logs/Tovashel.Log") || fail "no BOJ line in the log"
 expect_eq "last log line" $'EOJ\r' "$(tail -n1 "$folder/Logs/Tovashel.Log" | cut -c19-)"
 

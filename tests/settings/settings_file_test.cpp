@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "base/player_state.h"
 #include "settings/settings_file.h"
@@ -141,6 +142,43 @@ TEST_F(SettingsFileTest, SampleCutShortByAFullDiskIsReportedAndRemoved) {
     EXPECT_EQ(boxes[1].kind, 0);
     EXPECT_EQ(boxes[1].text, "Error - Cannot Write Sample Config File " + path());
     EXPECT_EQ(programLogTexts().back(), boxes[1].text);
+}
+
+// A file's permission bits in octal, as ls and chmod write them.
+std::string modeOf(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return "none";
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(st.st_mode & 07777));
+    return octal;
+}
+
+// The sample holds the FTP password's line: it is for its user alone,
+// whatever the umask (the common 022 would leave it readable to everyone).
+TEST_F(SettingsFileTest, SampleIsForItsUserAloneWhateverTheUmask) {
+    for (mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove(path());
+        const mode_t previous = ::umask(mask);
+        const int result = writeSampleConfigFile();
+        ::umask(previous);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(modeOf(path()), "600");
+        EXPECT_EQ(readFile(path()), kExpectedSample);
+    }
+}
+
+// The owner's choice of mode stands: reading never changes it, nor does a
+// sample written over a file that is there.
+TEST_F(SettingsFileTest, ExistingFileKeepsItsMode) {
+    const mode_t previous = ::umask(022);
+    writeFile(path(), kExpectedSample);
+    ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
+    EXPECT_EQ(readConfigurationFromDisk(), 0);
+    EXPECT_EQ(writeSampleConfigFile(), 0);
+    ::umask(previous);
+    EXPECT_EQ(modeOf(path()), "640");
+    EXPECT_EQ(readFile(path()), kExpectedSample);
 }
 
 struct ValueCase {
