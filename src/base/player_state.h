@@ -85,6 +85,12 @@ struct PlayerState {
     SharedInt showLogLost;
     std::atomic<double> programLogFailingSince;
     std::atomic<double> showLogFailingSince;
+    // Play-order lists: 1 while that list could not be opened at its last
+    // read, so that a paused show's retries repeat no box and no line.
+    SharedInt stdVideoListFailing;
+    SharedInt altVideoListFailing;
+    SharedInt stdSlideListFailing;
+    SharedInt altSlideListFailing;
 
     // Schedule and presentation.
     void* timeThread;

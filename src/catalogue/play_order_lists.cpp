@@ -25,6 +25,7 @@ struct ListKind {
     char (PlayerState::*folder)[kPathSize];
     ContentEntry (PlayerState::*list)[kContentCapacity];
     SharedInt PlayerState::*count;
+    SharedInt PlayerState::*failing;  // the list's streak of reads that could not open it
     const char* media;    // "Video" or "Slide"
     const char* variant;  // "Standard" or "Alternate"
     const char* reader;
@@ -33,19 +34,23 @@ struct ListKind {
 };
 
 const ListKind kStdVideos = {&PlayerState::stdVideoListPath, &PlayerState::videosFolder,
-                             &PlayerState::videoList, &PlayerState::videoCount, "Video", "Standard",
+                             &PlayerState::videoList, &PlayerState::videoCount, &PlayerState::stdVideoListFailing,
+                             "Video", "Standard",
                              "readStdVideoListFromDisk", "addStdVideosToList",
                              {"IdMessage.avi", "Promo1.mpg", "Promo2.mpeg", "Show1.wmv"}};
 const ListKind kAltVideos = {&PlayerState::altVideoListPath, &PlayerState::altVideosFolder,
-                             &PlayerState::videoList, &PlayerState::videoCount, "Video", "Alternate",
+                             &PlayerState::videoList, &PlayerState::videoCount, &PlayerState::altVideoListFailing,
+                             "Video", "Alternate",
                              "readAltVideoListFromDisk", "addAltVideosToList",
                              {"IdMessage.avi", "Promo1.mpg", "Promo2.mpeg", "Show1.wmv"}};
 const ListKind kStdSlides = {&PlayerState::stdSlideListPath, &PlayerState::slidesFolder,
-                             &PlayerState::slideList, &PlayerState::slideCount, "Slide", "Standard",
+                             &PlayerState::slideList, &PlayerState::slideCount, &PlayerState::stdSlideListFailing,
+                             "Slide", "Standard",
                              "readStdSlideListFromDisk", "addStdSlideToList",
                              {"IdMessage.bmp", "Promo1.jpg", "Promo2.jpg", "Show1.bmp"}};
 const ListKind kAltSlides = {&PlayerState::altSlideListPath, &PlayerState::altSlidesFolder,
-                             &PlayerState::slideList, &PlayerState::slideCount, "Slide", "Alternate",
+                             &PlayerState::slideList, &PlayerState::slideCount, &PlayerState::altSlideListFailing,
+                             "Slide", "Alternate",
                              "readAltSlideListFromDisk", "addAltSlideToList",
                              {"IdMessage.jpg", "Promo1.bmp", "Promo2.bmp", "Show1.jpg"}};
 
@@ -86,10 +91,13 @@ void addLine(const ListKind& kind, const char* line) {
     }
 }
 
-int createSample(const ListKind& kind) {
+// `reportFailure` false keeps a failure quiet: the read that asked for the
+// sample is part of a streak already reported. A sample made is always told.
+int createSample(const ListKind& kind, bool reportFailure = true) {
     const char* path = ps.*kind.listPath;
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
+        if (!reportFailure) return 1;
         const std::string message =
             formatText("Error, Create %s %s List File %s Failed", kind.variant, kind.media, path);
         return reportBoxThenLog(message);
@@ -124,18 +132,27 @@ std::FILE* openList(const char* path) {
     return file;
 }
 
-int readList(const ListKind& kind, void (*adder)(const char*), int (*sampleWriter)()) {
+int readList(const ListKind& kind, void (*adder)(const char*)) {
     std::memset(ps.*kind.list, 0, sizeof(ps.*kind.list));
     ps.*kind.count = 0;
 
     const char* path = ps.*kind.listPath;
     std::FILE* file = openList(path);
+    SharedInt& failing = ps.*kind.failing;
     if (file == nullptr) {
-        const std::string message = formatText("%s, %s failed to open", kind.reader, path);
-        reportLogThenBox(message);
-        sampleWriter();
+        // A paused show reads its list again at every retry. The fault is
+        // reported when its streak begins, as a failing log's is; the later
+        // reads still try to make the sample, and the read after one is made
+        // opens it and so ends the streak.
+        const bool streakBegins = failing.exchange(1) == 0;
+        if (streakBegins) {
+            const std::string message = formatText("%s, %s failed to open", kind.reader, path);
+            reportLogThenBox(message);
+        }
+        createSample(kind, streakBegins);
         return 0;
     }
+    failing = 0;
 
     char piece[500];
     for (;;) {
@@ -173,10 +190,10 @@ bool lineLeavesFolder(const char* line) {
     return false;
 }
 
-int readStdVideoListFromDisk() { return readList(kStdVideos, addStdVideosToList, createStdVideoListFile); }
-int readAltVideoListFromDisk() { return readList(kAltVideos, addAltVideosToList, createAltVideoListFile); }
-int readStdSlideListFromDisk() { return readList(kStdSlides, addStdSlideToList, createStdSlideListFile); }
-int readAltSlideListFromDisk() { return readList(kAltSlides, addAltSlideToList, createAltSlideListFile); }
+int readStdVideoListFromDisk() { return readList(kStdVideos, addStdVideosToList); }
+int readAltVideoListFromDisk() { return readList(kAltVideos, addAltVideosToList); }
+int readStdSlideListFromDisk() { return readList(kStdSlides, addStdSlideToList); }
+int readAltSlideListFromDisk() { return readList(kAltSlides, addAltSlideToList); }
 
 void addStdVideosToList(const char* line) { addLine(kStdVideos, line); }
 void addAltVideosToList(const char* line) { addLine(kAltVideos, line); }

@@ -2,8 +2,10 @@
 // list's content folder, filling a content list in the order of the lines.
 #pragma once
 
-// Clear and fill their content list and count from their file; a missing
-// file is reported and replaced by a sample. Always 0.
+// Clear and fill their content list and count from their file; a file that
+// cannot be opened is replaced by a sample. Such a fault is reported by the
+// first read of a streak that cannot open the file, and again only after a
+// read that could. Always 0.
 int readStdVideoListFromDisk();
 int readAltVideoListFromDisk();
 int readStdSlideListFromDisk();

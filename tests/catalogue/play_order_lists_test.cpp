@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -250,22 +251,34 @@ TEST_F(PlayOrderListTest, EachListHasItsFileFolderListAndTexts) {
     }
 }
 
-TEST_F(PlayOrderListTest, SampleThatCannotBeCreatedIsReported) {
+// A paused show reads its list again at every retry; while the list can be
+// neither opened nor made, only the first read of the streak says so.
+TEST_F(PlayOrderListTest, SampleThatCannotBeCreatedIsReportedOncePerStreak) {
     struct Case {
         const char* rule;
         std::string path;
+        std::function<void()> mend;
+        std::function<void()> breakAgain;
     } cases[] = {
-        {"the list's folder is missing", folder + "/NoSuchFolder/Tovashel.svl"},
-        {"a folder stands in the list's place", folder + "/Tovashel.svl"},
+        {"the list's folder is missing", folder + "/NoSuchFolder/Tovashel.svl",
+         [&] { fs::create_directories(folder + "/NoSuchFolder"); },
+         [&] { fs::remove_all(folder + "/NoSuchFolder"); }},
+        {"a folder stands in the list's place", folder + "/Tovashel.svl", [&] { fs::remove(folder + "/Tovashel.svl"); },
+         [&] {
+             fs::remove(folder + "/Tovashel.svl");
+             fs::create_directories(folder + "/Tovashel.svl");
+         }},
     };
     fs::create_directories(folder + "/Tovashel.svl");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         copyText(ps.stdVideoListPath, c.path.c_str());
+        ps.stdVideoListFailing = 0;  // the case before left its list failing
         fs::remove(ps.programLogPath);
         boxes.clear();
         const std::string openFailure = "readStdVideoListFromDisk, " + c.path + " failed to open";
         const std::string createFailure = "Error, Create Standard Video List File " + c.path + " Failed";
+        const std::string created = "Creating Config File " + c.path;
 
         EXPECT_EQ(readStdVideoListFromDisk(), 0);
         EXPECT_EQ(createStdVideoListFile(), 1);
@@ -279,5 +292,51 @@ TEST_F(PlayOrderListTest, SampleThatCannotBeCreatedIsReported) {
         EXPECT_EQ(loggedBefore(boxes[1]), openFailure);
         EXPECT_EQ(boxes[2].text, createFailure);
         EXPECT_EQ(logged(), (std::vector<std::string>{openFailure, createFailure, createFailure}));
+
+        for (int retry = 0; retry < 5; ++retry) EXPECT_EQ(readStdVideoListFromDisk(), 0);
+        EXPECT_EQ(boxes.size(), 3u) << "the retries of the same fault add no box";
+        EXPECT_EQ(logged().size(), 3u) << "nor a line";
+
+        // Mended: the next read makes the sample and says so, the one after
+        // opens it, which ends the streak; a new fault is reported again.
+        c.mend();
+        readStdVideoListFromDisk();
+        readStdVideoListFromDisk();
+        c.breakAgain();
+        readStdVideoListFromDisk();
+        std::vector<std::string> texts;
+        for (const RecordedBox& box : boxes) texts.push_back(box.text);
+        const std::vector<std::string> expected{openFailure, createFailure, createFailure,
+                                                created,     openFailure,   createFailure};
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(boxes[3].kind, 1);
+        EXPECT_EQ(logged(), expected);
     }
+}
+
+// Each list file has its own streak: one list that keeps failing silences
+// none of the others.
+TEST_F(PlayOrderListTest, EachListFileHasAStreakOfItsOwn) {
+    for (const char* file : {"Tovashel.svl", "Tovashel.avl", "Tovashel.ssl", "Tovashel.asl"}) {
+        fs::create_directories(folder + "/" + file);
+    }
+    for (int retry = 0; retry < 3; ++retry) {
+        for (int (*reader)() : {readStdVideoListFromDisk, readAltVideoListFromDisk, readStdSlideListFromDisk,
+                                readAltSlideListFromDisk}) {
+            reader();
+        }
+    }
+    std::vector<std::string> texts;
+    for (const RecordedBox& box : boxes) texts.push_back(box.text);
+    const std::string f = folder;
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "readStdVideoListFromDisk, " + f + "/Tovashel.svl failed to open",
+                         "Error, Create Standard Video List File " + f + "/Tovashel.svl Failed",
+                         "readAltVideoListFromDisk, " + f + "/Tovashel.avl failed to open",
+                         "Error, Create Alternate Video List File " + f + "/Tovashel.avl Failed",
+                         "readStdSlideListFromDisk, " + f + "/Tovashel.ssl failed to open",
+                         "Error, Create Standard Slide List File " + f + "/Tovashel.ssl Failed",
+                         "readAltSlideListFromDisk, " + f + "/Tovashel.asl failed to open",
+                         "Error, Create Alternate Slide List File " + f + "/Tovashel.asl Failed",
+                     }));
 }

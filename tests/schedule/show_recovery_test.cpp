@@ -110,6 +110,52 @@ TEST_F(TimeThreadTest, EmptyAlternateFoldersPauseTheShowsUntilTheEndHourBringsTh
     EXPECT_EQ(showLogNames(), (std::vector<std::string>{"S.jpg", "S.jpg", "S.jpg", "V.mp4"}));
 }
 
+// A play-order list that can be neither opened nor made (a folder in its
+// place) leaves its show paused, and the show looks again at every retry:
+// the fault gets its box and line once for the streak, not at every look.
+TEST_F(TimeThreadTest, AListThatCannotBeOpenedIsReportedOnceWhileThePausedShowRetries) {
+    struct Case {
+        const char* label;
+        int slides, videos;
+        const char* list;
+        const char* reader;
+        const char* sample;
+        const char* reloadText;
+    } cases[] = {
+        {"slides every 5 seconds", 5, 0, "Tovashel.ssl", "readStdSlideListFromDisk", "Standard Slide",
+         "Reloading Slides"},
+        {"continuous videos every 10 seconds", 0, -1, "Tovashel.svl", "readStdVideoListFromDisk", "Standard Video",
+         "Reloading Videos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetPlayerState();
+        useProgramFolder();
+        const std::string list = folder + "/" + c.list;
+        copyText(ps.stdSlideListPath, (folder + "/Tovashel.ssl").c_str());
+        copyText(ps.stdVideoListPath, (folder + "/Tovashel.svl").c_str());
+        configure(c.slides, c.videos);
+        ps.USE_STANDARD_SLIDE_PLAYLIST = c.slides > 0 ? 1 : 0;
+        ps.USE_STANDARD_VIDEO_PLAYLIST = c.videos != 0 ? 1 : 0;
+        fs::create_directories(list);
+        fs::remove(ps.programLogPath);
+        boxes.clear();
+        fillLists();
+        thread = TTimeThread{};
+        thread.beginShow();
+        std::vector<int> reloads = walkNoting(9, 0, 0, 60, [&] { return statuses(c.reloadText); }, 4);
+
+        EXPECT_GE(reloads.size(), 5u) << "the paused show looked again";
+        const std::string openFailure = std::string(c.reader) + ", " + list + " failed to open";
+        const std::string createFailure = std::string("Error, Create ") + c.sample + " List File " + list + " Failed";
+        std::vector<std::string> texts;
+        for (const RecordedBox& box : boxes) texts.push_back(box.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{openFailure, createFailure}));
+        EXPECT_EQ(programLogTexts(), (std::vector<std::string>{"Video Player Log", openFailure, createFailure}));
+        fs::remove(list);
+    }
+}
+
 TEST_F(TimeThreadTest, ABadSlideSortingFirstDoesNotStarveTheOthers) {
     configure(10, 0);
     addFiles("Slides", {"A.jpg", "B.jpg", "C.jpg"});
