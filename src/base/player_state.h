@@ -11,6 +11,10 @@ constexpr int kNameSize = 261;        // display name of a content entry
 constexpr int kContentCapacity = 500; // entries of each content list
 constexpr int kPendingSize = 268;     // dated log copy waiting for upload
 
+// What `reloadSlides` asks for besides 1, a fresh list whose round starts at
+// the top: the folder read again with the round going on where it was.
+constexpr int32_t kReloadKeepingRound = 2;
+
 struct ContentEntry {
     int32_t played;
     char path[kPathSize];
@@ -109,6 +113,8 @@ struct PlayerState {
     // thread only.
     std::atomic<int64_t> stallPosition;
     std::atomic<double> stallSince;
+    // A rebuild of the list is asked for: 1, or for slides also
+    // kReloadKeepingRound.
     SharedInt reloadSlides;
     SharedInt reloadVideos;
     std::string savedSlideCaption;

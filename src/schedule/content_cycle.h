@@ -13,6 +13,13 @@ int nextInCycle(ContentEntry* list, int count);
 // empty list.
 int peekNextInCycle(const ContentEntry* list, int count);
 
+// Refills the list by `rebuild` in the middle of its round: the entries that
+// survive keep their played marks, so the round goes on where it was; new
+// entries come in unplayed and vanished ones drop out. Marks are matched by
+// path, each old mark to one new entry in list order, as a play-order list
+// may name a file twice. One thread at a time: the list's own rule.
+void rebuildKeepingRound(ContentEntry* list, const std::atomic<int32_t>& count, int (*rebuild)());
+
 // Second changes a show lets pass before it tries again once every entry of
 // its list has failed in a row: a folder of broken files costs one try in ten
 // seconds, not one at every pass of the time thread.

@@ -53,17 +53,17 @@ void loadSlide() {
             return;
         }
         // The failed entry stays marked played, so the next try takes the one
-        // after it: a rebuild here would start the round again at the first
-        // entry, and a bad file sorting first would starve all but one.
+        // after it.
         const FailedStart failed = countFailedStart(ps.slideFailStreak, ps.slideRetryWait, ps.slideCount);
         if (failed.logEntry) writeProgramLog(entry.path);
-        if (failed.logAllFailed) {
-            writeProgramLog("loadSlide All Slides Failed, Next Try In 10 Seconds");
-            // The folder may have changed under the list, so the tries after
-            // the wait work from a fresh one. Once per streak only: each
-            // rebuild starts the round again at the first entry.
-            ps.reloadSlides = 1;
-        }
+        if (failed.logAllFailed) writeProgramLog("loadSlide All Slides Failed, Next Try In 10 Seconds");
+        // The file may have been removed or renamed under the list (a sync
+        // tool): the folder or list is read again, so that it drops out and
+        // a new name comes in. The round goes on where it was, for a fresh round
+        // would start at the first entry again, and a bad file sorting first
+        // would starve all but one. A fresh list asked for already stays so.
+        int32_t noReload = 0;
+        ps.reloadSlides.compare_exchange_strong(noReload, kReloadKeepingRound);
         if (failed.waiting) return;
     }
 }

@@ -4,8 +4,9 @@
 
 // Index of the next entry of the cycle, or -1 for an empty list.
 int getNextSlide();
-// Shows the next slide, trying at most four entries; once every entry has
-// failed in a row, it asks for a fresh list and tries no further.
+// Shows the next slide, trying at most four entries, and tries no further
+// once every entry has failed in a row. A failed entry asks for the list to
+// be rebuilt with its round kept.
 void loadSlide();
 // Start-up: the logo shows centred whenever no video plays.
 void prepareSlideLogo();

@@ -168,7 +168,13 @@ void TTimeThread::reloadSlideList() {
     const bool retry = slideRetryAsked != 0;
     slideRetryAsked = 0;
     SetStatus("Reloading Slides", clYellow);
-    findSlidesOnDisk();
+    // Looked at after the hand-over, in which the operator may have asked
+    // for a fresh list.
+    if (ps.reloadSlides == kReloadKeepingRound) {
+        rebuildKeepingRound(ps.slideList, ps.slideCount, findSlidesOnDisk);
+    } else {
+        findSlidesOnDisk();
+    }
     SetStatus("Reloading Slides Complete", clLime);
     debugLog("TimeThread Reload Of Slides Complete");
     if (ps.SLIDE_SHOW <= 0) return;

@@ -39,7 +39,13 @@ TEST_F(PresentationTest, BadSlideIsLoggedAndSkippedWithoutStartingTheRoundAgain)
     EXPECT_EQ(programLogTexts(), (std::vector<std::string>{"Video Player Log", path("Slides", "B.jpg"),
                                                            path("Slides", "B.jpg")}))
         << "once in each round";
-    EXPECT_EQ(ps.reloadSlides, 0) << "a rebuild would start the round again at A";
+    EXPECT_EQ(ps.reloadSlides, kReloadKeepingRound) << "a fresh list would start the round again at A";
+
+    // The operator's reload, already asked for, stays a fresh one.
+    ps.reloadSlides = 1;
+    for (int i = 0; i < 2; ++i) loadSlide();
+    EXPECT_EQ(showLogNames().back(), "C.jpg");
+    EXPECT_EQ(ps.reloadSlides, 1);
 }
 
 TEST_F(PresentationTest, FourBadSlidesInARowGiveUp) {

@@ -168,6 +168,67 @@ TEST_F(TimeThreadTest, ABadSlideSortingFirstDoesNotStarveTheOthers) {
     EXPECT_EQ(std::count(log.begin(), log.end(), path("Slides", "A.jpg")), 4) << "once a round";
 }
 
+// A sync tool removes or renames a slide while the show runs. The slide
+// fails once; the list is read again, the vanished file drops out for good,
+// a new name joins the round at once, and the round goes on where it was.
+TEST_F(TimeThreadTest, ASlideRemovedOrRenamedLeavesTheRoundAndANewNameJoinsIt) {
+    struct Case {
+        const char* label;
+        const char* list;     // the play-order list, or none for the folder
+        const char* newName;  // B.jpg's new name, or none
+        std::vector<std::string> shown;
+        std::vector<std::string> logAfterPath;  // "<F>" stands for the slide folder
+    } cases[] = {
+        {"removed", nullptr, nullptr, {"A.jpg", "C.jpg", "D.jpg", "A.jpg", "C.jpg", "D.jpg", "A.jpg", "C.jpg"}, {}},
+        {"renamed, sorting last", nullptr, "E.jpg",
+         {"A.jpg", "C.jpg", "D.jpg", "E.jpg", "A.jpg", "C.jpg", "D.jpg", "E.jpg"}, {}},
+        {"renamed, sorting first", nullptr, "0.jpg",
+         {"A.jpg", "C.jpg", "0.jpg", "D.jpg", "0.jpg", "A.jpg", "C.jpg", "D.jpg"}, {}},
+        // Each mark goes to one entry: the second A.jpg is still to come.
+        {"removed from a list that names another file twice", "A.jpg\r\nB.jpg\r\nC.jpg\r\nA.jpg\r\n", nullptr,
+         {"A.jpg", "C.jpg", "A.jpg", "A.jpg", "C.jpg", "A.jpg", "A.jpg", "C.jpg"},
+         {"Error, addStdSlideToList, File <F>B.jpg Not Found"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetPlayerState();
+        useProgramFolder();
+        fs::remove_all(folder + "/Slides");
+        fs::create_directories(folder + "/Slides");
+        fs::remove(ps.programLogPath);
+        fs::remove(ps.showLogPath);
+        configure(10, 0);
+        addFiles("Slides", {"A.jpg", "B.jpg", "C.jpg", "D.jpg"});
+        if (c.list != nullptr) {
+            copyText(ps.stdSlideListPath, (folder + "/Tovashel.ssl").c_str());
+            writeFile(ps.stdSlideListPath, c.list);
+            ps.USE_STANDARD_SLIDE_PLAYLIST = 1;
+        }
+        fillLists();
+        thread = TTimeThread{};
+        surface.calls.clear();
+        surface.state = ps_Closed;
+        surface.badPictures.clear();
+        thread.beginShow();  // A.jpg
+
+        // The surface cannot load a file that is gone.
+        const std::string gone = path("Slides", "B.jpg");
+        if (c.newName != nullptr) {
+            fs::rename(gone, path("Slides", c.newName));
+        } else {
+            fs::remove(gone);
+        }
+        surface.badPictures.insert(gone);
+        walk(9, 0, 0, 70);
+
+        EXPECT_EQ(showLogNames(), c.shown);
+        EXPECT_EQ(surface.count("JPEG " + gone), 1u) << "tried once, then out of the round";
+        std::vector<std::string> log{"Video Player Log", gone};
+        for (std::string line : c.logAfterPath) log.push_back(line.replace(line.find("<F>"), 3, folder + "/Slides/"));
+        EXPECT_EQ(programLogTexts(), log);
+    }
+}
+
 TEST_F(TimeThreadTest, WhenEveryFileFailsTheStreakIsLoggedOnceAndTriedAgainEveryTenSeconds) {
     struct Case {
         const char* label;
