@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <strings.h>
 
 #include "base/player_state.h"
 #include "base/seams.h"
@@ -60,6 +61,20 @@ int parseNumberOrFlag(const SettingKey& key, const char* value) {
     return 0;
 }
 
+// An unknown line as its message shows it. A key that looks like a
+// password's keeps its text and loses its value to stars, as a password that
+// is too long does: the program log goes to the FTP server every night. "PAS"
+// rather than "PASS", for the typing errors that need hiding most drop a
+// letter (FTP_PASWORD=).
+std::string unknownLineAsShown(const char* line) {
+    const char* equals = std::strchr(line, '=');
+    if (equals == nullptr) return line;
+    for (const char* p = line; p + 3 <= equals; ++p) {
+        if (::strncasecmp(p, "PAS", 3) == 0) return std::string(line, equals + 1) + "********";
+    }
+    return line;
+}
+
 // The table ends heading lines in '\n'; the sample ends every line in CR LF.
 void putWithCrLf(FILE* file, const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
@@ -97,8 +112,8 @@ int parseSettingLine(const char* line, int lineNumber) {
         }
     }
     if (key == nullptr) {
-        std::string message =
-            formatText("ERROR, Unknown line %d %s in %s", lineNumber, line, ps.settingsFilePath);
+        std::string message = formatText("ERROR, Unknown line %d %s in %s", lineNumber,
+                                         unknownLineAsShown(line).c_str(), ps.settingsFilePath);
         return reportLogThenBox(message);
     }
     const char* value = line + std::strlen(key->text);

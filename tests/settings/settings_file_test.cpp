@@ -353,6 +353,41 @@ TEST_F(SettingsFileTest, TooLongPasswordIsNeverShownOrLogged) {
     EXPECT_EQ(readFile(ps.programLogPath).find("Secret"), std::string::npos);
 }
 
+// A mistyped password line is unknown; where the text before its first '='
+// looks like a password's key (it holds "PAS" in any case), the value is shown
+// as stars, as a password that is too long is. Other unknown lines are shown
+// whole.
+TEST_F(SettingsFileTest, UnknownLineWithAPasswordKeyIsShownMasked) {
+    struct Case {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"FTP_PASWORD=Secret#1", "FTP_PASWORD=********"},
+        {"FTP_PASSWORD =Secret#1", "FTP_PASSWORD =********"},
+        {"ftp_password=Secret#1", "ftp_password=********"},
+        {"MyPass=Secret#1", "MyPass=********"},
+        {"\tFTP_PASS_WORD=Secret#1=more", "\tFTP_PASS_WORD=********"},
+        {"FTP_PASWD=Secret#1", "FTP_PASWD=********"},
+        {"FTP_PASWORD=", "FTP_PASWORD=********"},
+        {"FTP_PASSWORD Secret#1", "FTP_PASSWORD Secret#1"},
+        {"FTP_USER=Secret#1", "FTP_USER=Secret#1"},
+        {"FTP_USER=PASSWORD", "FTP_USER=PASSWORD"},
+        {"FTP_PA=SSWORD", "FTP_PA=SSWORD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        resetPlayerState();
+        useProgramFolder();
+        std::remove(ps.programLogPath);
+        boxes.clear();
+        EXPECT_EQ(readSettings(std::string("#\n") + c.line + "\nDEBUG_LOGGING=Y\n"), 1);
+        const std::string expected = "ERROR, Unknown line 1 " + std::string(c.shown) + " in " + path();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, expected);
+        EXPECT_EQ(programLogTexts().back(), expected);
+    }
+}
+
 TEST_F(SettingsFileTest, TextKeys) {
     EXPECT_EQ(readSettings("SITE_ID_STRING=\n"
                            "SITE_ID_STRING=  Main_Street_Lobby\n"
