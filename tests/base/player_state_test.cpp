@@ -144,22 +144,33 @@ TEST(CopyText, RefusesTextThatDoesNotFit) {
 }
 
 // The time thread's wait ends when an item ends, so the next one follows at
-// once; without the wake this test would wait out the whole minute.
+// once. Each wait here is bounded by a few seconds and must end well before
+// its bound: a wake that does nothing fails the test within seconds instead of
+// only making it wait out a minute.
 TEST(TimeThreadWake, AWakeEndsTheWaitBetweenPassesAndIsUsedUp) {
     installSeams({});
-    std::atomic<int> wokenAfter{0};
+    constexpr int kBoundMs = 3000;
+    constexpr auto kWokenWithin = std::chrono::milliseconds(kBoundMs / 2);
+    auto timedWait = [](int milliseconds) {
+        const auto start = std::chrono::steady_clock::now();
+        sleepUntilWoken(milliseconds);
+        return std::chrono::steady_clock::now() - start;
+    };
+
+    std::atomic<bool> waiting{false};
+    std::chrono::steady_clock::duration waited{};
     std::thread waiter([&] {
-        sleepUntilWoken(60000);
-        wokenAfter = 1;
+        waiting = true;
+        waited = timedWait(kBoundMs);
     });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into its wait
     wakeTimeThread();
-    waiter.join();
-    EXPECT_EQ(wokenAfter, 1);
+    waiter.join();  // within the bound, woken or not
+    EXPECT_LT(waited, kWokenWithin) << "the wake did not end the wait";
 
     // A wake given before the wait is not lost, and is used up by it.
     wakeTimeThread();
-    sleepUntilWoken(60000);
-    const auto start = std::chrono::steady_clock::now();
-    sleepUntilWoken(50);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50)) << "no wake was left";
+    EXPECT_LT(timedWait(kBoundMs), kWokenWithin) << "the wake given before the wait was lost";
+    EXPECT_GE(timedWait(50), std::chrono::milliseconds(50)) << "no wake was left";
 }
