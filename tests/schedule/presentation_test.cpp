@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "base/player_state.h"
@@ -84,11 +85,9 @@ TEST_F(PresentationTest, VideoStartsWithTheLiveSoundOffAndSetsItsDeadline) {
     EXPECT_EQ(ps.eosFlag, 0);
     EXPECT_EQ(console.caption[1], "Playing Video clip.mp4");
     EXPECT_EQ(showLogNames(), std::vector<std::string>{"clip.mp4"});
-    // The test clock's steady milliseconds go with its time of day.
-    LocalTime deadline = decodeDateTime(ps.movieDeadline / 86400000.0);
-    EXPECT_EQ(deadline.hour, 10);
-    EXPECT_EQ(deadline.minute, 2);
-    EXPECT_EQ(deadline.second, 30);
+    // Two minutes on the steady clock, which counts from another start than
+    // the time of day.
+    EXPECT_EQ(ps.movieDeadline.load(), clock.steadyMs() + 120000.0);
 }
 
 TEST_F(PresentationTest, FailedOpenEndsTheShowAtOnce) {
@@ -148,54 +147,57 @@ TEST_F(PresentationTest, EmptyVideoListIsLoggedOnly) {
     EXPECT_TRUE(surface.calls.empty());
 }
 
+// The longest movie time is real time, measured on the steady clock: the time
+// of day jumping (the change to summer time, a clock set) neither cuts a video
+// short nor lets it run on.
 TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
     struct Case {
+        const char* label;
+        LocalTime start;  // the time of day the video starts at
+        LocalTime check;  // the time of day of the check
+        int played;       // seconds on the steady clock from start to check
         int state;
-        int hour, minute, second;
         bool cut;
     } cases[] = {
-        {ps_Playing, 10, 1, 0, false},
-        {ps_Playing, 10, 1, 30, false},  // equal to the deadline
-        {ps_Playing, 10, 2, 0, true},
-        {ps_Paused, 10, 2, 0, false},
-        {ps_Stopped, 10, 2, 0, false},
+        {"half the time", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 1, 0, 0}, 30, ps_Playing, false},
+        {"equal to the deadline", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 1, 30, 0}, 60, ps_Playing, false},
+        {"past the deadline", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, ps_Playing, true},
+        {"paused", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, ps_Paused, false},
+        {"stopped", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, ps_Stopped, false},
+        {"summer time begins: an hour on the wall, thirty seconds played", {2026, 3, 29, 1, 59, 30, 0},
+         {2026, 3, 29, 3, 0, 0, 0}, 30, ps_Playing, false},
+        {"summer time begins: past the deadline", {2026, 3, 29, 1, 59, 30, 0}, {2026, 3, 29, 3, 0, 31, 0}, 61,
+         ps_Playing, true},
+        {"clock set back an hour: past the deadline", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 9, 1, 31, 0}, 61,
+         ps_Playing, true},
     };
+    configure(0, -1, 1);
+    addFiles("Videos", {"clip.mp4"});
+    fillLists();
     for (const Case& c : cases) {
-        configure(0, -1, 1);
-        ps.movieDeadline = encodeDateTime({2026, 12, 13, 10, 1, 30, 0}) * 86400000.0;
-        ps.eosFlag = 0;
+        SCOPED_TRACE(c.label);
+        clock.time = c.start;
+        clock.steadyShiftMs = 0;
+        loadVideo();
+        ASSERT_EQ(ps.eosFlag, 0);
         surface.state = c.state;
-        surface.fileName = "/v/long.mp4";
         surface.calls.clear();
-        clock.set(2026, 12, 13, c.hour, c.minute, c.second);
+        std::filesystem::remove(ps.programLogPath);
+        clock.jump(c.check, c.played);
         checkEndMovie();
         EXPECT_EQ(ps.eosFlag, c.cut ? 1 : 0);
         EXPECT_EQ(!surface.calls.empty(), c.cut);
         if (c.cut) {
             EXPECT_EQ(console.caption[1], "TimeThread->CheckEndMovie Stopped Playback");
-            EXPECT_EQ(programLogTexts().back(), "TimeThread->CheckEndMovie Stopped Playback of /v/long.mp4");
+            EXPECT_EQ(programLogTexts(),
+                      (std::vector<std::string>{"Video Player Log", "TimeThread->CheckEndMovie Stopped Playback of " +
+                                                                        path("Videos", "clip.mp4")}));
             EXPECT_EQ(ps.movieDeadline.load(), 0.0);
+        } else {
+            EXPECT_TRUE(programLogTexts().empty());
         }
+        VideoGrabber1PlayerEndOfStream();  // whatever the case left, the next starts with no video
     }
-}
-
-// The longest movie time is real time: the time of day jumping forward (the
-// change to summer time, a clock set) cuts nothing.
-TEST_F(PresentationTest, LongestMovieTimeIsNotCutShortByTheTimeOfDayJumping) {
-    configure(10, 120, 2);
-    addFiles("Videos", {"clip.mp4"});
-    fillLists();
-    clock.set(2026, 3, 29, 1, 59, 30);
-    loadVideo();
-    ASSERT_EQ(ps.eosFlag, 0);
-    surface.state = ps_Playing;
-    clock.set(2026, 3, 29, 3, 0, 0);
-    clock.steadyShiftMs = -3600000.0;  // thirty seconds have passed
-    checkEndMovie();
-    EXPECT_EQ(ps.eosFlag, 0) << "an hour on the wall, thirty seconds played";
-    clock.set(2026, 3, 29, 3, 1, 31);
-    checkEndMovie();
-    EXPECT_EQ(ps.eosFlag, 1) << "cut after two minutes played";
 }
 
 TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {

@@ -22,11 +22,22 @@ public:
     LocalTime time;
     LocalTime now() const override { return time; }
     // Goes with the time of day as the tests move it, unless shifted to tell
-    // the two apart (a clock set or sped up).
+    // the two apart in pace (a clock set or sped up). It counts from its own
+    // start, as a machine's steady clock counts from its boot, so a step that
+    // reads the time of day where it means the steady clock is off by years.
     double steadyShiftMs = 0;
-    double steadyMs() const override { return encodeDateTime(time) * 86400000.0 + steadyShiftMs; }
+    double steadyMs() const override {
+        return (encodeDateTime(time) - encodeDateTime({2000, 1, 1, 0, 0, 0, 0})) * 86400000.0 + steadyShiftMs;
+    }
     void set(int year, int month, int day, int hour, int minute, int second) {
         time = LocalTime{year, month, day, hour, minute, second, 0};
+    }
+    // The time of day becomes `to` while the steady clock moves on by
+    // `steadySeconds` only: the time of day stepped, set or sped up.
+    void jump(const LocalTime& to, double steadySeconds) {
+        const double steadyBefore = steadyMs();
+        time = to;
+        steadyShiftMs += steadyBefore + steadySeconds * 1000.0 - steadyMs();
     }
 };
 
