@@ -6,9 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <strings.h>
 
 #include "base/player_state.h"
 #include "base/seams.h"
