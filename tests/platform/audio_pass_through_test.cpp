@@ -49,6 +49,20 @@ protected:
         return false;
     }
 
+    static constexpr const char* kLoadGone =
+        "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone";
+
+    // The pass-through runs from a capture device of its own, which is then
+    // unplugged; returns once the loss is logged.
+    void startThenUnplug(AudioPassThrough& audio) {
+        std::string module = runCommand(kLoadGone);
+        ASSERT_FALSE(module.empty());
+        bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.StartAudioRendering() != 0;
+        runCommand("pactl unload-module " + module);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(waitUntil([&] { return logged("AudioPassThrough Stopped: Device Gone: Monitor of Test_Gone"); }));
+    }
+
     // Selects the capture device and output by name; false when either is missing.
     bool route(AudioPassThrough& audio, const std::string& capture, const std::string& output) {
         int device = indexOf(audio.GetAudioDevices(), capture);
@@ -180,22 +194,15 @@ TEST_F(SoundServerTest, ADeviceUnpluggedWhileRunningStopsThePassThrough) {
 // silent until someone comes. While the device is away the tries are silent;
 // the loss and the return are each logged once.
 TEST_F(SoundServerTest, LiveSoundComesBackWithItsDevice) {
-    const std::string load =
-        "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone";
-    std::string module = runCommand(load);
-    ASSERT_FALSE(module.empty());
     AudioPassThrough audio;
-    bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.StartAudioRendering() != 0;
-    runCommand("pactl unload-module " + module);
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(waitUntil([&] { return logged("AudioPassThrough Stopped: Device Gone: Monitor of Test_Gone"); }));
+    ASSERT_NO_FATAL_FAILURE(startThenUnplug(audio));
 
     // Away for longer than the first waits: nothing starts, nothing is written.
     waitUntil([] { return false; }, 7.0);
     EXPECT_FALSE(audio.IsAudioRendering());
     const size_t linesWhileAway = programLogTexts().size();
 
-    module = runCommand(load);
+    std::string module = runCommand(kLoadGone);
     ASSERT_FALSE(module.empty());
     const unsigned long serialBefore = audio.GetAudioLevels().serial;
     const bool back = waitUntil([&] { return audio.IsAudioRendering(); }, 10.0);
@@ -214,18 +221,11 @@ TEST_F(SoundServerTest, LiveSoundComesBackWithItsDevice) {
 // A video silences the live sound on purpose: a device that comes back
 // while it plays must not bring the sound back under it.
 TEST_F(SoundServerTest, LiveSoundStoppedOnPurposeStaysStopped) {
-    const std::string load =
-        "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone";
-    std::string module = runCommand(load);
-    ASSERT_FALSE(module.empty());
     AudioPassThrough audio;
-    bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.StartAudioRendering() != 0;
-    runCommand("pactl unload-module " + module);
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(waitUntil([&] { return !audio.IsAudioRendering(); }));
+    ASSERT_NO_FATAL_FAILURE(startThenUnplug(audio));
     audio.Stop();
 
-    module = runCommand(load);
+    std::string module = runCommand(kLoadGone);
     waitUntil([] { return false; }, 5.0);
     const bool restarted = audio.IsAudioRendering();
     runCommand("pactl unload-module " + module);
