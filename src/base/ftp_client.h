@@ -2,6 +2,7 @@
 // adapter over the network library; tests install a fake.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -23,10 +24,15 @@ public:
     virtual std::string printWorkingDir() = 0;
     virtual void makeDir(const std::string& folder) = 0;
     virtual void changeDirUp() = 0;
-    // Sends the local file to `remotePath`: appended to a remote file of that
-    // name (APPE) or, with append false, replacing it (STOR). Returns once the
-    // server has confirmed the whole file.
-    virtual void upload(const std::string& localPath, const std::string& remotePath, bool append) = 0;
+    // Sends the local file from byte `fromByte` on (0: the whole file) to
+    // `remotePath`: appended to a remote file of that name (APPE) or, with
+    // append false, replacing it (STOR). Returns once the server has
+    // confirmed all that was sent.
+    virtual void upload(const std::string& localPath, const std::string& remotePath, bool append,
+                        int64_t fromByte) = 0;
+    // The size in bytes of the remote file `remotePath` (SIZE, asked in the
+    // binary type), or -1 when the server has no file of that name.
+    virtual int64_t remoteSize(const std::string& remotePath) = 0;
 
     // Both may be called from another thread while an operation above runs,
     // which they make fail promptly. They never throw.

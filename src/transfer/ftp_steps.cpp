@@ -134,7 +134,7 @@ int ftpSendFile(const char* localPath, const char* remoteName) {
     const bool replace = remotePath == brokenUpload;
     ps.ftpTransferActive = 1;
     try {
-        client().upload(localPath, remotePath, !replace);
+        client().upload(localPath, remotePath, !replace, 0);
     } catch (const std::exception& e) {
         if (dynamic_cast<const FtpTransferBroken*>(&e) != nullptr) brokenUpload = remotePath;
         logException("ftpSendFile Got An Exception %s", e);

@@ -86,6 +86,21 @@ public:
         throw Poco::Net::FTPException("The server has not initiated a data connection");
     }
 
+    // SIZE answers in bytes only in the binary type; the text type, which the
+    // uploads use, is set again afterwards, also when the server had no file.
+    int64_t sizeOf(const std::string& path) {
+        setFileType(TYPE_BINARY);
+        std::string response;
+        const int status = sendCommand("SIZE", path, response);
+        setFileType(TYPE_TEXT);
+        if (status == 550) return -1;
+        if (status != 213) throw Poco::Net::FTPException("Cannot get the size of " + path, response, status);
+        // "213 <bytes>"
+        const size_t digits = response.find_first_of("0123456789", 3);
+        if (digits == std::string::npos) throw Poco::Net::FTPException("Cannot get the size of " + path, response, status);
+        return std::stoll(response.substr(digits));
+    }
+
     // The server's verdict on the upload, once the data connection is closed.
     void endUpload() {
         std::string response;
@@ -215,10 +230,12 @@ void PocoFtpClient::changeDirUp() {
     onSession([](Session& s) { s.cdup(); });
 }
 
-void PocoFtpClient::upload(const std::string& localPath, const std::string& remotePath, bool append) {
+void PocoFtpClient::upload(const std::string& localPath, const std::string& remotePath, bool append,
+                           int64_t fromByte) {
     // Opened first, so that a missing copy never leaves an empty remote file.
     std::ifstream file(localPath, std::ios::binary);
     if (!file) throw std::runtime_error("Cannot open local file " + localPath);
+    if (fromByte > 0 && !file.seekg(fromByte)) throw std::runtime_error("Cannot read local file " + localPath);
 
     StreamSocket data;
     onSession([&](Session& s) { data = s.beginUpload(append ? "APPE" : "STOR", remotePath, aborted_, limits_.reply); });
@@ -256,6 +273,12 @@ void PocoFtpClient::upload(const std::string& localPath, const std::string& remo
     }
     setSocket(dataFd_, -1);
     throw FtpTransferBroken(failure);
+}
+
+int64_t PocoFtpClient::remoteSize(const std::string& remotePath) {
+    int64_t size = -1;
+    onSession([&](Session& s) { size = s.sizeOf(remotePath); });
+    return size;
 }
 
 void PocoFtpClient::abort() {

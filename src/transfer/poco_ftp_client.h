@@ -35,7 +35,8 @@ public:
     std::string printWorkingDir() override;
     void makeDir(const std::string& folder) override;
     void changeDirUp() override;
-    void upload(const std::string& localPath, const std::string& remotePath, bool append) override;
+    void upload(const std::string& localPath, const std::string& remotePath, bool append, int64_t fromByte) override;
+    int64_t remoteSize(const std::string& remotePath) override;
     void abort() override;
     void disconnect() override;
 

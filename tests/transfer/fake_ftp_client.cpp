@@ -1,5 +1,6 @@
 #include "fake_ftp_client.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -40,13 +41,16 @@ void FakeFtpClient::changeDirUp() {
     cwd = "/";
 }
 
-void FakeFtpClient::upload(const std::string& localPath, const std::string& remotePath, bool append) {
+void FakeFtpClient::upload(const std::string& localPath, const std::string& remotePath, bool append,
+                           int64_t fromByte) {
     const std::string command = append ? "APPE" : "STOR";
-    enter(command, command + " " + localPath + " -> " + remotePath);
+    enter(command, command + " " + localPath + " -> " + remotePath +
+                       (fromByte > 0 ? " from " + std::to_string(fromByte) : ""));
     std::ifstream in(localPath, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open " + localPath);
-    std::stringstream content;
-    content << in.rdbuf();
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::stringstream content(whole.str().substr(std::min<size_t>(static_cast<size_t>(fromByte), whole.str().size())));
     if (cwd != "/" || folders.count(remotePath.substr(0, remotePath.find('/'))) == 0) {
         throw std::runtime_error("550 No such file or directory.");
     }
@@ -58,6 +62,12 @@ void FakeFtpClient::upload(const std::string& localPath, const std::string& remo
         throw FtpTransferBroken("Connection reset by peer");
     }
     remote += content.str();
+}
+
+int64_t FakeFtpClient::remoteSize(const std::string& remotePath) {
+    enter("SIZE", "SIZE " + remotePath);
+    auto file = files.find(remotePath);
+    return file == files.end() ? -1 : static_cast<int64_t>(file->second.size());
 }
 
 void FakeFtpClient::abort() { calls.push_back("ABOR"); }

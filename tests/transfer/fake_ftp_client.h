@@ -2,6 +2,7 @@
 // folder with sub-folders and files. Operations can be made to fail.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -20,8 +21,8 @@ public:
     std::string loginFolder = "/";
     std::string pwdAnswer;  // when not empty, PWD reports this instead of the current folder
 
-    // Operation ("connect", "CWD", "PWD", "MKD", "CDUP", "APPE", "STOR",
-    // "ABOR", "QUIT") -> message it fails with.
+    // Operation ("connect", "CWD", "PWD", "MKD", "CDUP", "SIZE", "APPE",
+    // "STOR", "ABOR", "QUIT") -> message it fails with.
     std::map<std::string, std::string> refuse;
     // The next upload stores half of the file and then breaks.
     bool breakNextUpload = false;
@@ -36,7 +37,8 @@ public:
     std::string printWorkingDir() override;
     void makeDir(const std::string& folder) override;
     void changeDirUp() override;
-    void upload(const std::string& localPath, const std::string& remotePath, bool append) override;
+    void upload(const std::string& localPath, const std::string& remotePath, bool append, int64_t fromByte) override;
+    int64_t remoteSize(const std::string& remotePath) override;
     void abort() override;
     void disconnect() override;
 

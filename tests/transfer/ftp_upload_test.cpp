@@ -134,6 +134,41 @@ protected:
     StatusRecorder console;
 };
 
+// --- the client alone -------------------------------------------------------
+
+// The server's size of a file decides what a run still has to send: asked in
+// the binary type (pyftpdlib, like many servers, refuses SIZE in the text
+// type), with the text type back for the uploads; and an upload may send only
+// the part of the local file the server is missing.
+TEST_F(RealServerTest, ClientTellsTheRemoteSizeAndSendsOnlyATail) {
+    startServer();
+    fs::create_directories(root + "/Main Street");
+    writeFile(remote("part.Log"), "Video Pl");
+    const std::string local = folder + "/Logs/part.Log";
+    writeFile(local, "Video Player Log\r\n01/03/11 10:00:00 slide1.jpg\r\n");
+    client->host = "127.0.0.1";
+    client->username = "player";
+    client->password = "Secret7";
+    client->connect();
+
+    EXPECT_EQ(client->remoteSize("Main Street/part.Log"), 8);
+    EXPECT_EQ(client->remoteSize("Main Street/missing.Log"), -1);
+    EXPECT_EQ(client->remoteSize("Nowhere/part.Log"), -1);
+    client->upload(local, "Main Street/part.Log", true, 8);
+    EXPECT_EQ(client->remoteSize("Main Street/part.Log"), 48);
+    client->disconnect();
+
+    EXPECT_EQ(readFile(remote("part.Log")), readFile(local));
+    Lines commands = server.commands();
+    auto size = std::find(commands.begin(), commands.end(), "SIZE Main Street/part.Log");
+    ASSERT_NE(size, commands.end());
+    EXPECT_EQ(Lines(size - 1, std::min(size + 2, commands.end())),
+              (Lines{"TYPE I", "SIZE Main Street/part.Log", "TYPE A"}));
+    auto append = std::find(commands.begin(), commands.end(), "APPE Main Street/part.Log");
+    ASSERT_NE(append, commands.end());
+    EXPECT_EQ(*(append - 2), "TYPE A") << "the upload goes in the text type";
+}
+
 // --- modes ---------------------------------------------------------------
 
 struct ModeCase {
