@@ -14,6 +14,7 @@
 #include "schedule/content_cycle.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/video_presentation.h"
+#include "transfer/backlog.h"
 #include "transfer/xfer_thread.h"
 
 namespace {
@@ -149,6 +150,11 @@ bool TTimeThread::runPass(const LocalTime& now) {
         // Requested only here, after the minute step: the upload starts at
         // the next minute change, about a minute past midnight.
         if (midnight && ps.AUTO_TRANSFER_MODE > 0) ps.xferRequested = 1;
+        // Days whose upload a power cut or a restart interrupted are still in
+        // Logs; the first run after the start sends them.
+        if (firstPass == 1 && ps.AUTO_TRANSFER_MODE > 0 && backlogWaiting(ps.AUTO_TRANSFER_MODE)) {
+            ps.xferRequested = 1;
+        }
         debugLog("Time Check");
         ps.lastHour = now.hour;
         const int32_t start = ps.ALTERNATE_SHOW_START_HOUR;

@@ -124,14 +124,16 @@ int ftpGoDir() {
     return tryGoDirStep("ChangeDirUp", [&] { client().changeDirUp(); }) ? 0 : 1;
 }
 
-int ftpSendFile(const char* localPath, const char* remoteName) {
+namespace {
+
+int sendFile(const char* localPath, const char* remoteName, bool replaceAnyway) {
     if (ps.ftpConnected == 0 || ps.ftpTransferActive == 1) return 1;
     if (ftpGoDir() != 0) return 1;
     showXferStatus("File Transfer Started", clYellow);
     const std::string remotePath = formatText("%s/%s", ps.SITE_ID_STRING, remoteName);
     // Appending after a broken upload would leave the day's log on the server
     // once in part and once whole; that retry replaces the remote file instead.
-    const bool replace = remotePath == brokenUpload;
+    const bool replace = replaceAnyway || remotePath == brokenUpload;
     ps.ftpTransferActive = 1;
     try {
         client().upload(localPath, remotePath, !replace, 0);
@@ -143,9 +145,27 @@ int ftpSendFile(const char* localPath, const char* remoteName) {
         ps.ftpTransferActive = 0;
         return 1;
     }
-    if (replace) brokenUpload.clear();
+    if (remotePath == brokenUpload) brokenUpload.clear();
     ps.ftpTransferActive = 0;
     showXferStatus("File Transfered Completed", clYellow);
+    return 0;
+}
+
+}  // namespace
+
+int ftpSendFile(const char* localPath, const char* remoteName) { return sendFile(localPath, remoteName, false); }
+
+int ftpReplaceFile(const char* localPath, const char* remoteName) { return sendFile(localPath, remoteName, true); }
+
+int ftpFileSize(const char* remoteName, int64_t& size) {
+    size = -1;
+    if (ps.ftpConnected == 0) return 1;
+    try {
+        size = client().remoteSize(formatText("%s/%s", ps.SITE_ID_STRING, remoteName));
+    } catch (const std::exception& e) {
+        logException("ftpFileSize Got An Exception %s", e);
+        return 1;
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "base/text_format.h"
 #include "base/worker_thread.h"
 #include "log/program_log.h"
+#include "transfer/backlog.h"
 #include "transfer/ftp_steps.h"
 
 namespace {
@@ -26,7 +27,9 @@ thread_local TXferThread* currentXferThread = nullptr;
 int sendPendingLog(PendingLog log) {
     const PendingCopy copy = copyPendingLog(log);
     if (copy.path[0] == '\0') return 0;
+    const int64_t size = localFileSize(copy.path);
     if (ftpSendFile(copy.path, copy.name) != 0) return 1;
+    confirmSentLog(copy.name, size);
     emptyPendingLogIfStill(log, copy);
     return 0;
 }
@@ -38,6 +41,9 @@ void uploadPendingLogs() {
     if (mode == 2) emptyPendingLog(PendingLog::Show);
 
     if (ftpConnect() != 0 || ps.stopRequested == 1) return;
+    // Days the server still lacks come first, oldest first; the day just
+    // ended follows with its own steps.
+    if (sendBacklog(mode) != 0) return;
 
     const bool sendsShowLog = mode == 1 || mode == 3;
     const bool sendsProgramLog = mode == 2 || mode == 3;

@@ -1,5 +1,5 @@
-// The transfer thread: one run connects, uploads the pending dated logs,
-// disconnects and ends. The time thread starts a run each minute while an
+// The transfer thread: one run connects, uploads the dated logs the server
+// lacks (transfer/backlog.h) and then the pending ones, disconnects and ends. The time thread starts a run each minute while an
 // upload is requested, until one completes.
 #pragma once
 

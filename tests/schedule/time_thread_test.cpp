@@ -219,6 +219,55 @@ TEST_F(TimeThreadTest, MidnightRotatesTheLogsButNotOnTheFirstPass) {
     EXPECT_EQ(xferStarts, 2) << "retried every minute while requested";
 }
 
+struct StartUploadCase {
+    const char* name;
+    int mode;
+    std::vector<std::string> logs;  // files in Logs
+    std::string uploaded;           // Logs/Uploaded.Lst; "" for none
+    int requested;
+};
+
+void PrintTo(const StartUploadCase& c, std::ostream* os) { *os << c.name; }
+
+class StartUploadTest : public TimeThreadTest, public testing::WithParamInterface<StartUploadCase> {};
+
+// A day whose upload a power cut or a restart interrupted is still in Logs:
+// the first pass requests a run, which starts at the next minute change.
+TEST_P(StartUploadTest, FirstPassRequestsAnUploadWhileLogsHoldsADayTheServerMayLack) {
+    const StartUploadCase& c = GetParam();
+    configure(0, 0);
+    ps.AUTO_TRANSFER_MODE = c.mode;
+    for (const std::string& name : c.logs) writeFile(folder + "/Logs/" + name, "Video Player Log\r\n");  // 18 bytes
+    if (!c.uploaded.empty()) writeFile(folder + "/Logs/Uploaded.Lst", c.uploaded);
+
+    passAt(8, 30, 10);
+    EXPECT_EQ(ps.xferRequested, c.requested);
+    EXPECT_EQ(xferStarts, 0);
+    passAt(8, 30, 59);
+    passAt(8, 31, 0);
+    EXPECT_EQ(xferStarts, c.requested);
+
+    ps.xferRequested = 0;
+    passAt(8, 32, 0);
+    EXPECT_EQ(ps.xferRequested, 0) << "only the first pass looks";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUploadTest,
+    testing::Values(
+        StartUploadCase{"dayNeverSent", 3, {"Tovashel-20261212.Log", "VidShows-20261212.Log"}, "", 1},
+        StartUploadCase{"everyDaySent", 3, {"Tovashel-20261212.Log", "VidShows-20261212.Log"},
+                        "Tovashel-20261212.Log 18\nVidShows-20261212.Log 18\n", 0},
+        StartUploadCase{"sentWhenItWasShorter", 3, {"VidShows-20261212.Log"}, "VidShows-20261212.Log 17\n", 1},
+        StartUploadCase{"showLogSentProgramLogNot", 3, {"Tovashel-20261212.Log", "VidShows-20261212.Log"},
+                        "VidShows-20261212.Log 18\n", 1},
+        StartUploadCase{"programLogNotUploaded", 1, {"Tovashel-20261212.Log"}, "", 0},
+        StartUploadCase{"showLogNotUploaded", 2, {"VidShows-20261212.Log"}, "", 0},
+        StartUploadCase{"programLogOnly", 2, {"Tovashel-20261212.Log"}, "", 1},
+        StartUploadCase{"noUploads", 0, {"Tovashel-20261212.Log", "VidShows-20261212.Log"}, "", 0},
+        StartUploadCase{"onlyTheLogsBeingWritten", 3, {"Tovashel.Log", "VidShows.Log"}, "", 0}),
+    [](const testing::TestParamInfo<StartUploadCase>& info) { return info.param.name; });
+
 TEST_F(TimeThreadTest, SlideDueAtMidnightStartsTheNewDaysShowLog) {
     configure(10, 0);
     addFiles("Slides", {"A.jpg", "B.jpg"});

@@ -430,6 +430,72 @@ INSTANTIATE_TEST_SUITE_P(
                     "ftpSendFile Got An Exception Timeout: no progress of the upload within 1 s"}),
     [](const testing::TestParamInfo<SilenceCase>& info) { return info.param.name; });
 
+// --- days the server lacks ----------------------------------------------------------
+
+// Dated logs of several days in Logs, in no slot (a restart lost them): the
+// server has one whole, one in part and lacks the others. One run leaves every
+// one on the server byte for byte as the local copy, each stored at most once.
+TEST_F(RealServerTest, BacklogOfSeveralDaysEndsWholeAndOnceOnTheServer) {
+    startServer();
+    fs::create_directories(root + "/Main Street");
+    Lines names;
+    for (int day = 1; day <= 3; ++day) {
+        for (const std::string kind : {"VidShows", "Tovashel"}) {
+            const std::string name = kind + "-2011010" + std::to_string(day) + ".Log";
+            writeFile(folder + "/Logs/" + name, dayLog(kind + " of day " + std::to_string(day), "item", 150000 + day * 1000));
+            names.push_back(name);
+        }
+    }
+    fs::copy_file(folder + "/Logs/VidShows-20110101.Log", remote("VidShows-20110101.Log"));
+    writeFile(remote("VidShows-20110102.Log"), readFile(folder + "/Logs/VidShows-20110102.Log").substr(0, 70000));
+
+    runToEnd();
+
+    Lines commands = server.commands();
+    for (const std::string& name : names) {
+        EXPECT_TRUE(readFile(remote(name)) == readFile(folder + "/Logs/" + name)) << name;
+        const long stored = std::count(commands.begin(), commands.end(), "APPE Main Street/" + name) +
+                            std::count(commands.begin(), commands.end(), "STOR Main Street/" + name);
+        EXPECT_EQ(stored, name == "VidShows-20110101.Log" ? 0 : 1) << name;
+    }
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
+    EXPECT_EQ(ps.xferRequested, 0);
+}
+
+// The server dies in the middle of a file; the next run, with only what is on
+// disk to go by (as after a restart), leaves the file whole and once.
+TEST_F(RealServerTest, BacklogUploadCutByTheServersDeathEndsWholeAndOnceWithTheNextRun) {
+    startServer({"--read-limit", "1000000"});
+    fs::create_directories(root + "/Main Street");
+    const std::string copy = folder + "/Logs/VidShows-20110102.Log";
+    writeFile(copy, dayLog("Video Player Log For Site Main Street", "slide", 3000000));
+    ASSERT_EQ(startXferThread(), 0);
+    auto received = [&] {
+        std::error_code missing;
+        auto size = fs::file_size(remote("VidShows-20110102.Log"), missing);
+        return missing ? 0 : size;
+    };
+    for (int i = 0; i < 1000 && received() < 200000; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_GE(received(), 200000u);
+
+    server.stop();
+    waitForTheRunToEnd();
+
+    EXPECT_LT(received(), fs::file_size(copy));
+    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(programLogTexts().back(), "FTP File Transfer Failed on " + copy);
+
+    resetBrokenUpload();
+    startServer();
+    runToEnd();
+
+    EXPECT_TRUE(readFile(remote("VidShows-20110102.Log")) == readFile(copy));
+    Lines commands = server.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR Main Street/VidShows-20110102.Log"), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE Main Street/VidShows-20110102.Log"), 0);
+    EXPECT_EQ(ps.xferRequested, 0);
+}
+
 // --- shutdown -----------------------------------------------------------------------
 
 struct ShutdownCase {

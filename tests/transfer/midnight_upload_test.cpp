@@ -110,13 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MidnightDuringARunTest,
     testing::Values(
         // The rotation drops the day before's program-log copy from its slot
-        // before the run reaches it; the run sends the new one in its place.
+        // before the run reaches it; the run sends the new one in its place,
+        // and the next run sends the dropped one first, as the older day.
         MidnightCase{"duringTheShowLogUpload",
                      "APPE",
                      1,
                      {"VidShows-20110103.Log", "Tovashel-20110104.Log"},
                      {"VidShows-20110104.Log", ""},
-                     {"VidShows-20110104.Log"}},
+                     {"Tovashel-20110103.Log", "VidShows-20110104.Log"}},
         MidnightCase{"duringTheProgramLogUpload",
                      "APPE",
                      2,
@@ -135,15 +136,18 @@ struct DroppedCase {
     const char* name;
     bool showLogToday;  // the 4th has a show log to rotate
     std::string left;   // in the show-log slot after midnight
+    Lines sentNext;     // by the next run
 };
 
 void PrintTo(const DroppedCase& c, std::ostream* os) { *os << c.name; }
 
+const std::string kShowRemoteOfThe3rd = "Main Street/VidShows-20110103.Log";
+
 class DroppedAtMidnightTest : public MidnightTest, public testing::WithParamInterface<DroppedCase> {};
 
 // The day before's copy leaves its slot at midnight even while its upload is
-// under way; when that upload fails it is not pending again, and its file
-// stays in Logs.
+// under way; when that upload fails it is not pending again, but its file
+// stays in Logs and the next run sends it, before the new day's.
 TEST_P(DroppedAtMidnightTest, FailedUploadOfTheDayBeforeLeavesTheSlotAsMidnightMadeIt) {
     const DroppedCase& c = GetParam();
     ps.AUTO_TRANSFER_MODE = 1;
@@ -163,13 +167,15 @@ TEST_P(DroppedAtMidnightTest, FailedUploadOfTheDayBeforeLeavesTheSlotAsMidnightM
 
     runAgain();
 
-    EXPECT_EQ(sentNames(), c.left.empty() ? Lines{} : Lines{c.left});
+    EXPECT_EQ(sentNames(), c.sentNext);
+    EXPECT_EQ(server.files[kShowRemoteOfThe3rd], kShowLog);
     EXPECT_EQ(ps.xferRequested, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DroppedAtMidnightTest,
-                         testing::Values(DroppedCase{"replacedByTheNewDay", true, "VidShows-20110104.Log"},
-                                         DroppedCase{"noShowLogToday", false, ""}),
+                         testing::Values(DroppedCase{"replacedByTheNewDay", true, "VidShows-20110104.Log",
+                                                     {"VidShows-20110103.Log", "VidShows-20110104.Log"}},
+                                         DroppedCase{"noShowLogToday", false, "", {"VidShows-20110103.Log"}}),
                          [](const testing::TestParamInfo<DroppedCase>& info) { return info.param.name; });
 
 }  // namespace
