@@ -39,6 +39,8 @@ PlayerState::PlayerState()
       xferThreadRunning(0),
       ftpConnected(0),
       ftpTransferActive(0),
+      xferFailedRuns(0),
+      xferRetryAt(0.0),
       slideCount(0),
       videoCount(0) {
     setSettingsNotSet(*this);

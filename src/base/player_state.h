@@ -138,6 +138,11 @@ struct PlayerState {
     SharedInt xferThreadRunning;
     SharedInt ftpConnected;
     SharedInt ftpTransferActive;
+    // Runs that failed in a row since the last one that completed, and when
+    // the next try is due after them (the clock seam's steady milliseconds);
+    // 0 while the next try waits only for a minute change.
+    SharedInt xferFailedRuns;
+    std::atomic<double> xferRetryAt;
     // Filled by the rotation on the time thread and emptied by a transfer run
     // on its own: while the workers run, only through base/pending_logs.h.
     char pendingProgramLogPath[kPendingSize];

@@ -1,5 +1,6 @@
 #include "schedule/time_thread.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -89,6 +90,13 @@ bool TTimeThread::runPass(const LocalTime& now) {
 
     if (now.second != ps.lastSecond) {
         ps.lastSecond = now.second;
+        // After a failed run the next try waits this site's own delay, not the
+        // next minute change, so that a fleet whose server was busy does not
+        // come back all at once.
+        if (ps.xferRequested == 1 && ps.xferThreadRunning == 0 && ps.xferRetryAt > 0 &&
+            std::round(currentClock().steadyMs()) >= ps.xferRetryAt) {
+            startXferThread();
+        }
         if (ps.VIDEO_SHOW != 0 && ps.eosFlag == 0) handOver(&TTimeThread::CheckStalledVideo);
         if (ps.reloadSlides) reloadSlideList();
         if (ps.reloadVideos) reloadVideoList();
@@ -133,7 +141,7 @@ bool TTimeThread::runPass(const LocalTime& now) {
 
     if (now.minute != ps.lastMinute) {
         ps.lastMinute = now.minute;
-        if (ps.xferRequested == 1 && ps.xferThreadRunning == 0) startXferThread();
+        if (ps.xferRequested == 1 && ps.xferThreadRunning == 0 && ps.xferRetryAt == 0) startXferThread();
         if (heartbeatToggle == 0) {
             heartbeatToggle = 1;
             SetHeartbeatColor(clSkyBlue);
@@ -149,7 +157,13 @@ bool TTimeThread::runPass(const LocalTime& now) {
     if (now.hour != ps.lastHour) {
         // Requested only here, after the minute step: the upload starts at
         // the next minute change, about a minute past midnight.
-        if (midnight && ps.AUTO_TRANSFER_MODE > 0) ps.xferRequested = 1;
+        if (midnight && ps.AUTO_TRANSFER_MODE > 0) {
+            // The new day's first try comes a minute past midnight whatever
+            // the day before's runs went through.
+            ps.xferFailedRuns = 0;
+            ps.xferRetryAt = 0.0;
+            ps.xferRequested = 1;
+        }
         // Days whose upload a power cut or a restart interrupted are still in
         // Logs; the first run after the start sends them.
         if (firstPass == 1 && ps.AUTO_TRANSFER_MODE > 0 && backlogWaiting(ps.AUTO_TRANSFER_MODE)) {

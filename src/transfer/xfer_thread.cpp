@@ -1,5 +1,8 @@
 #include "transfer/xfer_thread.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -34,24 +37,40 @@ int sendPendingLog(PendingLog log) {
     return 0;
 }
 
-// Steps 2 to 7 of a run; the caller always disconnects afterwards.
-void uploadPendingLogs() {
+// Steps 2 to 7 of a run; the caller always disconnects afterwards. True when
+// the run completed.
+bool uploadPendingLogs() {
     const int32_t mode = ps.AUTO_TRANSFER_MODE;
     if (mode == 1) emptyPendingLog(PendingLog::Program);
     if (mode == 2) emptyPendingLog(PendingLog::Show);
 
-    if (ftpConnect() != 0 || ps.stopRequested == 1) return;
+    if (ftpConnect() != 0 || ps.stopRequested == 1) return false;
     // Days the server still lacks come first, oldest first; the day just
     // ended follows with its own steps.
-    if (sendBacklog(mode) != 0) return;
+    if (sendBacklog(mode) != 0) return false;
 
     const bool sendsShowLog = mode == 1 || mode == 3;
     const bool sendsProgramLog = mode == 2 || mode == 3;
-    if (sendsShowLog && sendPendingLog(PendingLog::Show) != 0) return;
-    if (ps.stopRequested == 1) return;
-    if (sendsProgramLog && sendPendingLog(PendingLog::Program) != 0) return;
+    if (sendsShowLog && sendPendingLog(PendingLog::Show) != 0) return false;
+    if (ps.stopRequested == 1) return false;
+    if (sendsProgramLog && sendPendingLog(PendingLog::Program) != 0) return false;
     showXferStatus("Auto Transfer Completed", clLime);
     clearXferRequestUnlessPending(sendsShowLog, sendsProgramLog);
+    return true;
+}
+
+// When the next try is due. After a completed run that left the request
+// standing (midnight came during it), at the next minute change as before.
+void scheduleNextTry(bool completed) {
+    if (completed) {
+        ps.xferFailedRuns = 0;
+        ps.xferRetryAt = 0.0;
+        return;
+    }
+    const int failed = ++ps.xferFailedRuns;
+    // Whole milliseconds, compared as such: the wait is then exactly as long
+    // on a clock that counts in fractions.
+    ps.xferRetryAt = std::round(currentClock().steadyMs()) + 1000.0 * xferRetryDelaySeconds(ps.SITE_ID_STRING, failed);
 }
 
 }  // namespace
@@ -64,8 +83,9 @@ void TXferThread::Execute() {
     currentXferThread = this;
     sleepMs(50);
     if (ps.DEBUG_LOGGING != 0) writeProgramLog("XferThread Started");
+    bool completed = false;
     try {
-        uploadPendingLogs();
+        completed = uploadPendingLogs();
     } catch (const std::exception& e) {
         // Every FTP step catches the client's errors itself; what arrives here
         // is some other failure, and the run must still end cleanly.
@@ -74,11 +94,23 @@ void TXferThread::Execute() {
         writeProgramLog("XferThread Got An Exception ");
     }
     ftpDisconnect();
+    scheduleNextTry(completed);
     if (ps.DEBUG_LOGGING != 0) writeProgramLog("XferThread Finished");
     currentXferThread = nullptr;
     ps.xferThread = nullptr;
     // Last: the time thread may start the next run as soon as it sees this.
     ps.xferThreadRunning = 0;
+}
+
+int xferRetryDelaySeconds(const char* siteId, int failedRuns) {
+    // FNV-1a: sites named alike ("Store 041", "Store 042") still land far apart.
+    uint32_t hash = 2166136261u;
+    for (const char* p = siteId; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
+    const int first = 60 + static_cast<int>(hash % 541);           // 1 to 10 minutes
+    const int growth = 60 + static_cast<int>((hash >> 16) % 541);  // added at each further failure
+    // Each site grows by a step of its own: sites that met at one try part at the next.
+    const long long wait = first + static_cast<long long>(growth) * (failedRuns > 1 ? failedRuns - 1 : 0);
+    return static_cast<int>(std::min<long long>(wait, 30 * 60));
 }
 
 int startXferThread() {

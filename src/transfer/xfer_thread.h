@@ -1,6 +1,8 @@
 // The transfer thread: one run connects, uploads the dated logs the server
-// lacks (transfer/backlog.h) and then the pending ones, disconnects and ends. The time thread starts a run each minute while an
-// upload is requested, until one completes.
+// lacks (transfer/backlog.h) and then the pending ones, disconnects and ends.
+// The time thread starts a run at the next minute change once an upload is
+// requested, and after a failed run when this site's wait is over, until a
+// run completes.
 #pragma once
 
 #include "base/colors.h"
@@ -22,6 +24,13 @@ public:
     char statusText[kXferStatusSize];
     TColor statusColor;
 };
+
+// The wait in seconds before the next try after `failedRuns` runs failed in
+// a row (1 or more), the same for a site at every start. The sites of a fleet
+// whose server was out all fail at about the same minute; each comes back
+// after a wait of its own, 1 to 10 minutes after the first failure, longer
+// after each further one, at most 30 minutes.
+int xferRetryDelaySeconds(const char* siteId, int failedRuns);
 
 // 0 when a thread was started, 1 otherwise (already running, or the thread
 // could not be created). Called by the time thread.

@@ -268,6 +268,46 @@ INSTANTIATE_TEST_SUITE_P(
         StartUploadCase{"onlyTheLogsBeingWritten", 3, {"Tovashel.Log", "VidShows.Log"}, "", 0}),
     [](const testing::TestParamInfo<StartUploadCase>& info) { return info.param.name; });
 
+// No FTP client is installed, so every run fails at its connect. The first
+// try comes a minute past midnight; after each failure the next waits this
+// site's own delay ("Lobby": 3:37, then 12:26, 21:15, and 30 minutes from the
+// fourth on), not the next minute change. The next midnight starts afresh.
+TEST_F(TimeThreadTest, FailedUploadIsTriedAgainAfterTheSitesOwnDelayNotAtTheNextMinute) {
+    configure(0, 0);
+    ps.AUTO_TRANSFER_MODE = 3;
+    copyText(ps.SITE_ID_STRING, "Lobby");
+    changeSeams([this](Seams& seams) {
+        seams.startXferThread = [this](std::function<void()> body) {
+            ++xferStarts;
+            body();
+        };
+    });
+    auto passOn = [this](int day, int seconds) {
+        clock.set(2026, 12, day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+        thread.runPass(clock.time);
+        thread.firstPass = 0;
+    };
+    passOn(13, 86399);
+    std::vector<int> starts;
+    for (int t = 0; t < 6000; ++t) {
+        const int before = xferStarts;
+        passOn(14, t);
+        if (xferStarts > before) starts.push_back(t);
+    }
+    EXPECT_EQ(starts, (std::vector<int>{60, 60 + 217, 277 + 746, 1023 + 1275, 2298 + 1800, 4098 + 1800}));
+    EXPECT_EQ(ps.xferRequested, 1);
+
+    passOn(14, 86398);  // the try that fell due meanwhile fails once more
+    passOn(14, 86399);
+    starts.clear();
+    for (int t = 0; t < 120; ++t) {
+        const int before = xferStarts;
+        passOn(15, t);
+        if (xferStarts > before) starts.push_back(t);
+    }
+    EXPECT_EQ(starts, (std::vector<int>{60})) << "the new day's first try is a minute past midnight";
+}
+
 TEST_F(TimeThreadTest, SlideDueAtMidnightStartsTheNewDaysShowLog) {
     configure(10, 0);
     addFiles("Slides", {"A.jpg", "B.jpg"});

@@ -2,6 +2,9 @@
 // which mode, every log line and status text, the retries and the shutdown.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <system_error>
 
 #include "transfer_fixture.h"
@@ -381,6 +384,66 @@ TEST_F(TransferTest, RealThreadRunsAndEnds) {
     EXPECT_NE(ranOn.load(), std::this_thread::get_id());
     EXPECT_EQ(server.files[kShowRemote], kShowLog);
     EXPECT_EQ(ps.xferThread, nullptr);
+}
+
+// --- the wait after a failed run ------------------------------------------------
+
+// The time thread starts the next try when the failed run says it is due:
+// "Main Street" waits 93 s after its first failure, 369 s after its second.
+TEST_F(TransferTest, FailedRunSetsItsNextTryAfterTheSitesWaitAndACompletedRunClearsIt) {
+    server.folders.insert("Main Street");
+    server.refuse["connect"] = "421 Too many connections.";
+    const double now = std::round(clock.steadyMs());
+    run();
+    EXPECT_EQ(ps.xferRetryAt, now + 93000);
+    run();
+    EXPECT_EQ(ps.xferRetryAt, now + 369000);
+    server.refuse.clear();
+    run();
+    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.xferRetryAt, 0);
+    server.refuse["connect"] = "421 Too many connections.";
+    ps.xferRequested = 1;
+    run();
+    EXPECT_EQ(ps.xferRetryAt, now + 93000) << "a completed run starts the count again";
+}
+
+TEST(XferRetryDelay, GrowsFromTheSitesOwnFirstWaitToHalfAnHour) {
+    struct Case {
+        const char* site;
+        std::vector<int> waits;  // after 1, 2, 3, 4 and 10 failed runs
+    };
+    for (const Case& c : std::vector<Case>{{"Lobby", {217, 746, 1275, 1800, 1800}},
+                                           {"Main Street", {93, 369, 645, 921, 1800}},
+                                           {"Store 041", {466, 842, 1218, 1594, 1800}},
+                                           {"Store 042", {85, 234, 383, 532, 1426}}}) {
+        std::vector<int> waits;
+        for (int failed : {1, 2, 3, 4, 10}) waits.push_back(xferRetryDelaySeconds(c.site, failed));
+        EXPECT_EQ(waits, c.waits) << c.site;
+    }
+}
+
+// A fleet whose server refused them all at one minute comes back spread over
+// the first nine minutes, no more than a seventh of it in any one minute.
+TEST(XferRetryDelay, FleetOfSitesIsSpreadOverTheFirstTenMinutes) {
+    std::map<int, int> perMinute;
+    for (int i = 1; i <= 1000; ++i) {
+        char site[16];
+        std::snprintf(site, sizeof site, "Site %04d", i);
+        const int first = xferRetryDelaySeconds(site, 1);
+        ASSERT_GE(first, 60) << site;
+        ASSERT_LE(first, 600) << site;
+        int previous = first;
+        for (int failed = 2; failed <= 12; ++failed) {
+            const int wait = xferRetryDelaySeconds(site, failed);
+            ASSERT_TRUE(wait > previous || wait == 1800) << site << " after " << failed;
+            ASSERT_LE(wait, 1800) << site;
+            previous = wait;
+        }
+        ++perMinute[first / 60];
+    }
+    for (const auto& [minute, sites] : perMinute) EXPECT_LE(sites, 1000 / 7) << "minute " << minute;
+    EXPECT_EQ(perMinute.size(), 10u);
 }
 
 // --- text helper ----------------------------------------------------------------
