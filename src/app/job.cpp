@@ -142,6 +142,7 @@ int beginOfJob() {
     buildPath(ps.stdSlideListPath, f + "/Tovashel.ssl");
     buildPath(ps.altSlideListPath, f + "/Tovashel.asl");
 
+    finishCutRotation();
     initLogLock();
     writeProgramLog(formatText("BOJ %s", ps.versionText));
 

@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <utility>
 #include <unistd.h>
 
+#include "base/durable_file.h"
 #include "base/pending_logs.h"
 #include "base/player_state.h"
 #include "base/seams.h"
@@ -21,6 +25,8 @@ std::recursive_mutex& logLock() {
     static auto* lock = new std::recursive_mutex;
     return *lock;
 }
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
 bool fileExists(const char* path) {
     struct stat st{};
@@ -116,6 +122,10 @@ Attempt appendLine(const char* path, const std::string& header, const LocalTime&
             ::unlink(path);
             return attempt;
         }
+        // The line below is synced, but the file's name is an entry of the
+        // folder: without this a power cut could take the new file, and the
+        // line in it, away again.
+        syncFolder(folderOf(path));
     } else if (errno != EEXIST) {
         attempt.fail(path);
     }
@@ -203,12 +213,20 @@ void reportChange(const StreakChange& change, const Attempt& attempt) {
 }
 
 
+// Both names are made durable before this returns: a power cut right after
+// the rotation must not bring the old name back and leave the dated copy,
+// and with it the day's upload, missing.
 bool renameNoReplace(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without the flag: a hard link also refuses an existing target.
-    if (::link(from, to) != 0) return false;
-    ::unlink(from);
+    bool renamed = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+    if (!renamed) {
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // File systems without the flag: a hard link also refuses an existing
+        // target. A kill between the link and the unlink leaves one file under
+        // both names; the next start drops the old one (finishCutRotation).
+        if (::link(from, to) != 0) return false;
+        ::unlink(from);
+    }
+    syncFolder(folderOf(to));
     return true;
 }
 
@@ -281,6 +299,29 @@ void rotateProgramLog() {
 void rotateShowLog() {
     if (ps.ENABLE_SHOW_LOGGING == 0) return;
     rotate({ps.showLogPath, "VidShows-%04d%02d%02d.Log", PendingLog::Show, false});
+}
+
+void finishCutRotation() {
+    const std::string logs = std::string(ps.programFolder) + "/Logs";
+    bool dropped = false;
+    for (const auto& [path, prefix] : {std::pair<const char*, const char*>{ps.programLogPath, "Tovashel-"},
+                                       std::pair<const char*, const char*>{ps.showLogPath, "VidShows-"}}) {
+        struct stat current{};
+        if (path[0] == '\0' || ::stat(path, &current) != 0 || current.st_nlink < 2) continue;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(logs, error)) {
+            const std::string name = entry.path().filename().string();
+            struct stat dated{};
+            if (name.rfind(prefix, 0) != 0 || ::stat(entry.path().c_str(), &dated) != 0) continue;
+            if (dated.st_ino == current.st_ino && dated.st_dev == current.st_dev) {
+                // The dated copy has the whole day; its rotation was cut short
+                // after the link.
+                dropped = ::unlink(path) == 0 || dropped;
+                break;
+            }
+        }
+    }
+    if (dropped) syncFolder(logs);
 }
 
 void initLogLock() {

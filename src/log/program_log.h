@@ -13,6 +13,13 @@ inline void writeShowLog(const std::string& text) { writeShowLog(text.c_str()); 
 void rotateProgramLog();
 void rotateShowLog();
 
+// On a file system without an atomic rename that refuses an existing target,
+// a rotation is a link to the dated name and an unlink of the old one; a kill
+// between the two leaves the day's log under both names, and its lines would
+// then be in two dated copies. Called at start-up before the first line: drops
+// the old name where it is the same file as a dated copy.
+void finishCutRotation();
+
 // Creates the program log lock and sets logReady; called once at start-up.
 void initLogLock();
 // Clears logReady so that later lines are written without the lock. The lock
