@@ -1,22 +1,30 @@
-// A night of many sites: N players upload their dated logs in the same minute
-// to one FTP server on 127.0.0.1. Each site is a process of its own, as each
-// player is (the transfer works on the process-wide player state), and runs
-// the real transfer thread with the real Poco client; a run that fails is
-// started again after a "minute", shortened here to --minute-ms. Two servers
-// take turns: Debian's vsftpd, started here with a configuration of its own
-// in a temporary folder, and pyftpdlib (tests/transfer/ftp_test_server.py).
+// A night of many sites: N players upload their dated logs to one FTP server
+// on 127.0.0.1, all starting at the same minute past midnight. Each site is a
+// process of its own, as each player is (the transfer works on the
+// process-wide player state), and runs the real transfer thread with the real
+// Poco client. The night runs on a clock of its own, a "minute" shortened to
+// --minute-ms: each site's first try comes at 00:01, and after a failed run
+// the next try when the run says it is due (the site's own wait, as the time
+// thread starts it). With --outage-minutes the server refuses every
+// connection (nothing listens on its port) until that many minutes past
+// midnight, as a server that is down or overrun. Two servers take turns:
+// Debian's vsftpd, started here with a configuration of its own in a
+// temporary folder, and pyftpdlib (tests/transfer/ftp_test_server.py).
 //
 // On pyftpdlib it is each site's first night, when the site's folder is made;
 // on vsftpd a later one (see startVsftpd). Prints for each server the time
-// until every file was whole on the server, the failed runs with their
-// reasons, the retries, and whether any file landed twice (an upload
-// appended again) or only in part.
+// from midnight until every file was whole on the server, the connections
+// the server saw per minute (the peak, and the peak after the outage) and
+// the tries it refused, the failed runs with their reasons, the retries, and
+// whether any file landed twice (an upload appended again), only in part, or
+// not at all.
 //
 //   bench_night_of_sites [--sites 200] [--megabytes 3] [--minute-ms 1000]
-//                        [--server both|vsftpd|pyftpdlib]
+//                        [--outage-minutes 0] [--server both|vsftpd|pyftpdlib]
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +61,29 @@ struct Options {
     int sites = 200;
     double megabytes = 3.0;
     int minuteMs = 1000;
+    int outageMinutes = 0;
     std::string server = "both";
+};
+
+// The night's clock: starts at midnight when the sites are let go and runs
+// 60000 / minuteMs times as fast as the wall clock.
+class NightClock : public Clock {
+public:
+    NightClock(Wall::time_point midnight, int minuteMs) : midnight_(midnight), minuteMs_(minuteMs) {}
+    double steadyMs() const override {
+        return std::chrono::duration<double, std::milli>(Wall::now() - midnight_).count() * 60000.0 / minuteMs_;
+    }
+    LocalTime now() const override {
+        return decodeDateTime(encodeDateTime({2026, 3, 29, 0, 0, 0, 0}) + steadyMs() / 86400000.0);
+    }
+    // The wall time at which the night's clock reads `ms`.
+    Wall::time_point wallAt(double ms) const {
+        return midnight_ + std::chrono::microseconds(static_cast<long long>(ms * minuteMs_ / 60.0));
+    }
+
+private:
+    Wall::time_point midnight_;
+    int minuteMs_;
 };
 
 struct Server {
@@ -137,7 +167,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& log) {
 // anonymously: a local user would need an account on this machine. vsftpd
 // refuses an anonymous login into a root it may write to, so the sites'
 // folders are there already, writable, as from the first night on.
-Server startVsftpd(const std::string& work, const std::string& root, int sites) {
+Server prepareVsftpd(const std::string& work, const std::string& root, int sites) {
     Server s{"vsftpd", -1, freePort(), "anonymous", "bench@example.com"};
     fs::create_directories(work + "/empty");
     for (int i = 0; i < sites; ++i) {
@@ -157,31 +187,36 @@ Server startVsftpd(const std::string& work, const std::string& root, int sites) 
          << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
          << "secure_chroot_dir=" << work << "/empty\nxferlog_enable=NO\ndirmessage_enable=NO\n";
     conf.close();
-    s.pid = spawn({"/usr/sbin/vsftpd", work + "/vsftpd.conf"}, work + "/vsftpd.log");
     return s;
 }
 
-Server startPyftpdlib(const std::string& work, const std::string& root) {
-    Server s{"pyftpdlib", -1, 0, "player", "Secret7"};
-    const std::string portFile = work + "/port";
-    s.pid = spawn({"/usr/bin/python3", FTP_TEST_SERVER_SCRIPT, "--root", root, "--port-file", portFile},
-                  work + "/pyftpdlib.log");
-    for (int i = 0; i < 1000 && s.port == 0; ++i) {
-        std::ifstream in(portFile);
-        int port = 0;
-        if (in >> port) s.port = static_cast<uint16_t>(port);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// On a port chosen here, so that the sites know it before the server listens.
+Server preparePyftpdlib() { return Server{"pyftpdlib", -1, freePort(), "player", "Secret7"}; }
+
+// Starts the server and waits until it listens; false when it did not.
+bool launch(Server& s, const std::string& work, const std::string& root) {
+    if (s.name == "vsftpd") {
+        s.pid = spawn({"/usr/sbin/vsftpd", work + "/vsftpd.conf"}, work + "/vsftpd.log");
+    } else {
+        s.pid = spawn({"/usr/bin/python3", FTP_TEST_SERVER_SCRIPT, "--root", root, "--port", std::to_string(s.port),
+                       "--port-file", work + "/port"},
+                      work + "/pyftpdlib.log");
     }
-    return s;
+    for (int i = 0; i < 500 && !listening(s.port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return listening(s.port);
 }
 
-// One site's night, in a child process: the upload is requested, a run is
-// started and, while the request stands, started again a minute later.
-// Writes "runs milliseconds" to result.txt; the exit code says done or not.
+// One site's night, in a child process: the upload is requested at
+// midnight and a run is started at 00:01; while the request stands, the next
+// run starts when the failed one set it due, or at the next minute change
+// after a completed one, as the time thread does. Writes "runs milliseconds"
+// and the night's second of each run's start to result.txt; the exit code
+// says done or not.
 [[noreturn]] void runSite(const std::string& folder, const std::string& site, const Server& server,
                           const Options& o, int startPipe) {
     char go;
     [[maybe_unused]] ssize_t n = ::read(startPipe, &go, 1);  // returns when the parent closes the pipe
+    const NightClock night(Wall::now(), o.minuteMs);
     resetPlayerState();
     copyText(ps.programFolder, folder.c_str());
     copyText(ps.programLogPath, (folder + "/Logs/Tovashel.Log").c_str());
@@ -199,19 +234,28 @@ Server startPyftpdlib(const std::string& work, const std::string& root) {
     auto* client = new PocoFtpClient(limits);  // outlives every run, as the console's does
     Seams seams;
     seams.ftpClient = client;
+    seams.clock = &night;
     installSeams(std::move(seams));
 
-    const auto start = Wall::now();
     ps.xferRequested = 1;
-    int runs = 0;
-    while (ps.xferRequested == 1 && runs < 30) {
-        if (runs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.minuteMs));
-        ++runs;
-        if (startXferThread() != 0) continue;
-        while (ps.xferThreadRunning == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::vector<long> starts;  // the night's seconds
+    double nextMinute = 60000.0;
+    const double lastTry = 24 * 3600 * 1000.0;
+    while (ps.xferRequested == 1 && night.steadyMs() < lastTry) {
+        const double due = ps.xferRetryAt > 0 ? ps.xferRetryAt.load() : nextMinute;
+        std::this_thread::sleep_until(night.wallAt(due));
+        starts.push_back(static_cast<long>(night.steadyMs() / 1000.0));
+        if (startXferThread() == 0) {
+            while (ps.xferThreadRunning == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        nextMinute = (std::floor(night.steadyMs() / 60000.0) + 1) * 60000.0;
     }
-    const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Wall::now() - start).count();
-    std::ofstream(folder + "/result.txt") << runs << " " << ms << "\n";
+    const long ms = static_cast<long>(night.steadyMs());
+    std::ofstream result(folder + "/result.txt");
+    result << starts.size() << " " << ms;
+    for (long start : starts) result << " " << start;
+    result << "\n";
+    result.close();
     std::fflush(nullptr);
     ::_exit(ps.xferRequested == 0 ? 0 : 1);
 }
@@ -234,12 +278,8 @@ void countFailures(const std::string& log, const std::string& site, std::map<std
 void night(const Options& o, const std::string& kind, const std::string& work, const std::vector<std::string>& folders) {
     const std::string root = work + "/" + kind + "-root";
     fs::create_directories(root);
-    Server server = kind == "vsftpd" ? startVsftpd(work, root, static_cast<int>(folders.size()))
-                                     : startPyftpdlib(work, root);
-    for (int i = 0; i < 500 && (server.port == 0 || !listening(server.port)); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (server.port == 0 || !listening(server.port)) {
+    Server server = kind == "vsftpd" ? prepareVsftpd(work, root, static_cast<int>(folders.size())) : preparePyftpdlib();
+    if (o.outageMinutes == 0 && !launch(server, work, root)) {
         std::printf("%s: the server did not start; see %s\n", kind.c_str(), work.c_str());
         return;
     }
@@ -261,7 +301,11 @@ void night(const Options& o, const std::string& kind, const std::string& work, c
     }
     ::close(pipeFds[0]);
     const auto start = Wall::now();
-    ::close(pipeFds[1]);  // every site starts now, as at the same minute
+    ::close(pipeFds[1]);  // midnight for every site
+    if (o.outageMinutes > 0) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(o.outageMinutes * o.minuteMs));
+        if (!launch(server, work, root)) std::printf("%s: the server did not start after the outage; see %s\n", kind.c_str(), work.c_str());
+    }
     int unfinished = 0;
     for (pid_t pid : children) {
         int status = 0;
@@ -269,10 +313,13 @@ void night(const Options& o, const std::string& kind, const std::string& work, c
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++unfinished;
     }
     const double seconds = std::chrono::duration<double>(Wall::now() - start).count();
-    ::kill(server.pid, SIGTERM);
-    ::waitpid(server.pid, nullptr, 0);
+    if (server.pid > 0) {
+        ::kill(server.pid, SIGTERM);
+        ::waitpid(server.pid, nullptr, 0);
+    }
 
     std::vector<long> times;
+    std::map<long, int> startsPerMinute;  // runs started in each minute of the night
     int runs = 0, retried = 0;
     std::map<std::string, int> reasons;
     int whole = 0, twice = 0, part = 0, missing = 0, other = 0, extra = 0;
@@ -285,6 +332,7 @@ void night(const Options& o, const std::string& kind, const std::string& work, c
             runs += r;
             retried += r > 1;
             times.push_back(ms);
+            for (long at; result >> at;) ++startsPerMinute[at / 60];
         }
         countFailures(folders[i] + "/Logs/Tovashel.Log", site, reasons);
         const std::string remote = root + "/" + site;
@@ -309,11 +357,32 @@ void night(const Options& o, const std::string& kind, const std::string& work, c
     int failures = 0;
     for (const auto& [text, count] : reasons) failures += count;
 
-    std::printf("%s: %zu sites; every file whole on the server after %.1f s%s\n", kind.c_str(), folders.size(),
-                seconds, unfinished ? " (not every site finished)" : "");
-    std::printf("  per site until done: median %.1f s, 90th percentile %.1f s, max %.1f s\n", at(0.5), at(0.9), at(1.0));
-    std::printf("  runs %d: %d sites needed more than one (%d retries, each a minute in the player)\n", runs, retried,
+    std::printf("%s: %zu sites; every file whole on the server %.1f minutes after midnight (%.1f s here)%s\n",
+                kind.c_str(), folders.size(), at(1.0) / 60.0, seconds, unfinished ? " (not every site finished)" : "");
+    std::printf("  per site until done: median %.1f min, 90th percentile %.1f min, max %.1f min\n", at(0.5) / 60.0,
+                at(0.9) / 60.0, at(1.0) / 60.0);
+    std::printf("  runs %d: %d sites needed more than one (%d retries)\n", runs, retried,
                 runs - static_cast<int>(times.size()));
+    // What the server saw: a try during the outage met no listening server.
+    long peakMinute = -1, peakAfterMinute = -1, refusedMinute = -1;
+    int peak = 0, peakAfter = 0, refused = 0;
+    for (const auto& [minute, count] : startsPerMinute) {
+        if (minute < o.outageMinutes) {
+            if (count > refused) refused = count, refusedMinute = minute;
+            continue;
+        }
+        if (count > peak) peak = count, peakMinute = minute;
+        if (minute >= o.outageMinutes && o.outageMinutes > 0 && count > peakAfter) peakAfter = count, peakAfterMinute = minute;
+    }
+    std::printf("  connections the server saw per minute: peak %d (00:%02ld)", peak, peakMinute);
+    if (o.outageMinutes > 0) {
+        std::printf("; tries refused in the outage: peak %d per minute (00:%02ld); after the outage: peak %d (00:%02ld), "
+                    "%.1f%% of the sites",
+                    refused, refusedMinute, peakAfter, peakAfterMinute, 100.0 * peakAfter / folders.size());
+    }
+    std::printf("\n    per minute:");
+    for (const auto& [minute, count] : startsPerMinute) std::printf(" %02ld:%d", minute, count);
+    std::printf("\n");
     std::printf("  failed steps %d%s\n", failures, failures ? ":" : "");
     for (const auto& [text, count] : reasons) std::printf("    %4d  %s\n", count, text.c_str());
     std::printf("  files: %d whole, %d twice, %d in part, %d otherwise different, %d missing, %d extra; sites unfinished %d\n",
@@ -330,6 +399,7 @@ int main(int argc, char** argv) {
         if (key == "--sites") o.sites = std::atoi(value.c_str());
         else if (key == "--megabytes") o.megabytes = std::atof(value.c_str());
         else if (key == "--minute-ms") o.minuteMs = std::atoi(value.c_str());
+        else if (key == "--outage-minutes") o.outageMinutes = std::atoi(value.c_str());
         else if (key == "--server") o.server = value;
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
@@ -353,9 +423,9 @@ int main(int argc, char** argv) {
         writeDayLog(folder + "/Logs/" + kProgramName, "Video Player Log", siteName(i), bytes / 3);
         folders.push_back(folder);
     }
-    std::printf("night of %d sites, %.1f MB of logs each (two dated logs), a failed run is tried again after %d ms "
-                "(a minute in the player)\n",
-                o.sites, o.megabytes, o.minuteMs);
+    std::printf("night of %d sites, %.1f MB of logs each (two dated logs), a minute of the night lasting %d ms, "
+                "the server refusing connections for the first %d minutes\n",
+                o.sites, o.megabytes, o.minuteMs, o.outageMinutes);
     std::fflush(stdout);
     for (const char* kind : {"vsftpd", "pyftpdlib"}) {
         if (o.server == "both" || o.server == kind) night(o, kind, work, folders);
