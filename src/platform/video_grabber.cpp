@@ -139,6 +139,13 @@ int TVideoGrabber::OpenPlayer() {
     };
     next->ended = [this](bool error, const QString& text) { handleEnd(error, text); };
     pipeline_ = std::move(next);
+    if (!pipeline_->hasVideo()) {
+        // A file of sound alone has no picture to replace the last one: the
+        // surface shows what it shows when no video plays (the logo between
+        // interval videos, else black), never the previous file's frame.
+        frame_ = QImage();
+        if (isVisible()) repaint();
+    }
     // The first frame is there from the preroll: it replaces the last
     // picture at once, with no black in between. Painted before the file
     // plays, while its decoder still rests and leaves the machine to the paint.
@@ -237,7 +244,8 @@ QRect TVideoGrabber::MonitorBounds(int index) const {
 void TVideoGrabber::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // A playing video's frame, else the logo when shown, else the last frame
-    // (continuous videos have no logo between them), else black.
+    // (continuous videos have no logo between them), else black. A file of
+    // sound alone leaves no frame, so the logo or black shows while it plays.
     const bool videoFrame = !frame_.isNull() && (pipeline_ || !logoDisplayed_ || logo_.isNull());
     QImage image = videoFrame ? frame_ : (logoDisplayed_ ? logo_ : QImage());
     if (image.isNull()) {

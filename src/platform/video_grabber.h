@@ -111,7 +111,8 @@ private:
     unsigned generation_ = 0;
     std::unique_ptr<VideoPipeline> pipeline_;
     std::unique_ptr<VideoPipeline> prepared_;
-    // The newest frame of the playing file, or the last one of a file ended.
+    // The newest frame of the playing file, or the last one of a file ended;
+    // none while a file of sound alone plays.
     QImage frame_;
     AudioPassThrough audio_;
 };

@@ -153,6 +153,12 @@ int64_t VideoPipeline::positionMs() const {
     return end < 0 ? -1 : end / int64_t(GST_MSECOND);
 }
 
+bool VideoPipeline::hasVideo() const {
+    gint streams = 0;
+    if (playbin_) g_object_get(playbin_, "n-video", &streams, nullptr);
+    return streams > 0;
+}
+
 bool VideoPipeline::preroll(QString& error) {
     if (!playbin_) return false;
     if (gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) return true;

@@ -51,6 +51,9 @@ public:
     // before the first.
     int64_t positionMs() const;
 
+    // After the preroll: whether the file has a picture of its own.
+    bool hasVideo() const;
+
     // Raised from the main loop on the file's end or error (the text).
     std::function<void(bool error, const QString& text)> ended;
     // Delivers `ended`; only for the pipeline on the screen.

@@ -34,7 +34,7 @@ namespace {
 // own: they are made once into a cache shared by all test processes (under a
 // lock, for tests side by side), and only the files a test writes go into
 // its private folder. Bump the name when a clip changes.
-const char* const kClipCache = "/tmp/tovashel-test-clips-3";
+const char* const kClipCache = "/tmp/tovashel-test-clips-4";
 
 bool makeClips(MediaFiles& m, std::string& message) {
     const std::string ffmpeg = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=640x180:rate=30:duration=2 "
@@ -57,7 +57,7 @@ bool makeClips(MediaFiles& m, std::string& message) {
         message = "ffmpeg failed: " + freezing;
         return false;
     }
-    const std::string shapes[] = {
+    const std::string commands[] = {
         "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=180x320:rate=25:duration=2 -c:v libx264 "
         "-pix_fmt yuv420p " + m.tallClip,
         "ffmpeg -loglevel error -y -f lavfi -i color=c=lime:size=720x576:rate=25:duration=2 -vf setsar=64/45 "
@@ -65,10 +65,11 @@ bool makeClips(MediaFiles& m, std::string& message) {
         "ffmpeg -loglevel error -y -f lavfi -i color=c=0x5090d0:size=1280x720:rate=25:duration=2 "
         "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -colorspace bt709 -color_primaries bt709 "
         "-color_trc bt709 -color_range tv -c:v libx264 " + m.hdColourClip,
+        "ffmpeg -loglevel error -y -f lavfi -i sine=duration=2 -c:a aac " + m.soundOnly,
     };
-    for (const std::string& command : shapes) {
+    for (const std::string& command : commands) {
         if (std::system(command.c_str()) != 0) {
-            message = "ffmpeg failed: " + command;
+            message = "command failed: " + command;
             return false;
         }
     }
@@ -117,6 +118,7 @@ bool MediaFiles::make(std::string& message) {
     tallClip = cache + "/tall.mp4";
     anamorphicClip = cache + "/anamorphic.mp4";
     hdColourClip = cache + "/hd-colour.mp4";
+    soundOnly = cache + "/sound-only.m4a";
 
     fs::create_directories(cache);
     const int lock = ::open((cache + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

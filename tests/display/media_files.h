@@ -24,6 +24,7 @@ struct MediaFiles {
     std::string tallClip;       // 180x320 red H.264, 2 s
     std::string anamorphicClip; // 720x576 lime with pixels 64:45 wide (a 16:9 picture), 2 s
     std::string hdColourClip;   // 1280x720 of kHdColour, tagged and encoded BT.709 (as HD files are), 2 s
+    std::string soundOnly;      // 2 s of a sine tone in AAC (.m4a), no picture
 
     // Makes every file; false when a tool failed (the message says which).
     bool make(std::string& message);

@@ -210,6 +210,33 @@ TEST_F(SurfaceTest, TheLastFrameStaysAfterTheEndUntilTheNextPicture) {
     EXPECT_TRUE(near(takeScreenShot().pixelColor(20, 20), Qt::black)) << "around the logo";
 }
 
+// A file of sound alone has no picture of its own: while it plays the
+// surface shows what it shows when no video plays, the slide between interval
+// videos or black with continuous videos, not the last video's frame.
+TEST_F(SurfaceTest, AFileOfSoundAloneShowsTheSlideOrBlackNeverTheLastFrame) {
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("slide.bmp", {100, 80}, Qt::blue, "BMP")));
+    struct Case {
+        const char* name;
+        bool logoDisplayed;
+        QColor centre;
+    } cases[] = {{"interval videos: the slide", true, Qt::blue}, {"continuous videos: black", false, Qt::black}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        surface->SetLogoDisplayed(c.logoDisplayed);
+        ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+        ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
+        ASSERT_EQ(open(media.soundOnly), -1) << surface->LastErrorText().toStdString();
+        EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
+        EXPECT_EQ(surface->GetAudioCodec().toStdString(), "MPEG-4 AAC");
+        EXPECT_TRUE(near(waitForPixel(360, 285, c.centre), c.centre)) << "at once, while the sound plays";
+        const QImage shot = takeScreenShot();
+        EXPECT_TRUE(near(shot.pixelColor(360, 200), Qt::black)) << "no red left of the last video";
+        EXPECT_TRUE(near(shot.pixelColor(20, 285), Qt::black));
+        EXPECT_EQ(surface->GetPlayerState(), ps_Playing) << "taken while the sound still plays";
+        surface->Stop();
+    }
+}
+
 TEST_F(SurfaceTest, APreparedFileIsOnTheScreenWhenOpenReturnsAndAWrongGuessStillOpens) {
     surface->SetLogoDisplayed(false);
     surface->Prepare(media.blueClip);
