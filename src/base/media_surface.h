@@ -33,11 +33,13 @@ public:
     // ready meanwhile, so that item follows this one without a pause.
     virtual void Prepare(const std::string& path) = 0;
     virtual int GetPlayerState() = 0;
-    // How far the open file has come to the screen, in milliseconds: the end
-    // of the newest picture or sound handed to its sink (-1 before the
-    // first). It stands still when the file stops delivering, while the
-    // pipeline's own clock would go on.
-    virtual int64_t GetPlayerPosition() = 0;
+    // A count that moves on while the open file plays: at each picture or
+    // sound reaching its sink with a time stamp other than the one before it
+    // (stamps may start lower again), and while a picture waits on the screen
+    // for the time the file gives it (a still frame). It stands still when
+    // the file stops delivering or has nothing to show for a stretch, while
+    // the pipeline's own clock would go on. Only its changes mean anything.
+    virtual int64_t GetPlayerProgress() = 0;
     // The last file's path, still readable after Stop.
     virtual std::string GetPlayerFileName() = 0;
     // Non-zero when the capture device's sound plays through the renderer.

@@ -27,7 +27,7 @@ PlayerState::PlayerState()
       alternateActive(0),
       eosFlag(1),
       movieDeadline(0.0),
-      stallPosition(0),
+      stallProgress(0),
       stallSince(0.0),
       reloadSlides(0),
       reloadVideos(0),

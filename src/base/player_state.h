@@ -108,10 +108,10 @@ struct PlayerState {
     SharedInt eosFlag;
     // When a playing video is cut, on the clock seam's steady milliseconds.
     std::atomic<double> movieDeadline;
-    // The playing video's last position seen by the stall check, and since
+    // The playing video's last progress seen by the stall check, and since
     // when it has stood there (the clock seam's steady milliseconds). Main
     // thread only.
-    std::atomic<int64_t> stallPosition;
+    std::atomic<int64_t> stallProgress;
     std::atomic<double> stallSince;
     // A rebuild of the list is asked for: 1, or for slides also
     // kReloadKeepingRound.

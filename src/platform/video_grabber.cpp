@@ -171,7 +171,7 @@ void TVideoGrabber::showNewFrame(unsigned generation) {
     if (isVisible()) repaint();
 }
 
-int64_t TVideoGrabber::GetPlayerPosition() { return pipeline_ ? pipeline_->positionMs() : -1; }
+int64_t TVideoGrabber::GetPlayerProgress() { return pipeline_ ? pipeline_->progress() : -1; }
 
 void TVideoGrabber::handleEnd(bool error, const QString& text) {
     if (error) lastError_ = text;

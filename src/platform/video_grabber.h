@@ -57,7 +57,8 @@ public:
     // Ends playback and the live sound, without an end-of-stream event.
     void Stop() override;
     int GetPlayerState() override { return state_; }
-    int64_t GetPlayerPosition() override;
+    // -1 when no file is open.
+    int64_t GetPlayerProgress() override;
     QString LastErrorText() const { return lastError_; }
 
     // From the tags of the open file; empty when none were given.

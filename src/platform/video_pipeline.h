@@ -7,9 +7,9 @@
 
 #include <QImage>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -17,6 +17,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
+typedef struct _GstBuffer GstBuffer;
 typedef struct _GstSample GstSample;
 
 class VideoPipeline {
@@ -47,9 +48,16 @@ public:
     // The newest frame not yet taken (a null image when none), on any thread.
     QImage takeFrame();
 
-    // The end of the newest picture or sound that reached a sink, in ms; -1
-    // before the first.
-    int64_t positionMs() const;
+    // Steps the file has made towards the screen, on any thread: one for each
+    // picture or sound that reaches its sink with a time stamp other than the
+    // one before it there, and one for each millisecond a picture waits at
+    // the sink for a time the file's own timing covers (the picture on the
+    // screen lasts until then). Time stamps may start lower again (chained
+    // files do), so nothing here assumes they rise. It stands still
+    // when nothing reaches the sinks, or when the next picture is stamped
+    // past the end of the one shown (a frame an hour ahead): the pipeline's
+    // clock would run on in both. 0 before the first.
+    int64_t progress() const;
 
     // After the preroll: whether the file has a picture of its own.
     bool hasVideo() const;
@@ -63,8 +71,24 @@ public:
     QString audioCodec() const;
 
 private:
+    // One sink's view of what reaches it.
+    struct SinkWatch {
+        VideoPipeline* pipeline;
+        bool video;
+        int64_t lastPts = -1;  // under progressLock_
+    };
+
     static void deliver(VideoPipeline* self, GstSample* sample);
-    void watchSink(GstElement* sink);
+    void watchSink(GstElement* sink, SinkWatch& watch);
+    void arrived(SinkWatch& watch, GstBuffer* buffer);
+    void segmentStarts(int64_t start);
+    void shown(int64_t pts);
+    void endWait(int64_t nowUs);
+    // The ends the containers give their pictures, before parsers and
+    // decoders put the frame rate's duration in their place.
+    void watchDemuxers();
+    void declare(int64_t pts, int64_t end);
+    int64_t declaredEnd(int64_t pts);
 
     std::string path_;
     int width_;
@@ -76,5 +100,13 @@ private:
     FrameFitter fitter_;           // on the video stream's thread
     QImage newest_;                // under frameLock_
     bool announced_ = false;       // under frameLock_: frameReady was called for newest_
-    std::atomic<int64_t> newestEnd_{-1};
+    SinkWatch videoWatch_{this, true};
+    SinkWatch audioWatch_{this, false};
+    mutable std::mutex progressLock_;
+    int64_t steps_ = 0;            // under progressLock_, as are the three below
+    int64_t waitingPts_ = -1;      // the picture at the video sink not yet shown
+    int64_t waitSinceUs_ = -1;     // since when it waits within the shown one's time; -1: not so
+    int64_t coveredUntil_ = -1;    // the end of the picture before it (or the segment's start)
+    std::mutex declaredLock_;
+    std::map<int64_t, int64_t> declaredEnds_;  // under declaredLock_: time stamp -> end
 };

@@ -79,7 +79,7 @@ void loadVideo() {
     // Continuous videos follow each other at once: the surface gets the next
     // one ready while this one plays.
     if (ps.VIDEO_SHOW < 0) prepareNextVideo();
-    ps.stallPosition = kStallUnwatched;
+    ps.stallProgress = kStallUnwatched;
     // On the steady clock: a time of day that jumps (summer time, a clock set
     // forward) would otherwise cut a video that has not run its time.
     if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = currentClock().steadyMs() + ps.MAX_MOVIE_TIME * 60000.0;
@@ -137,15 +137,16 @@ void checkStalledVideo() {
     if (!surface) return;
     // A paused video is not stalled; its wait starts again when it plays.
     if (surface->GetPlayerState() != ps_Playing) {
-        ps.stallPosition = kStallUnwatched;
+        ps.stallProgress = kStallUnwatched;
         return;
     }
-    // Lasting ten seconds is measured on the steady clock: the position moves
-    // at the real pace whatever the time of day does.
+    // Lasting ten seconds is measured on the steady clock: the file moves on
+    // at the real pace whatever the time of day does. Any change of the
+    // surface's progress counts, not only a rise.
     const double now = currentClock().steadyMs();
-    const int64_t position = surface->GetPlayerPosition();
-    if (position != ps.stallPosition) {
-        ps.stallPosition = position;
+    const int64_t progress = surface->GetPlayerProgress();
+    if (progress != ps.stallProgress) {
+        ps.stallProgress = progress;
         ps.stallSince = now;
         return;
     }

@@ -9,9 +9,9 @@ void loadVideo();
 void VideoGrabber1PlayerEndOfStream();
 // Cuts a playing video whose deadline has passed by more than a millisecond.
 void checkEndMovie();
-// Ends, as the file's end would, a playing video whose position has stood
-// still for kStalledVideoSeconds: a hung decoder or a file that stops
-// delivering would otherwise freeze the screen until someone comes.
+// Ends, as the file's end would, a playing video whose progress on the
+// surface has stood still for kStalledVideoSeconds: a hung decoder or a file
+// that stops delivering would otherwise freeze the screen until someone comes.
 constexpr int kStalledVideoSeconds = 10;
 void checkStalledVideo();
 // An interval video is got ready this many seconds before it is due, so that

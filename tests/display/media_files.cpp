@@ -34,7 +34,7 @@ namespace {
 // own: they are made once into a cache shared by all test processes (under a
 // lock, for tests side by side), and only the files a test writes go into
 // its private folder. Bump the name when a clip changes.
-const char* const kClipCache = "/tmp/tovashel-test-clips-4";
+const char* const kClipCache = "/tmp/tovashel-test-clips-5";
 
 bool makeClips(MediaFiles& m, std::string& message) {
     const std::string ffmpeg = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=640x180:rate=30:duration=2 "
@@ -57,6 +57,8 @@ bool makeClips(MediaFiles& m, std::string& message) {
         message = "ffmpeg failed: " + freezing;
         return false;
     }
+    const std::string chainA = m.chainedClip + ".a.ogg";
+    const std::string chainB = m.chainedClip + ".b.ogg";
     const std::string commands[] = {
         "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=180x320:rate=25:duration=2 -c:v libx264 "
         "-pix_fmt yuv420p " + m.tallClip,
@@ -66,6 +68,15 @@ bool makeClips(MediaFiles& m, std::string& message) {
         "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -colorspace bt709 -color_primaries bt709 "
         "-color_trc bt709 -color_range tv -c:v libx264 " + m.hdColourClip,
         "ffmpeg -loglevel error -y -f lavfi -i sine=duration=2 -c:a aac " + m.soundOnly,
+        // Frames 0 and 99 of a 25 fps source, passed through with their own
+        // time stamps: the MP4 file gives the first one 3.96 s.
+        "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=320x240:rate=25:duration=4 "
+        "-vf \"drawbox=c=blue:t=fill:enable='gte(n,99)',select='eq(n,0)+eq(n,99)'\" -fps_mode passthrough "
+        "-c:v libx264 -pix_fmt yuv420p " + m.stillClip,
+        "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=320x240:rate=25:duration=1 -c:v libtheora "
+        "-output_ts_offset 60 " + chainA,
+        "ffmpeg -loglevel error -y -f lavfi -i color=c=blue:size=320x240:rate=25:duration=3 -c:v libtheora " + chainB,
+        "cat " + chainA + " " + chainB + " > " + m.chainedClip + " && rm " + chainA + " " + chainB,
     };
     for (const std::string& command : commands) {
         if (std::system(command.c_str()) != 0) {
@@ -119,6 +130,8 @@ bool MediaFiles::make(std::string& message) {
     anamorphicClip = cache + "/anamorphic.mp4";
     hdColourClip = cache + "/hd-colour.mp4";
     soundOnly = cache + "/sound-only.m4a";
+    stillClip = cache + "/still.mp4";
+    chainedClip = cache + "/chained.ogg";
 
     fs::create_directories(cache);
     const int lock = ::open((cache + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -25,6 +25,12 @@ struct MediaFiles {
     std::string anamorphicClip; // 720x576 lime with pixels 64:45 wide (a 16:9 picture), 2 s
     std::string hdColourClip;   // 1280x720 of kHdColour, tagged and encoded BT.709 (as HD files are), 2 s
     std::string soundOnly;      // 2 s of a sine tone in AAC (.m4a), no picture
+    // 320x240 H.264 of two frames, no sound: red at 0 s, which the container
+    // makes last 3.96 s, then a blue frame; the sink gets nothing in between.
+    std::string stillClip;
+    // Theora, no sound: two files chained in one Ogg (as joined with cat),
+    // 1 s stamped 60 s on, then 3 s whose stamps start again at 0.
+    std::string chainedClip;
 
     // Makes every file; false when a tool failed (the message says which).
     bool make(std::string& message);

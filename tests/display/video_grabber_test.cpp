@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -274,26 +276,69 @@ TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {
     EXPECT_EQ(surface->GetPlayerFileName(), media.webmClip);
 }
 
-TEST_F(SurfaceTest, PositionFollowsWhatReachesTheScreenAndStandsWhenAFileFreezes) {
-    EXPECT_EQ(surface->GetPlayerPosition(), -1) << "nothing open";
+TEST_F(SurfaceTest, ProgressFollowsWhatReachesTheScreenAndStandsWhenAFileFreezes) {
+    EXPECT_EQ(surface->GetPlayerProgress(), -1) << "nothing open";
     ASSERT_EQ(open(media.webmClip), -1) << surface->LastErrorText().toStdString();
-    ASSERT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerPosition() >= 0; }));
-    const int64_t early = surface->GetPlayerPosition();
-    EXPECT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerPosition() >= early + 500; }))
+    ASSERT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerProgress() > 0; }));
+    const int64_t early = surface->GetPlayerProgress();
+    EXPECT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerProgress() > early + 10; }))
         << "a playing clip moves on";
 
-    // The frame stamped an hour ahead reaches the sink, which waits for its
-    // time: nothing comes after it, while the pipeline's clock runs on.
+    // After a second of red the next frame is stamped an hour ahead: it
+    // reaches the sink, which waits for its time with nothing after it, while
+    // the pipeline's clock runs on. No picture covers that hour.
     ASSERT_EQ(open(media.freezingClip), -1) << surface->LastErrorText().toStdString();
-    ASSERT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerPosition() >= 3600000; }))
-        << surface->GetPlayerPosition();
-    const int64_t frozen = surface->GetPlayerPosition();
+    processEventsFor(2000);
+    const int64_t frozen = surface->GetPlayerProgress();
+    EXPECT_GT(frozen, 0);
     processEventsFor(1500);
-    EXPECT_EQ(surface->GetPlayerPosition(), frozen);
+    EXPECT_EQ(surface->GetPlayerProgress(), frozen);
     EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
     EXPECT_EQ(endEvents, 0);
     surface->Stop();
-    EXPECT_EQ(surface->GetPlayerPosition(), -1);
+    EXPECT_EQ(surface->GetPlayerProgress(), -1);
+}
+
+// A picture that the file itself holds on the screen, and time stamps that
+// start lower again, are progress: played side by side on two surfaces, the
+// progress of neither stands still for long, and both files play to their end.
+TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd) {
+    TVideoGrabber other(&window);
+    other.setGeometry(0, 0, 320, 240);
+    int otherEnds = 0;
+    other.OnPlayerEndOfStream = [&] { ++otherEnds; };
+    other.SetVideoSource(vs_VideoFileOrURL);
+    other.SetPlayerFileName(media.chainedClip);
+    ASSERT_EQ(other.OpenPlayer(), -1) << other.LastErrorText().toStdString();
+    ASSERT_EQ(open(media.stillClip), -1) << surface->LastErrorText().toStdString();
+
+    struct Watch {
+        TVideoGrabber* surface;
+        int64_t value;
+        QElapsedTimer since;  // since the value last changed
+        qint64 longestStandMs;
+    } watches[] = {{surface, -1, {}, 0}, {&other, -1, {}, 0}};
+    for (Watch& watch : watches) watch.since.start();
+    QElapsedTimer playing;
+    playing.start();
+    processEventsUntil(15000, [&] {
+        for (Watch& watch : watches) {
+            if (watch.surface->GetPlayerState() != ps_Playing) continue;
+            const int64_t value = watch.surface->GetPlayerProgress();
+            if (value != watch.value) {
+                watch.value = value;
+                watch.since.restart();
+            }
+            watch.longestStandMs = std::max(watch.longestStandMs, watch.since.elapsed());
+        }
+        return endEvents > 0 && otherEnds > 0;
+    });
+    EXPECT_EQ(endEvents, 1) << "the still clip played to its end";
+    EXPECT_EQ(otherEnds, 1) << "the chained clip played to its end";
+    EXPECT_GE(playing.elapsed(), 3800) << "neither was cut short";
+    // Under the file's own time the longest stand is a frame or a paint.
+    EXPECT_LT(watches[0].longestStandMs, 1000) << "still picture";
+    EXPECT_LT(watches[1].longestStandMs, 1000) << "time stamps starting again";
 }
 
 TEST_F(SurfaceTest, ReopeningWhilePlayingRaisesNoEventForTheFirstFile) {

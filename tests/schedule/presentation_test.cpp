@@ -203,7 +203,7 @@ TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
 TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
     struct Step {
         int second;  // the time of day: 10:00:00 + second
-        int64_t position;
+        int64_t progress;
         int state;
         int steady = -1;  // seconds on the steady clock; -1: as the time of day
     };
@@ -218,7 +218,11 @@ TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
         {"progress restarts the wait",
          {{0, 500, ps_Playing}, {9, 500, ps_Playing}, {10, 540, ps_Playing}, {19, 540, ps_Playing}, {20, 540, ps_Playing}},
          20},
-        {"no picture yet", {{0, -1, ps_Playing}, {10, -1, ps_Playing}}, 10},
+        // Any change is progress: the surface's count may come out lower.
+        {"a lower value restarts the wait",
+         {{0, 500, ps_Playing}, {9, 500, ps_Playing}, {10, 20, ps_Playing}, {19, 20, ps_Playing}, {20, 20, ps_Playing}},
+         20},
+        {"nothing reached the screen yet", {{0, 0, ps_Playing}, {10, 0, ps_Playing}}, 10},
         {"paused is not stalled", {{0, 500, ps_Paused}, {30, 500, ps_Paused}, {35, 500, ps_Playing}, {44, 500, ps_Playing}}, -1},
         {"stopped", {{0, 500, ps_Stopped}, {30, 500, ps_Stopped}}, -1},
         // What lasts is measured by the steady clock: the picture moves at
@@ -235,12 +239,12 @@ TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
         loadVideo();
         ASSERT_EQ(ps.eosFlag, 0);
         ps.savedSlideCaption = "Showing Slide A.jpg";
-        surface.positionFrozen = true;
+        surface.progressFrozen = true;
         const size_t linesBefore = programLogTexts().size();
         int cutAt = -1;
         for (const Step& step : c.steps) {
             surface.state = step.state;
-            surface.position = step.position;
+            surface.progress = step.progress;
             clock.set(2026, 12, 13, 10, 0, step.second);
             clock.steadyShiftMs = step.steady < 0 ? 0 : (step.steady - step.second) * 1000.0;
             checkStalledVideo();

@@ -18,10 +18,10 @@ public:
     std::set<std::string> badVideos;    // full paths that do not open
     int state = ps_Closed;
     int audioResult = 1;
-    // What GetPlayerPosition answers; it moves on at each call unless frozen,
+    // What GetPlayerProgress answers; it moves on at each call unless frozen,
     // as a playing file's does.
-    int64_t position = 0;
-    bool positionFrozen = false;
+    int64_t progress = 0;
+    bool progressFrozen = false;
     std::string fileName;
 
     bool SetLogoFromBMPFile(const std::string& path) override { return logo("BMP " + path, path); }
@@ -50,7 +50,7 @@ public:
     }
     void Prepare(const std::string& path) override { calls.push_back("Prepare " + path); }
     int GetPlayerState() override { return state; }
-    int64_t GetPlayerPosition() override { return positionFrozen ? position : position++; }
+    int64_t GetPlayerProgress() override { return progressFrozen ? progress : progress++; }
     std::string GetPlayerFileName() override { return fileName; }
     int StartAudioRendering() override {
         calls.push_back("StartAudioRendering");

@@ -76,14 +76,17 @@ protected:
         return n;
     }
 
-    std::vector<std::string> showLog() const {
+    // Of the test's program folder unless another is named.
+    std::vector<std::string> showLog(const std::string& in = "") const {
         std::vector<std::string> names;
-        std::vector<std::string> lines = readLines(folder + "/Logs/VidShows.Log");
+        std::vector<std::string> lines = readLines((in.empty() ? folder : in) + "/Logs/VidShows.Log");
         for (size_t i = 1; i < lines.size(); ++i) names.push_back(withoutStamp(lines[i]));
         return names;
     }
 
-    std::string programLog() const { return readFile(folder + "/Logs/Tovashel.Log"); }
+    std::string programLog(const std::string& in = "") const {
+        return readFile((in.empty() ? folder : in) + "/Logs/Tovashel.Log");
+    }
 
     // A point inside the picture area of the display window, which sits at
     // the top left of the screen and is not covered by the console.
@@ -135,6 +138,55 @@ TEST_F(ShowProgramTest, AVideoThatFreezesIsEndedAndTheNextOnePlays) {
     EXPECT_EQ(logCount("TimeThread->CheckStalledVideo Stopped Playback of " + folder +
                        "/Videos/a-frozen.mkv, No Progress For 10 Seconds\r\n"),
               1u);
+}
+
+// What the file itself holds on the screen is no stall: a still picture
+// that the container gives 12 s, and time stamps that start lower again (two
+// files chained in one Ogg, the first stamped from 60 s, the second from 0).
+// Each plays as the only video of a player of its own, the two players side
+// by side: each file plays to its end and starts again, never cut.
+TEST_F(ShowProgramTest, AStillPictureAndTimeStampsStartingAgainPlayToTheirEnd) {
+    settings(0, -1);
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=12 "
+                           "-vf \"select='eq(n,0)+eq(n,299)'\" -fps_mode passthrough -c:v libx264 -pix_fmt yuv420p '" +
+                           folder + "/Videos/still.mp4'")
+                              .c_str()),
+              0);
+    const std::string other = folder + "/Other";
+    for (const char* sub : {"Slides", "Videos", "AltVideos", "Logs"}) fs::create_directories(other + "/" + sub);
+    writeFile(other + "/Tovashel.Set",
+              runnableSettingsText({"SITE_ID_STRING=Show_Test", "SLIDE_SHOW=0", "VIDEO_SHOW=-1"}));
+    const std::string chained = other + "/Videos/chained.ogg";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=1 "
+                           "-c:v libtheora -output_ts_offset 60 '" + other + "/a.ogg' && "
+                           "ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=11 "
+                           "-c:v libtheora '" + other + "/b.ogg' && "
+                           "cat '" + other + "/a.ogg' '" + other + "/b.ogg' > '" + chained + "'")
+                              .c_str()),
+              0);
+
+    ProgramRun stillPlayer(TOVASHEL_BINARY, folder);
+    // The second starts once the first plays: started together, players
+    // could not connect to the X server in 2 of 8 runs (it resets whenever
+    // its last client leaves, as each xdotool looking for boxes does).
+    ASSERT_TRUE(waitFor(30000, [&] { return !showLog().empty(); })) << programLog();
+    ProgramRun chainedPlayer(TOVASHEL_BINARY, other);
+    EXPECT_TRUE(waitFor(40000, [&] { return showLog().size() >= 2 && showLog(other).size() >= 2; }))
+        << programLog() << programLog(other);
+    stillPlayer.signal(SIGTERM);
+    chainedPlayer.signal(SIGTERM);
+    EXPECT_EQ(stillPlayer.wait(30), 0);
+    EXPECT_EQ(chainedPlayer.wait(30), 0);
+
+    for (const auto& [in, name] : {std::pair{folder, "still.mp4"}, std::pair{other, "chained.ogg"}}) {
+        const std::vector<std::string> shown = showLog(in);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2), (std::vector<std::string>{name, name}));
+    }
+    for (const std::string& log : {programLog(), programLog(other)}) {
+        EXPECT_EQ(log.find("CheckStalledVideo"), std::string::npos) << log;
+        EXPECT_EQ(log.find("loadVideo FAILED"), std::string::npos) << log;
+    }
 }
 
 TEST_F(ShowProgramTest, SlideThenIntervalVideoThenTheSlideAgain) {

@@ -344,7 +344,7 @@ TEST_F(TimeThreadTest, StalledContinuousVideoGivesWayToTheNext) {
     configure(0, -1);
     addFiles("Videos", {"a.mp4", "b.mp4"});
     fillLists();
-    surface.positionFrozen = true;
+    surface.progressFrozen = true;
     walk(10, 0, 0, 10);
     EXPECT_EQ(showLogNames(), std::vector<std::string>{"a.mp4"}) << "nine seconds still: a.mp4 plays on";
     walk(10, 0, 10, 2);
