@@ -5,6 +5,10 @@
 
 #include <string>
 
+// Writes all of `bytes`, going on after interruptions; false on an error
+// (errno tells which), when part may have been written.
+bool writeAll(int fd, const std::string& bytes);
+
 // Flushes the entries of `folder` (its new and renamed names) to the device.
 // False when the folder cannot be opened or synced; errno tells why.
 bool syncFolder(const std::string& folder);

@@ -33,20 +33,6 @@ bool fileExists(const char* path) {
     return ::stat(path, &st) == 0;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string stampOf(const LocalTime& t) {
     char stamp[32];
