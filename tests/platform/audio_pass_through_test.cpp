@@ -57,6 +57,8 @@ protected:
     void startThenUnplug(AudioPassThrough& audio) {
         std::string module = runCommand(kLoadGone);
         ASSERT_FALSE(module.empty());
+        // A monitor that runs already hears of the new device a moment later.
+        waitUntil([&] { return indexOf(audio.GetAudioDevices(), "Monitor of Test_Gone") >= 0; });
         bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.StartAudioRendering() != 0;
         runCommand("pactl unload-module " + module);
         ASSERT_TRUE(started);
