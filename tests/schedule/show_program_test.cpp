@@ -236,6 +236,9 @@ TEST_F(ShowProgramTest, SlidesPauseWhileTheFolderIsEmptyAndComeBackWhenFilesRetu
 }
 
 TEST_F(ShowProgramTest, AForcedEndAtTheStartHourGoesOnWithTheAlternateVideos) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime must be loaded before any preloaded library";
+#endif
     // The full rule puts every hour but the end hour inside the window, so the
     // first pass switches to the alternate content and ends the running
     // video. The player's time of day is set, so the hour it reads is known;
