@@ -50,6 +50,9 @@ protected:
 // while the server is out as well. The two dated logs of the day are no
 // longer pending in any memory; the first run after the start sends them.
 TEST_F(TransferProgramTest, DayWhoseUploadAPowerCutInterruptedArrivesWholeAfterTheStart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime must be loaded before any preloaded library";
+#endif
     if (::geteuid() != 0) GTEST_SKIP() << "a server on port 21 needs root";
     const std::string show = "VidShows-20260328.Log", program = "Tovashel-20260328.Log";
     {
