@@ -267,8 +267,8 @@ struct AudioPassThrough::Impl {
     // Starts the pipeline on the selected devices. On failure `why` holds
     // the line for the program log, empty when the failure logged itself;
     // a failure that no later try can mend also ends the wish for sound.
+    // Called with no pipeline: both callers have none by then.
     bool startPipeline(std::string* why) {
-        destroyPipeline();
         if (!monitor->present(device, AudioDeviceKind::Capture)) {
             *why = "StartAudioRendering Audio Capture Device Gone: " + device.name;
             return false;
