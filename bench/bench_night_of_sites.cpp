@@ -2,7 +2,7 @@
 // on 127.0.0.1, all starting at the same minute past midnight. Each site is a
 // process of its own, as each player is (the transfer works on the
 // process-wide player state), and runs the real transfer thread with the real
-// Poco client. The night runs on a clock of its own, a "minute" shortened to
+// client of the program, over libcurl. The night runs on a clock of its own, a "minute" shortened to
 // --minute-ms: each site's first try comes at 00:01, and after a failed run
 // the next try when the run says it is due (the site's own wait, as the time
 // thread starts it). With --outage-minutes the server refuses every
@@ -45,7 +45,7 @@
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "log/program_log.h"
-#include "transfer/poco_ftp_client.h"
+#include "transfer/curl_transfer_client.h"
 #include "transfer/xfer_thread.h"
 
 #ifndef FTP_TEST_SERVER_SCRIPT
@@ -229,9 +229,9 @@ bool launch(Server& s, const std::string& work, const std::string& root) {
     initLogLock();
     fillPendingLog(PendingLog::Show, (folder + "/Logs/" + kShowName).c_str(), kShowName);
     fillPendingLog(PendingLog::Program, (folder + "/Logs/" + kProgramName).c_str(), kProgramName);
-    PocoFtpClient::Limits limits;
+    CurlTransferClient::Limits limits;
     limits.port = server.port;
-    auto* client = new PocoFtpClient(limits);  // outlives every run, as the console's does
+    auto* client = new CurlTransferClient(limits);  // outlives every run, as the console's does
     Seams seams;
     seams.ftpClient = client;
     seams.clock = &night;

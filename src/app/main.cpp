@@ -18,7 +18,7 @@
 #include "start_stage.h"
 #include "termination_signals.h"
 #include "transfer/ftp_steps.h"
-#include "transfer/poco_ftp_client.h"
+#include "transfer/curl_transfer_client.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         console->setDisplay(display);
         changeSeams([&](Seams& seams) {
             // Never freed: a transfer thread that shutdown gave up on may still hold it.
-            seams.ftpClient = new PocoFtpClient;
+            seams.ftpClient = new CurlTransferClient(CurlTransferClient::Limits{}, transferSecurityFromSettings);
             seams.ftpDisconnect = ftpDisconnect;
             seams.stopSurface = [display] { display->VideoGrabber1->Stop(); };
             seams.mediaSurface = display->VideoGrabber1;

@@ -46,6 +46,9 @@ PlayerState::PlayerState()
     setSettingsNotSet(*this);
 
     std::memset(versionText, 0, sizeof versionText);
+    std::memset(FTP_PROTOCOL, 0, sizeof FTP_PROTOCOL);
+    std::memset(FTP_CA_FILE, 0, sizeof FTP_CA_FILE);
+    std::memset(SFTP_HOST_KEY_SHA256, 0, sizeof SFTP_HOST_KEY_SHA256);
     for (char* path : {programFolder, lockFilePath, settingsFilePath, programLogPath, showLogPath,
                        avFilePath, stdVideoListPath, altVideoListPath, stdSlideListPath,
                        altSlideListPath, slidesFolder, videosFolder, altSlidesFolder,

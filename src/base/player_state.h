@@ -53,6 +53,11 @@ struct PlayerState {
     int32_t USE_STANDARD_SLIDE_PLAYLIST;
     int32_t USE_ALTERNATE_SLIDE_PLAYLIST;
     int32_t MAX_MOVIE_TIME;
+    // Optional transfer settings, outside the sample file; empty when not
+    // given, which keeps plain FTP.
+    char FTP_PROTOCOL[8];           // "FTP", "FTPS" or "SFTP"
+    char FTP_CA_FILE[256];          // FTPS: the CA of the server's certificate
+    char SFTP_HOST_KEY_SHA256[256]; // SFTP: the fingerprint of the server's host key
 
     // Names and paths; folders end with '/', files do not.
     char versionText[50];

@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -101,6 +103,70 @@ FILE* openSample(const char* path) {
     return file;
 }
 
+// The optional transfer keys. They are not in the table, so the sample file
+// and every file without them read as before; a line is tried against them
+// only when no key of the table has claimed it.
+struct TransferKey {
+    const char* text;
+    char* field;
+    int size;
+};
+
+bool isBase64(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; }
+
+// 0 when the line was one of them (read, or reported), -1 when it was not.
+int parseTransferLine(const char* line, int lineNumber, int& result) {
+    const TransferKey keys[] = {
+        {"FTP_PROTOCOL=", ps.FTP_PROTOCOL, sizeof ps.FTP_PROTOCOL},
+        {"FTP_CA_FILE=", ps.FTP_CA_FILE, sizeof ps.FTP_CA_FILE},
+        {"SFTP_HOST_KEY_SHA256=", ps.SFTP_HOST_KEY_SHA256, sizeof ps.SFTP_HOST_KEY_SHA256},
+    };
+    for (const TransferKey& key : keys) {
+        const char* found = std::strstr(line, key.text);
+        if (found == nullptr) continue;
+        const char* value = found + std::strlen(key.text);
+        if (std::strlen(value) >= 256) {
+            result = reportBoxThenLog(formatText("ERROR, %s%s In %s Line %d Must Be Less Than %d Characters",
+                                                 key.text, value, ps.settingsFilePath, lineNumber, 255));
+            return 0;
+        }
+        char copy[256];
+        std::strcpy(copy, value);
+        trimTrailingBlanks(copy);
+        trimLeadingBlanks(copy);
+        result = 0;
+        // Empty, as an empty FTP line, it leaves what was there.
+        if (copy[0] == '\0') return 0;
+        if (key.field == ps.FTP_PROTOCOL) {
+            for (char* p = copy; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+            if (std::strcmp(copy, "FTP") != 0 && std::strcmp(copy, "FTPS") != 0 && std::strcmp(copy, "SFTP") != 0) {
+                result = reportBoxThenLog(formatText("ERROR, FTP_PROTOCOL=%s In %s Line %d Must Be FTP, FTPS Or SFTP",
+                                                     value, ps.settingsFilePath, lineNumber));
+                return 0;
+            }
+        }
+        if (key.field == ps.SFTP_HOST_KEY_SHA256) {
+            // As ssh-keygen -l prints it, "SHA256:" and 43 base64 characters,
+            // or without the prefix; a padding '=' may follow.
+            const char* print = ::strncasecmp(copy, "SHA256:", 7) == 0 ? copy + 7 : copy;
+            size_t length = std::strlen(print);
+            if (length == 44 && print[43] == '=') length = 43;
+            if (length != 43 || !std::all_of(print, print + 43, isBase64)) {
+                result = reportBoxThenLog(formatText(
+                    "ERROR, SFTP_HOST_KEY_SHA256=%s In %s Line %d Must Be The Host Key's SHA256 Fingerprint "
+                    "(43 Base64 Characters)",
+                    value, ps.settingsFilePath, lineNumber));
+                return 0;
+            }
+            std::memmove(copy, print, 43);
+            copy[43] = '\0';
+        }
+        copyText(key.field, key.size, copy);
+        return 0;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int parseSettingLine(const char* line, int lineNumber) {
@@ -112,6 +178,8 @@ int parseSettingLine(const char* line, int lineNumber) {
         }
     }
     if (key == nullptr) {
+        int result = 0;
+        if (parseTransferLine(line, lineNumber, result) == 0) return result;
         std::string message = formatText("ERROR, Unknown line %d %s in %s", lineNumber,
                                          unknownLineAsShown(line).c_str(), ps.settingsFilePath);
         return reportLogThenBox(message);

@@ -58,7 +58,7 @@ expect_eq "Section" video "$(dpkg-deb -f "$deb" Section)"
 depends=$(dpkg-deb -f "$deb" Depends)
 # From dpkg-shlibdeps: the libraries the binary links.
 for library in libc6 libstdc++6 libqt6widgets6 libgstreamer1.0-0 libgstreamer-plugins-base1.0-0 \
-  libpocofoundation80 libpoconet80 libsystemd0 libswscale6; do
+  libcurl4 libsystemd0 libswscale6; do
   [[ ", $depends," =~ ,\ "$library"(\ \(\>=\ [^\)]+\))?, ]] || fail "Depends lacks $library: $depends"
 done
 # Named by hand: what GStreamer loads at run time.

@@ -409,6 +409,59 @@ TEST_F(SettingsFileTest, TextKeys) {
     EXPECT_STREQ(ps.FTP_PASSWORD, "pa#ss word") << "a '#' after column 1 is part of the value";
 }
 
+// The optional transfer keys: outside the sample, read when given, each bad
+// value refused with its own message.
+TEST_F(SettingsFileTest, TransferKeys) {
+    struct Case {
+        const char* line;
+        const char* protocol;  // the fields afterwards, when the line is read
+        const char* caFile;
+        const char* hostKey;
+        const char* message;  // else the message, "%s" for the file
+    } cases[] = {
+        {"FTP_PROTOCOL=ftps", "FTPS", "", "", nullptr},
+        {"FTP_PROTOCOL=  SFTP ", "SFTP", "", "", nullptr},
+        {"FTP_PROTOCOL=FTP", "FTP", "", "", nullptr},
+        {"FTP_PROTOCOL=", "", "", "", nullptr},
+        {"FTP_CA_FILE=/etc/ssl/site ca.pem", "", "/etc/ssl/site ca.pem", "", nullptr},
+        {"SFTP_HOST_KEY_SHA256=SHA256:VVG5Dzlrw0t2ffd7o1IC7rcz8jJQSaSqZgz7+p1aj4I", "", "",
+         "VVG5Dzlrw0t2ffd7o1IC7rcz8jJQSaSqZgz7+p1aj4I", nullptr},
+        {"SFTP_HOST_KEY_SHA256=VVG5Dzlrw0t2ffd7o1IC7rcz8jJQSaSqZgz7+p1aj4I=", "", "",
+         "VVG5Dzlrw0t2ffd7o1IC7rcz8jJQSaSqZgz7+p1aj4I", nullptr},
+        {"FTP_PROTOCOL=SCP", "", "", "", "ERROR, FTP_PROTOCOL=SCP In %s Line 1 Must Be FTP, FTPS Or SFTP"},
+        {"SFTP_HOST_KEY_SHA256=VVG5Dzlrw0t2ffd7o1IC7rcz8jJQSaSqZgz7+p1aj4", "", "", "",
+         "ERROR, SFTP_HOST_KEY_SHA256=VVG5Dzlrw0t2ffd7o1IC7rcz8jJQSaSqZgz7+p1aj4 In %s Line 1 Must Be The Host "
+         "Key's SHA256 Fingerprint (43 Base64 Characters)"},
+        {"SFTP_HOST_KEY_SHA256=MD5:VVG5Dzlrw0t2ffd7o1IC7rcz8jJQSaSqZgz7+p1aj4I", "", "", "",
+         "ERROR, SFTP_HOST_KEY_SHA256=MD5:VVG5Dzlrw0t2ffd7o1IC7rcz8jJQSaSqZgz7+p1aj4I In %s Line 1 Must Be The "
+         "Host Key's SHA256 Fingerprint (43 Base64 Characters)"},
+        {"FTP_PROTOKOL=FTPS", "", "", "", "ERROR, Unknown line 1 FTP_PROTOKOL=FTPS in %s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        resetPlayerState();
+        useProgramFolder();
+        std::remove(ps.programLogPath);
+        boxes.clear();
+        int result = readSettings(std::string("#\n") + c.line + "\nDEBUG_LOGGING=Y\n");
+        if (c.message == nullptr) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_STREQ(ps.FTP_PROTOCOL, c.protocol);
+            EXPECT_STREQ(ps.FTP_CA_FILE, c.caFile);
+            EXPECT_STREQ(ps.SFTP_HOST_KEY_SHA256, c.hostKey);
+            EXPECT_EQ(ps.DEBUG_LOGGING, 1);
+        } else {
+            std::string expected = c.message;
+            expected.replace(expected.find("%s"), 2, path());
+            EXPECT_EQ(result, 1);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, expected);
+            EXPECT_EQ(programLogTexts().back(), expected);
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, LongPhysicalLinesAreReadInPiecesOf298) {
     // A comment of 400 characters: its second piece no longer starts with '#'.
     EXPECT_EQ(readSettings("#" + std::string(399, 'c') + "\nSLIDE_SHOW=10\n"), 1);

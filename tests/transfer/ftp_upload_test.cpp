@@ -1,4 +1,4 @@
-// Whole transfer runs on their own thread, through the Poco client, against a
+// Whole transfer runs on their own thread, through the program's client, against a
 // real FTP server (pyftpdlib) that behaves or misbehaves.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "ftp_server_process.h"
 #include "support/core_fixture.h"
 #include "transfer/ftp_steps.h"
-#include "transfer/poco_ftp_client.h"
+#include "transfer/curl_transfer_client.h"
 #include "transfer/xfer_thread.h"
 #include "transfer_status.h"
 
@@ -79,7 +79,7 @@ protected:
         std::string failure = server.start(root, options);
         ASSERT_EQ(failure, "");
         limits.port = server.port();
-        client = std::make_unique<PocoFtpClient>(limits);
+        client = std::make_unique<CurlTransferClient>(limits);
         changeSeams([this](Seams& seams) { seams.ftpClient = client.get(); });
     }
 
@@ -129,8 +129,8 @@ protected:
     std::string root;
     FtpServerProcess server;
     // Short limits keep the cases of a silent server quick.
-    PocoFtpClient::Limits limits{0, 2000ms, 1000ms, 1000ms, 500ms};
-    std::unique_ptr<PocoFtpClient> client;
+    CurlTransferClient::Limits limits{0, 2000ms, 1000ms, 1000ms, 500ms};
+    std::unique_ptr<CurlTransferClient> client;
     StatusRecorder console;
 };
 
@@ -159,14 +159,23 @@ TEST_F(RealServerTest, ClientTellsTheRemoteSizeAndSendsOnlyATail) {
     client->disconnect();
 
     EXPECT_EQ(readFile(remote("part.Log")), readFile(local));
-    Lines commands = server.commands();
-    auto size = std::find(commands.begin(), commands.end(), "SIZE Main Street/part.Log");
-    ASSERT_NE(size, commands.end());
-    EXPECT_EQ(Lines(size - 1, std::min(size + 2, commands.end())),
-              (Lines{"TYPE I", "SIZE Main Street/part.Log", "TYPE A"}));
-    auto append = std::find(commands.begin(), commands.end(), "APPE Main Street/part.Log");
-    ASSERT_NE(append, commands.end());
-    EXPECT_EQ(*(append - 2), "TYPE A") << "the upload goes in the text type";
+    // The type in force at each command is the last one selected before it.
+    const Lines commands = server.commands();
+    std::string type;
+    int sizes = 0, appends = 0;
+    for (const std::string& command : commands) {
+        if (command.rfind("TYPE ", 0) == 0) type = command;
+        if (command.rfind("SIZE ", 0) == 0) {
+            ++sizes;
+            EXPECT_EQ(type, "TYPE I") << "asked in the binary type: " << command;
+        }
+        if (command.rfind("APPE ", 0) == 0) {
+            ++appends;
+            EXPECT_EQ(type, "TYPE A") << "the upload goes in the text type";
+        }
+    }
+    EXPECT_EQ(sizes, 4);
+    EXPECT_EQ(appends, 1);
 }
 
 // --- modes ---------------------------------------------------------------
