@@ -203,6 +203,47 @@ void CurlTransferClient::makeDir(const std::string& folder) {
     }
 }
 
+void CurlTransferClient::rename(const std::string& from, const std::string& to) {
+    std::lock_guard<ControlLock> lock(control_);
+    if (easy_ == nullptr) throw std::runtime_error("Not connected");
+    const bool sftp = current_.protocol == TransferProtocol::Sftp;
+    if (sftp && (from.find('"') != std::string::npos || to.find('"') != std::string::npos)) {
+        throw std::runtime_error("SFTP Exception: Cannot rename " + from);
+    }
+    // Both commands in one request, so that nothing comes between them. An
+    // SFTP server of version 3 (OpenSSH) renames onto no existing name, so
+    // the old file goes first: a reader then finds no file for a moment, never
+    // half of one.
+    curl_slist* commands = nullptr;
+    if (sftp) {
+        commands = curl_slist_append(commands, ("*rm \"" + sftpPath(to) + "\"").c_str());
+        commands = curl_slist_append(commands, ("rename \"" + sftpPath(from) + "\" \"" + sftpPath(to) + "\"").c_str());
+    } else {
+        commands = curl_slist_append(commands, ("*RNFR " + from).c_str());
+        commands = curl_slist_append(commands, ("*RNTO " + to).c_str());
+    }
+    prepare("");
+    curl_easy_setopt(easyOf(easy_), CURLOPT_QUOTE, commands);
+    curl_easy_setopt(easyOf(easy_), CURLOPT_NOBODY, 1L);
+    Outcome outcome = run();
+    curl_easy_setopt(easyOf(easy_), CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(commands);
+    if (sftp) {
+        if (outcome.code != CURLE_OK || outcome.stop != Stop::None) {
+            throw std::runtime_error("SFTP Exception: Cannot rename " + from + ": " + failure(outcome));
+        }
+        return;
+    }
+    if (outcome.code != CURLE_OK || outcome.stop != Stop::None) throw std::runtime_error(failure(outcome));
+    const Exchange* named = exchangeFor("RNFR ");
+    const Exchange* renamed = exchangeFor("RNTO ");
+    if (named == nullptr || named->reply.empty() || renamed == nullptr || renamed->reply.empty()) {
+        throw std::runtime_error("Timeout: no answer from the server within " + seconds(limits_.reply) + " s");
+    }
+    if (named->reply[0] != '3') throw std::runtime_error("FTP Exception: Cannot rename " + from + ": " + named->reply);
+    if (renamed->reply[0] != '2') throw std::runtime_error("FTP Exception: Cannot rename " + from + ": " + renamed->reply);
+}
+
 void CurlTransferClient::changeDirUp() {
     std::lock_guard<ControlLock> lock(control_);
     if (current_.protocol != TransferProtocol::Sftp) {

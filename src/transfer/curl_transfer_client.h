@@ -56,6 +56,9 @@ public:
     void changeDirUp() override;
     void upload(const std::string& localPath, const std::string& remotePath, bool append, int64_t fromByte) override;
     int64_t remoteSize(const std::string& remotePath) override;
+    // Gives the remote file `from` the name `to`, replacing a file of that
+    // name (RNFR and RNTO; over SFTP, the old file removed first).
+    void rename(const std::string& from, const std::string& to);
     void abort() override;
     void disconnect() override;
 

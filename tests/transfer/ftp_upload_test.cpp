@@ -178,6 +178,31 @@ TEST_F(RealServerTest, ClientTellsTheRemoteSizeAndSendsOnlyATail) {
     EXPECT_EQ(appends, 1);
 }
 
+// A file sent under a passing name takes its final one, replacing the older
+// file of that name; a missing file is reported with the server's reply.
+TEST_F(RealServerTest, RenameReplacesTheOldFileAndReportsAMissingOne) {
+    startServer();
+    fs::create_directories(root + "/Main Street");
+    writeFile(remote("Status.txt"), "old");
+    writeFile(remote("Status.txt.part"), "new");
+    client->host = "127.0.0.1";
+    client->username = "player";
+    client->password = "Secret7";
+    client->connect();
+
+    client->rename("Main Street/Status.txt.part", "Main Street/Status.txt");
+    EXPECT_EQ(readFile(remote("Status.txt")), "new");
+    EXPECT_FALSE(fs::exists(remote("Status.txt.part")));
+    try {
+        client->rename("Main Street/none.part", "Main Street/none.txt");
+        ADD_FAILURE() << "a missing file was renamed";
+    } catch (const std::exception& e) {
+        const std::string start = "FTP Exception: Cannot rename Main Street/none.part: 550 ";
+        EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start) << e.what();
+    }
+    client->disconnect();
+}
+
 // --- modes ---------------------------------------------------------------
 
 struct ModeCase {

@@ -339,4 +339,47 @@ TEST_F(PrivateTransferTest, SftpRefusesAKeyOtherThanTheGivenFingerprint) {
     EXPECT_FALSE(fs::exists(folder + "/Tovashel.KnownHosts"));
 }
 
+// A file sent under a passing name takes its final one, replacing the
+// older file of that name, so a reader never sees half a file.
+class PrivateRenameTest : public PrivateTransferTest, public testing::WithParamInterface<TransferProtocol> {};
+
+TEST_P(PrivateRenameTest, RenameReplacesTheOldFileAndReportsAMissingOne) {
+    if (GetParam() == TransferProtocol::Ftps) {
+        makeCertificate("DNS:localhost");
+        startVsftpd(true);
+    } else {
+        startSshd();
+    }
+    useClient(GetParam());
+    fs::create_directories(root + "/Main Street");
+    ASSERT_TRUE(sh("chown -R " + std::string(kUser) + " '" + root + "/Main Street'"));
+    writeFile(root + "/Main Street/Status.txt", "old");
+    const std::string local = folder + "/Status.txt";
+    writeFile(local, "site=Main Street\r\n");
+    client->host = "localhost";
+    client->username = kUser;
+    client->password = kPassword;
+    client->connect();
+
+    client->upload(local, "Main Street/Status.txt.part", false, 0);
+    client->rename("Main Street/Status.txt.part", "Main Street/Status.txt");
+    EXPECT_EQ(readFile(root + "/Main Street/Status.txt"), "site=Main Street\r\n");
+    EXPECT_FALSE(fs::exists(root + "/Main Street/Status.txt.part"));
+
+    try {
+        client->rename("Main Street/none.part", "Main Street/none.txt");
+        ADD_FAILURE() << "a missing file was renamed";
+    } catch (const std::exception& e) {
+        const std::string start = GetParam() == TransferProtocol::Ftps ? "FTP Exception: Cannot rename Main Street/none.part: 550"
+                                                                        : "SFTP Exception: Cannot rename Main Street/none.part: ";
+        EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start) << e.what();
+    }
+    client->disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, PrivateRenameTest, testing::Values(TransferProtocol::Ftps, TransferProtocol::Sftp),
+                         [](const testing::TestParamInfo<TransferProtocol>& info) {
+                             return info.param == TransferProtocol::Ftps ? "ftps" : "sftp";
+                         });
+
 }  // namespace
