@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -23,6 +24,17 @@ std::string lastLine(const std::string& reply) {
 }
 
 // The path in the quotes of a PWD reply, where "" stands for one quote.
+// libcurl tells how long a failed connect took ("... port 21 after 3 ms:
+// ..."); without it, one cause gives one text in the log, night after night.
+std::string withoutElapsedTime(std::string text) {
+    const size_t at = text.find(" after ");
+    if (at == std::string::npos) return text;
+    size_t end = at + 7;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > at + 7 && text.compare(end, 3, " ms") == 0) text.erase(at, end + 3 - at);
+    return text;
+}
+
 std::string quotedPath(const std::string& reply) {
     std::string path;
     size_t at = reply.find('"');
@@ -70,6 +82,7 @@ std::string CurlTransferClient::failure(const Outcome& outcome) const {
         return "FTPS Exception: The server refused TLS" + (refused ? ": " + refused->reply : std::string());
     }
     std::string text = errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(static_cast<CURLcode>(outcome.code));
+    text = withoutElapsedTime(text);
     return current_.protocol == TransferProtocol::Ftp ? text : protocolName() + " Exception: " + text;
 }
 

@@ -371,6 +371,20 @@ TEST_F(RealServerTest, RefusedLoginIsShownAndNothingIsSent) {
     EXPECT_EQ(readFile(ps.programLogPath).find("Secret7"), std::string::npos);
 }
 
+// A server that is down gives the same line at every try, night after night.
+TEST_F(RealServerTest, ServerThatIsDownGivesOneSteadyLine) {
+    startServer();
+    server.stop();
+    pendShowLog();
+
+    runToEnd();
+
+    const std::string line = "ftpConnect Got An Exception Failed to connect to 127.0.0.1 port " +
+                             std::to_string(limits.port) + ": Couldn't connect to server";
+    EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", line}));
+    EXPECT_EQ(ps.xferRequested, 1);
+}
+
 TEST_F(RealServerTest, RefusedAppendFailsTheUploadAndKeepsTheSlot) {
     startServer({"--perms", "elrdfmwMT"});  // no APPE
     fs::create_directories(root + "/Main Street");
