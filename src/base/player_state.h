@@ -53,6 +53,9 @@ struct PlayerState {
     int32_t USE_STANDARD_SLIDE_PLAYLIST;
     int32_t USE_ALTERNATE_SLIDE_PLAYLIST;
     int32_t MAX_MOVIE_TIME;
+    // Optional, outside the sample file: minutes between status uploads,
+    // 0 (also when the file does not give it) for none.
+    int32_t STATUS_UPLOAD_MINUTES;
 
     // Names and paths; folders end with '/', files do not.
     char versionText[50];
@@ -73,6 +76,7 @@ struct PlayerState {
 
     // Start-up and shutdown.
     int lockFile;  // open descriptor of the lock file, -1 for none
+    double runningSince;  // date-time of the clock seam's local time at the start
     SharedInt logReady;
     SharedInt stopRequested;
     SharedInt terminationRequested;  // by SIGTERM or SIGINT
@@ -149,6 +153,17 @@ struct PlayerState {
     char pendingProgramLogName[kPendingSize];
     char pendingShowLogPath[kPendingSize];
     char pendingShowLogName[kPendingSize];
+
+    // Status upload. The next run is due at statusDueAt, in whole seconds of
+    // the clock seam's local date-time (0: not yet planned); the time thread
+    // starts runs, each on a thread of its own. statusFailedRuns counts the
+    // runs that failed since the last that completed; statusConnected is 1
+    // while a run holds the FTP client's connection.
+    SharedInt statusThreadRunning;
+    void* statusThread;
+    std::atomic<double> statusDueAt;
+    SharedInt statusFailedRuns;
+    SharedInt statusConnected;
 
     // Console dialogs.
     int32_t saveQueryAnswer;

@@ -281,6 +281,10 @@ int64_t PocoFtpClient::remoteSize(const std::string& remotePath) {
     return size;
 }
 
+void PocoFtpClient::rename(const std::string& from, const std::string& to) {
+    onSession([&](Session& s) { s.rename(from, to); });
+}
+
 void PocoFtpClient::abort() {
     aborted_ = true;
     std::unique_lock<ControlLock> lock(control_, std::defer_lock);

@@ -37,6 +37,7 @@ public:
     void changeDirUp() override;
     void upload(const std::string& localPath, const std::string& remotePath, bool append, int64_t fromByte) override;
     int64_t remoteSize(const std::string& remotePath) override;
+    void rename(const std::string& from, const std::string& to) override;
     void abort() override;
     void disconnect() override;
 
