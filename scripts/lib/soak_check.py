@@ -167,10 +167,11 @@ def check_rotation(c, logs, run, end_epoch):
     return dates, program_lines
 
 
-def check_upload(c, logs, ftp_root, site, dates):
+def check_upload(c, logs, ftp_root, site, dates, status_on):
     problems = []
     remote_folder = os.path.join(ftp_root, site)
-    expected = set()
+    # The status upload's two files share the folder; check_status_upload judges them.
+    expected = {"Tovashel-Status.txt", "Tovashel-Screen.jpg"} if status_on else set()
     for date in dates:
         for prefix in ("Tovashel", "VidShows"):
             name = f"{prefix}-{date}.Log"
@@ -563,7 +564,7 @@ def main():
 
     c = Checks()
     dates, program_lines = check_rotation(c, logs, run, end_epoch)
-    check_upload(c, logs, args.ftp_root, args.site, dates)
+    check_upload(c, logs, args.ftp_root, args.site, dates, args.status_minutes > 0)
     items = show_items(logs, Stamps(run["zone"]))
     check_show(c, args, items, run, content)
     resources = check_resources(c, args, samples)
