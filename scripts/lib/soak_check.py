@@ -41,6 +41,7 @@ def parse_args():
     p.add_argument("--pause-allowance", type=float, default=1.5,
                    help="real seconds a pause may exceed its nominal length beyond the machine's stalls")
     p.add_argument("--max-growth-mb", type=float, default=2.0)
+    p.add_argument("--status-minutes", type=int, default=0, help="STATUS_UPLOAD_MINUTES of the run; 0 for none")
     p.add_argument("--report", required=True)
     p.add_argument("--plot", required=True)
     p.add_argument("--title", default="Soak run")
@@ -166,10 +167,11 @@ def check_rotation(c, logs, run, end_epoch):
     return dates, program_lines
 
 
-def check_upload(c, logs, ftp_root, site, dates):
+def check_upload(c, logs, ftp_root, site, dates, status_on):
     problems = []
     remote_folder = os.path.join(ftp_root, site)
-    expected = set()
+    # The status upload's two files share the folder; check_status_upload judges them.
+    expected = {"Tovashel-Status.txt", "Tovashel-Screen.jpg"} if status_on else set()
     for date in dates:
         for prefix in ("Tovashel", "VidShows"):
             name = f"{prefix}-{date}.Log"
@@ -466,6 +468,43 @@ def check_videos_ended(c, program_lines):
           + f"; {len(stalls)} ended as stalled" + (f", first {stalls[0]!r}" if stalls else ""))
 
 
+def check_status_upload(c, args, run, end_epoch):
+    """With status uploads on: both files on the server, none left under its
+    temporary name, and the last status at most two intervals old when the
+    player stopped."""
+    folder = os.path.join(args.ftp_root, args.site)
+    status_path = os.path.join(folder, "Tovashel-Status.txt")
+    picture_path = os.path.join(folder, "Tovashel-Screen.jpg")
+    problems = []
+    values = {}
+    if os.path.exists(status_path):
+        with open(status_path, encoding="utf-8") as f:
+            values = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    else:
+        problems.append("no status file")
+    if not os.path.exists(picture_path):
+        problems.append("no picture")
+    else:
+        with open(picture_path, "rb") as f:
+            if f.read(2) != b"\xff\xd8":
+                problems.append("the picture is no JPEG")
+    leftovers = [name for name in os.listdir(folder) if name.endswith(".part")] if os.path.isdir(folder) else []
+    if leftovers:
+        problems.append(f"left under temporary names: {leftovers}")
+    age = None
+    if "local_time" in values:
+        when = datetime.datetime.strptime(values["local_time"], "%Y-%m-%d %H:%M:%S %z").timestamp()
+        age = end_epoch - when
+        if age > 2 * args.status_minutes * 60:
+            problems.append(f"the last status is {age / 60:.0f} simulated minutes old")
+    elif "no status file" not in problems:
+        problems.append("the status has no local_time")
+    c.add(f"status uploads every {args.status_minutes} minutes arrive whole", not problems,
+          "; ".join(problems) if problems else
+          f"last status {age / 60:.1f} simulated minutes before the end, on screen {values.get('on_screen')!r}, "
+          f"{values.get('items_today')} items today")
+
+
 def check_health(c, run, samples, program_lines, first_upload_cwd):
     windows = set()
     for r in samples:
@@ -525,7 +564,7 @@ def main():
 
     c = Checks()
     dates, program_lines = check_rotation(c, logs, run, end_epoch)
-    check_upload(c, logs, args.ftp_root, args.site, dates)
+    check_upload(c, logs, args.ftp_root, args.site, dates, args.status_minutes > 0)
     items = show_items(logs, Stamps(run["zone"]))
     check_show(c, args, items, run, content)
     resources = check_resources(c, args, samples)
@@ -534,6 +573,8 @@ def main():
     expected_once = {"ftpGoDir ChangeDir Got An Exception FTP Exception: Cannot change directory: "
                      "550 No such file or directory."}
     check_videos_ended(c, program_lines)
+    if args.status_minutes > 0:
+        check_status_upload(c, args, run, end_epoch)
     check_health(c, run, samples, program_lines, expected_once)
     plot(args, run, samples, dates)
 

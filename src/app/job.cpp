@@ -142,6 +142,7 @@ int beginOfJob() {
     buildPath(ps.stdSlideListPath, f + "/Tovashel.ssl");
     buildPath(ps.altSlideListPath, f + "/Tovashel.asl");
 
+    ps.runningSince = encodeDateTime(currentClock().now());
     finishCutRotation();
     initLogLock();
     writeProgramLog(formatText("BOJ %s", ps.versionText));
@@ -213,6 +214,7 @@ void endOfJob() {
     ftpDisconnectForShutdown();
     for (int i = 0; i < 30 && ps.timeThreadRunning; ++i) sleepMs(100);
     for (int i = 0; i < 30 && ps.xferThreadRunning; ++i) sleepMs(100);
+    for (int i = 0; i < 30 && ps.statusThreadRunning; ++i) sleepMs(100);
     if (ps.logReady == 1) retireLogLock();
     if (ps.lockFile >= 0) {
         // Unlink while the lock is still held, so that no second instance can

@@ -14,11 +14,13 @@
 #include "job.h"
 #include "platform/video_grabber.h"
 #include "qt_platform.h"
+#include "screen_picture.h"
 #include "service_notifier.h"
 #include "start_stage.h"
 #include "termination_signals.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/curl_transfer_client.h"
+#include "transfer/status_upload.h"
 
 namespace {
 
@@ -82,7 +84,14 @@ int main(int argc, char** argv) {
         changeSeams([&](Seams& seams) {
             // Never freed: a transfer thread that shutdown gave up on may still hold it.
             seams.ftpClient = new CurlTransferClient(CurlTransferClient::Limits{}, transferSecurityFromSettings);
-            seams.ftpDisconnect = ftpDisconnect;
+            seams.ftpDisconnect = [] {
+                ftpDisconnect();
+                statusDisconnectForShutdown();
+            };
+            seams.screenPicture = [display](int maxWidth) { return windowPictureJpeg(*display, maxWidth); };
+            seams.liveSound = [display](std::string& device) {
+                return liveSoundState(display->VideoGrabber1->Audio(), device);
+            };
             seams.stopSurface = [display] { display->VideoGrabber1->Stop(); };
             seams.mediaSurface = display->VideoGrabber1;
             seams.consoleStatus = console;

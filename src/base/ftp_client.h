@@ -33,6 +33,10 @@ public:
     // The size in bytes of the remote file `remotePath` (SIZE, asked in the
     // binary type), or -1 when the server has no file of that name.
     virtual int64_t remoteSize(const std::string& remotePath) = 0;
+    // Gives the remote file `from` the name `to` (RNFR, RNTO), replacing a
+    // file of that name where the server allows it. A file uploaded under a
+    // temporary name and renamed is never seen half written.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
 
     // Both may be called from another thread while an operation above runs,
     // which they make fail promptly. They never throw.

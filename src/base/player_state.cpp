@@ -41,9 +41,14 @@ PlayerState::PlayerState()
       ftpTransferActive(0),
       xferFailedRuns(0),
       xferRetryAt(0.0),
+      statusThreadRunning(0),
+      statusDueAt(0.0),
+      statusFailedRuns(0),
+      statusConnected(0),
       slideCount(0),
       videoCount(0) {
     setSettingsNotSet(*this);
+    STATUS_UPLOAD_MINUTES = 0;
 
     std::memset(versionText, 0, sizeof versionText);
     std::memset(FTP_PROTOCOL, 0, sizeof FTP_PROTOCOL);
@@ -57,6 +62,7 @@ PlayerState::PlayerState()
     }
 
     lockFile = -1;
+    runningSince = 0.0;
     windowsCreated = 0;
     shutdownStarted = 0;
     splashOpen = 0;
@@ -72,6 +78,7 @@ PlayerState::PlayerState()
     firstShowDone = 0;
 
     xferThread = nullptr;
+    statusThread = nullptr;
     for (char* text : {pendingProgramLogPath, pendingProgramLogName, pendingShowLogPath,
                        pendingShowLogName}) {
         std::memset(text, 0, kPendingSize);

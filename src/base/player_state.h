@@ -58,6 +58,9 @@ struct PlayerState {
     char FTP_PROTOCOL[8];           // "FTP", "FTPS" or "SFTP"
     char FTP_CA_FILE[256];          // FTPS: the CA of the server's certificate
     char SFTP_HOST_KEY_SHA256[256]; // SFTP: the fingerprint of the server's host key
+    // Optional, outside the sample file: minutes between status uploads,
+    // 0 (also when the file does not give it) for none.
+    int32_t STATUS_UPLOAD_MINUTES;
 
     // Names and paths; folders end with '/', files do not.
     char versionText[50];
@@ -78,6 +81,7 @@ struct PlayerState {
 
     // Start-up and shutdown.
     int lockFile;  // open descriptor of the lock file, -1 for none
+    double runningSince;  // date-time of the clock seam's local time at the start
     SharedInt logReady;
     SharedInt stopRequested;
     SharedInt terminationRequested;  // by SIGTERM or SIGINT
@@ -154,6 +158,17 @@ struct PlayerState {
     char pendingProgramLogName[kPendingSize];
     char pendingShowLogPath[kPendingSize];
     char pendingShowLogName[kPendingSize];
+
+    // Status upload. The next run is due at statusDueAt, in whole seconds of
+    // the clock seam's local date-time (0: not yet planned); the time thread
+    // starts runs, each on a thread of its own. statusFailedRuns counts the
+    // runs that failed since the last that completed; statusConnected is 1
+    // while a run holds the FTP client's connection.
+    SharedInt statusThreadRunning;
+    void* statusThread;
+    std::atomic<double> statusDueAt;
+    SharedInt statusFailedRuns;
+    SharedInt statusConnected;
 
     // Console dialogs.
     int32_t saveQueryAnswer;

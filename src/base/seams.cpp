@@ -135,3 +135,14 @@ void ftpDisconnectForShutdown() { runHook(&Seams::ftpDisconnect); }
 void notifyServiceManager(ServiceState state) {
     if (auto notify = member(&Seams::serviceNotify)) notify(state);
 }
+
+std::string screenPicture(int maxWidth) {
+    auto take = member(&Seams::screenPicture);
+    return take ? take(maxWidth) : std::string();
+}
+
+bool liveSoundNow(std::string& device) {
+    device.clear();
+    auto ask = member(&Seams::liveSound);
+    return ask ? ask(device) : false;
+}

@@ -46,6 +46,15 @@ struct Seams {
 
     // The service manager's notification; it may be called from any thread.
     std::function<void(ServiceState state)> serviceNotify;  // nobody is told
+
+    // For the status report; both are called from the status run's thread
+    // and hand their window work to the main thread themselves.
+    // What the display window shows, video frames included, as JPEG bytes at
+    // most `maxWidth` pixels wide; empty when it could not be taken.
+    std::function<std::string(int maxWidth)> screenPicture;  // empty
+    // Whether the live sound passes through now; `device` gets the name of
+    // the chosen capture device, empty for none.
+    std::function<bool(std::string& device)> liveSound;  // off, no device
 };
 
 // Replaces the whole record.
@@ -89,6 +98,10 @@ void splashCaption(const char* caption);
 void stopSurfaceForShutdown();
 void closeSplashForShutdown();
 void ftpDisconnectForShutdown();
+
+// The two status report members; their defaults when not installed.
+std::string screenPicture(int maxWidth);
+bool liveSoundNow(std::string& device);
 
 // Tells the service manager, when there is one, how the player is doing.
 // The time thread reports every pass; the receiver decides how often the

@@ -468,6 +468,8 @@ int AudioPassThrough::StartAudioRendering() {
     return 0;
 }
 
+std::string AudioPassThrough::GetAudioDeviceName() const { return impl_->deviceIndex < 0 ? std::string() : impl_->device.name; }
+
 bool AudioPassThrough::IsAudioRendering() const { return impl_->parts.pipeline != nullptr; }
 
 void AudioPassThrough::Stop() {

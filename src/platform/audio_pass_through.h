@@ -35,6 +35,8 @@ public:
     // queued to it. A running pass-through moves to the new device.
     void SetAudioDevice(int index) override;
     int GetAudioDevice() const;
+    // The selected capture device's name as the operator sees it; empty for none.
+    std::string GetAudioDeviceName() const;
     void SetAudioInput(int index) override;
     int GetAudioInput() const;
     // A running pass-through moves to the new output device.

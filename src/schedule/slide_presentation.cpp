@@ -7,6 +7,7 @@
 #include "base/console_status.h"
 #include "base/media_surface.h"
 #include "base/player_state.h"
+#include "base/show_tally.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "schedule/content_cycle.h"
@@ -49,6 +50,7 @@ void loadSlide() {
         }
         if (loaded) {
             writeShowLog(entry.name);
+            noteItemShown(entry.name, true);
             countGoodStart(ps.slideFailStreak, ps.slideRetryWait);
             return;
         }
@@ -56,6 +58,7 @@ void loadSlide() {
         // after it.
         const FailedStart failed = countFailedStart(ps.slideFailStreak, ps.slideRetryWait, ps.slideCount);
         if (failed.logEntry) writeProgramLog(entry.path);
+        noteItemFailed(entry.path);
         if (failed.logAllFailed) writeProgramLog("loadSlide All Slides Failed, Next Try In 10 Seconds");
         // The file may have been removed or renamed under the list (a sync
         // tool): the folder or list is read again, so that it drops out and

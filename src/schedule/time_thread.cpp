@@ -16,6 +16,7 @@
 #include "schedule/slide_presentation.h"
 #include "schedule/video_presentation.h"
 #include "transfer/backlog.h"
+#include "transfer/status_upload.h"
 #include "transfer/xfer_thread.h"
 
 namespace {
@@ -97,6 +98,7 @@ bool TTimeThread::runPass(const LocalTime& now) {
             std::round(currentClock().steadyMs()) >= ps.xferRetryAt) {
             startXferThread();
         }
+        checkStatusUpload(now);
         if (ps.VIDEO_SHOW != 0 && ps.eosFlag == 0) handOver(&TTimeThread::CheckStalledVideo);
         if (ps.reloadSlides) reloadSlideList();
         if (ps.reloadVideos) reloadVideoList();

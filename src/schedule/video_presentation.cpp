@@ -8,6 +8,7 @@
 #include "base/media_surface.h"
 #include "base/player_state.h"
 #include "base/seams.h"
+#include "base/show_tally.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "schedule/content_cycle.h"
@@ -24,6 +25,7 @@ constexpr int64_t kStallUnwatched = std::numeric_limits<int64_t>::min();
 void failedStart(const std::string& line) {
     const FailedStart failed = countFailedStart(ps.videoFailStreak, ps.videoRetryWait, ps.videoCount);
     if (failed.logEntry) writeProgramLog(line);
+    noteItemFailed(line);
     if (failed.logAllFailed) writeProgramLog("loadVideo All Videos Failed, Next Try In 10 Seconds");
     VideoGrabber1PlayerEndOfStream();
 }
@@ -76,6 +78,7 @@ void loadVideo() {
     countGoodStart(ps.videoFailStreak, ps.videoRetryWait);
     ps.eosFlag = 0;
     writeShowLog(entry.name);
+    noteItemShown(entry.name, false);
     // Continuous videos follow each other at once: the surface gets the next
     // one ready while this one plays.
     if (ps.VIDEO_SHOW < 0) prepareNextVideo();
@@ -108,6 +111,8 @@ void VideoGrabber1PlayerEndOfStream() {
         ps.videoCountdown = ps.VIDEO_SHOW.load();
         showStatusCaption(StatusLine::iLabel2, ps.savedSlideCaption);
         ps.savedSlideCaption.clear();
+        // The surface shows the logo again, the slide the video covered.
+        noteSlideBack();
     }
     ps.eosFlag = 1;
     ps.movieDeadline = 0.0;
@@ -154,7 +159,9 @@ void checkStalledVideo() {
     if (now - ps.stallSince.load() < kStalledVideoSeconds * 1000.0 - 0.5) return;
     surface->Stop();
     showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckStalledVideo Stopped Playback");
-    writeProgramLog(formatText("TimeThread->CheckStalledVideo Stopped Playback of %s, No Progress For %d Seconds",
-                               surface->GetPlayerFileName().c_str(), kStalledVideoSeconds));
+    const std::string line = formatText("TimeThread->CheckStalledVideo Stopped Playback of %s, No Progress For %d Seconds",
+                                        surface->GetPlayerFileName().c_str(), kStalledVideoSeconds);
+    writeProgramLog(line);
+    noteItemFailed(line);
     VideoGrabber1PlayerEndOfStream();
 }

@@ -18,6 +18,7 @@
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "log/report.h"
+#include "settings/status_setting.h"
 #include "settings/text_helpers.h"
 
 namespace {
@@ -180,6 +181,7 @@ int parseSettingLine(const char* line, int lineNumber) {
     if (key == nullptr) {
         int result = 0;
         if (parseTransferLine(line, lineNumber, result) == 0) return result;
+        if (parseStatusSetting(line, lineNumber, result)) return result;
         std::string message = formatText("ERROR, Unknown line %d %s in %s", lineNumber,
                                          unknownLineAsShown(line).c_str(), ps.settingsFilePath);
         return reportLogThenBox(message);

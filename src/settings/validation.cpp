@@ -9,6 +9,7 @@
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "log/report.h"
+#include "settings/status_setting.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ int checkRequiredInformation() {
             "Error, ALTERNATE_SHOW_END_HOUR= And ALTERNATE_SHOW_START_HOUR= Cannot Be The Same");
     if (notSetOrBelow(ForceShowEndOnAlternateNormalChange, 0))
         return missing(ForceShowEndOnAlternateNormalChange);
-    return 0;
+    return checkStatusSetting();
 }
 
 int checkMediaFound() {

@@ -58,7 +58,7 @@ public:
     int64_t remoteSize(const std::string& remotePath) override;
     // Gives the remote file `from` the name `to`, replacing a file of that
     // name (RNFR and RNTO; over SFTP, the old file removed first).
-    void rename(const std::string& from, const std::string& to);
+    void rename(const std::string& from, const std::string& to) override;
     void abort() override;
     void disconnect() override;
 

@@ -73,6 +73,14 @@ std::string siteFolderBelow(std::string loginFolder) {
 
 }  // namespace
 
+std::string ftpErrorText(const std::exception& e) { return messageOf(e); }
+
+std::mutex& ftpConnectionLock() {
+    // Never destroyed: a run that shutdown gave up on may still release it.
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
 void applyFtpSettings() {
     FtpClient& c = client();
     c.host = ps.FTP_HOST;

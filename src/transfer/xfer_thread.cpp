@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include "base/console_status.h"
@@ -84,16 +85,21 @@ void TXferThread::Execute() {
     sleepMs(50);
     if (ps.DEBUG_LOGGING != 0) writeProgramLog("XferThread Started");
     bool completed = false;
-    try {
-        completed = uploadPendingLogs();
-    } catch (const std::exception& e) {
-        // Every FTP step catches the client's errors itself; what arrives here
-        // is some other failure, and the run must still end cleanly.
-        writeProgramLog(formatText("XferThread Got An Exception %s", e.what()));
-    } catch (...) {
-        writeProgramLog("XferThread Got An Exception ");
+    {
+        // A status run that holds the connection ends within its client's
+        // time limits; this run waits for it rather than losing its turn.
+        std::lock_guard<std::mutex> connection(ftpConnectionLock());
+        try {
+            completed = uploadPendingLogs();
+        } catch (const std::exception& e) {
+            // Every FTP step catches the client's errors itself; what arrives here
+            // is some other failure, and the run must still end cleanly.
+            writeProgramLog(formatText("XferThread Got An Exception %s", e.what()));
+        } catch (...) {
+            writeProgramLog("XferThread Got An Exception ");
+        }
+        ftpDisconnect();
     }
-    ftpDisconnect();
     scheduleNextTry(completed);
     if (ps.DEBUG_LOGGING != 0) writeProgramLog("XferThread Finished");
     currentXferThread = nullptr;

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include "base/player_state.h"
+#include "base/show_tally.h"
 
 void CoreTest::SetUp() {
     resetPlayerState();
+    resetShowTally();
     char cwd[4096];
     previousDirectory_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     std::string pattern = (std::filesystem::temp_directory_path() / "tovashel-XXXXXX").string();
@@ -37,6 +39,7 @@ void CoreTest::TearDown() {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     resetPlayerState();
+    resetShowTally();
 }
 
 void CoreTest::useProgramFolder() {

@@ -70,6 +70,15 @@ int64_t FakeFtpClient::remoteSize(const std::string& remotePath) {
     return file == files.end() ? -1 : static_cast<int64_t>(file->second.size());
 }
 
+void FakeFtpClient::rename(const std::string& from, const std::string& to) {
+    enter("RNFR", "RNFR " + from + " RNTO " + to);
+    auto file = files.find(from);
+    if (cwd != "/" || file == files.end()) throw std::runtime_error("550 No such file or directory.");
+    std::string content = std::move(file->second);
+    files.erase(file);
+    files[to] = std::move(content);
+}
+
 void FakeFtpClient::abort() { calls.push_back("ABOR"); }
 
 void FakeFtpClient::disconnect() {

@@ -22,7 +22,7 @@ public:
     std::string pwdAnswer;  // when not empty, PWD reports this instead of the current folder
 
     // Operation ("connect", "CWD", "PWD", "MKD", "CDUP", "SIZE", "APPE",
-    // "STOR", "ABOR", "QUIT") -> message it fails with.
+    // "STOR", "RNFR", "ABOR", "QUIT") -> message it fails with.
     std::map<std::string, std::string> refuse;
     // The next upload stores half of the file and then breaks.
     bool breakNextUpload = false;
@@ -39,6 +39,7 @@ public:
     void changeDirUp() override;
     void upload(const std::string& localPath, const std::string& remotePath, bool append, int64_t fromByte) override;
     int64_t remoteSize(const std::string& remotePath) override;
+    void rename(const std::string& from, const std::string& to) override;
     void abort() override;
     void disconnect() override;
 
