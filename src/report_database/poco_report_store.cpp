@@ -46,8 +46,10 @@ std::unique_ptr<PocoReportStore> PocoReportStore::openSqlite(const std::string& 
 
 std::unique_ptr<PocoReportStore> PocoReportStore::openPostgres(const std::string& connection) {
     registerConnectors();
-    std::unique_ptr<PocoReportStore> store(
-        new PocoReportStore(Poco::Data::Session("PostgreSQL", connection), true, ""));
+    Poco::Data::Session session("PostgreSQL", connection);
+    // "already exists, skipping" at every run says nothing to the journal.
+    session << "SET client_min_messages TO WARNING", now;
+    std::unique_ptr<PocoReportStore> store(new PocoReportStore(session, true, ""));
     store->createTables();
     return store;
 }
