@@ -73,11 +73,16 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $6}' | sed 's| \./| /|' 
 expected=$(sort <<'EOF'
 -rw-r--r-- /etc/xdg/autostart/tovashel.desktop
 -rw-r--r-- /usr/lib/systemd/user/tovashel.service
+-rw-r--r-- /usr/lib/systemd/system/tovashel-report.service
+-rw-r--r-- /usr/lib/systemd/system/tovashel-report.timer
+-rw-r--r-- /usr/share/man/man1/tovashel-report.1.gz
+-rwxr-xr-x /usr/bin/tovashel-report
 -rw-r--r-- /usr/share/applications/tovashel.desktop
 -rw-r--r-- /usr/share/doc/tovashel/changelog.gz
 -rw-r--r-- /usr/share/doc/tovashel/copyright
 -rw-r--r-- /usr/share/doc/tovashel/images/about-box.png
 -rw-r--r-- /usr/share/doc/tovashel/images/console.png
+-rw-r--r-- /usr/share/doc/tovashel/images/fleet-report.png
 -rw-r--r-- /usr/share/doc/tovashel/images/save-query.png
 -rw-r--r-- /usr/share/doc/tovashel/operator-guide.md
 -rw-r--r-- /usr/share/icons/hicolor/scalable/apps/tovashel.svg
@@ -107,6 +112,12 @@ dpkg -i "$deb"
 
 verify=$(systemd-analyze verify /usr/lib/systemd/user/tovashel.service 2>&1) || fail "systemd-analyze verify failed"
 expect_eq "systemd-analyze verify of the installed unit" "" "$verify"
+verify=$(systemd-analyze verify /usr/lib/systemd/system/tovashel-report.timer /usr/lib/systemd/system/tovashel-report.service 2>&1) ||
+  fail "systemd-analyze verify of the report's units failed"
+expect_eq "systemd-analyze verify of the report's units" "" "$verify"
+rc=0
+/usr/bin/tovashel-report "$work/no-such-server" "$work/report" 2>/dev/null || rc=$?
+expect_eq "exit code of the installed report without a server folder" 1 "$rc"
 for entry in /usr/share/applications/tovashel.desktop /etc/xdg/autostart/tovashel.desktop; do
   desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 done

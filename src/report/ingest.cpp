@@ -1,0 +1,182 @@
+#include "report/ingest.h"
+
+#include <fcntl.h>
+#include <map>
+#include <tuple>
+#include <unistd.h>
+
+#include "report/text_encoding.h"
+
+namespace {
+
+constexpr int64_t kHeadBytes = 4096;
+constexpr int64_t kTailBytes = 256;
+// A file full of faults says so in a few lines, not in thousands.
+constexpr size_t kFaultsLogged = 5;
+
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    bool ok() const { return fd_ >= 0; }
+
+    // The bytes from `begin` to `end`, fewer when the file is shorter now.
+    std::string read(int64_t begin, int64_t end) const {
+        std::string bytes(static_cast<size_t>(end - begin), '\0');
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, begin + static_cast<off_t>(got));
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+private:
+    int fd_;
+};
+
+int64_t fnv1a(const std::string& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<int64_t>(hash);
+}
+
+std::pair<int64_t, int64_t> hashesOf(const OpenFile& file, int64_t bytesRead) {
+    return {fnv1a(file.read(0, std::min(kHeadBytes, bytesRead))),
+            fnv1a(file.read(std::max<int64_t>(0, bytesRead - kTailBytes), bytesRead))};
+}
+
+std::vector<HourPlays> playsOf(const std::vector<LogLine>& lines) {
+    std::map<std::tuple<std::string, int, std::string>, HourPlays> byHour;
+    for (const LogLine& line : lines) {
+        const std::string day = isoDay(line.day);
+        const int hour = line.second / 3600;
+        std::string item = utf8FromFileName(line.text);
+        auto [at, fresh] = byHour.try_emplace({day, hour, item}, HourPlays{day, hour, item, 0, line.second, line.second});
+        HourPlays& plays = at->second;
+        ++plays.plays;
+        if (!fresh) {
+            plays.first = std::min(plays.first, line.second);
+            plays.last = std::max(plays.last, line.second);
+        }
+    }
+    std::vector<HourPlays> result;
+    result.reserve(byHour.size());
+    for (auto& [key, plays] : byHour) result.push_back(std::move(plays));
+    return result;
+}
+
+std::vector<DayFailures> failuresOf(const std::vector<LogLine>& lines) {
+    std::map<std::string, DayFailures> byDay;
+    for (const LogLine& line : lines) {
+        if (!isFailureLine(line.text)) continue;
+        const std::string day = isoDay(line.day);
+        DayFailures& failures = byDay.try_emplace(day, DayFailures{day, 0, ""}).first->second;
+        ++failures.count;
+        failures.lastLine = clockTime(line.second) + " " + utf8FromFileName(line.text);
+    }
+    std::vector<DayFailures> result;
+    for (auto& [day, failures] : byDay) result.push_back(std::move(failures));
+    return result;
+}
+
+void readLog(const SiteFolder& site, const DatedLog& log, ReportStore& store, ReportLog& report,
+             IngestSummary& summary) {
+    const std::string shown = utf8FromFileName(site.name) + "/" + log.name;
+    ++summary.filesSeen;
+    std::optional<StoredFile> stored = store.file(site.name, log.name);
+    if (stored && stored->size == log.file.size && stored->mtimeNs == log.file.mtimeNs) {
+        ++summary.filesUnchanged;
+        return;
+    }
+    OpenFile file(log.file.path);
+    if (!file.ok()) {
+        report.write("skipped " + shown + ": cannot be opened");
+        return;
+    }
+    StoredFile next;
+    int64_t from = 0;
+    bool readAgain = false;
+    if (stored) {
+        next.id = stored->id;
+        if (log.file.size < stored->bytesRead ||
+            hashesOf(file, stored->bytesRead) != std::pair{stored->headHash, stored->tailHash}) {
+            readAgain = true;
+            report.write("read " + shown + " again from its start: it shrank or changed since the last run");
+        } else {
+            from = stored->bytesRead;
+            next.linesRead = stored->linesRead;
+        }
+    }
+    const std::string bytes = file.read(from, log.file.size);
+    LogChunk chunk = readLogChunk(log.kind, bytes, next.linesRead + 1);
+    summary.bytesRead += static_cast<int64_t>(bytes.size());
+    summary.linesRead += chunk.linesRead;
+
+    next.size = log.file.size;
+    next.mtimeNs = log.file.mtimeNs;
+    if (chunk.foreign) {
+        // Kept as read to its end: it is looked at again only when it changes.
+        ++summary.filesSkipped;
+        report.write("skipped " + shown + ": not a " + (log.kind == LogKind::Show ? "show" : "program") + " log");
+        next.bytesRead = log.file.size;
+        next.linesRead = 0;
+        std::tie(next.headHash, next.tailHash) = hashesOf(file, next.bytesRead);
+        if (stored) store.forgetCounts(stored->id);
+        store.saveFile(site.name, log.name, next);
+        return;
+    }
+    if (readAgain || chunk.restarted) {
+        if (stored) store.forgetCounts(stored->id);
+        if (readAgain) ++summary.filesReadAgain;
+        // What was counted before may have been of other days.
+        for (long step : {-1, 0, 1}) summary.changedDays.emplace(site.name, isoDay(addDays(log.day, step)));
+    }
+    if (!readAgain) ++(stored ? summary.filesGrown : summary.filesNew);
+
+    for (size_t i = 0; i < chunk.faults.size() && i < kFaultsLogged; ++i) {
+        report.write("skipped in " + shown + " " + chunk.faults[i]);
+    }
+    if (chunk.faults.size() > kFaultsLogged) {
+        report.write("skipped in " + shown + " " + std::to_string(chunk.faults.size() - kFaultsLogged) +
+                     " more faulty lines");
+    }
+    summary.linesSkipped += static_cast<int64_t>(chunk.faults.size());
+
+    next.bytesRead = from + static_cast<int64_t>(chunk.consumed);
+    next.linesRead += chunk.linesRead;
+    std::tie(next.headHash, next.tailHash) = hashesOf(file, next.bytesRead);
+    next.id = store.saveFile(site.name, log.name, next);
+    if (log.kind == LogKind::Show) {
+        const std::vector<HourPlays> plays = playsOf(chunk.lines);
+        for (const HourPlays& hour : plays) summary.changedDays.emplace(site.name, hour.day);
+        summary.playsCounted += static_cast<int64_t>(chunk.lines.size());
+        store.addPlays(next.id, site.name, plays);
+    } else {
+        store.addFailures(next.id, site.name, failuresOf(chunk.lines));
+    }
+}
+
+}  // namespace
+
+IngestSummary ingestServerFolder(const ServerScan& scan, ReportStore& store, ReportLog& log) {
+    IngestSummary summary;
+    for (const std::string& line : scan.skipped) log.write(line);
+    for (const SiteFolder& site : scan.sites) {
+        // One transaction per site: a run cut short keeps whole sites, and
+        // the next run goes on from there.
+        store.begin();
+        for (const DatedLog& dated : site.logs) readLog(site, dated, store, log, summary);
+        store.commit();
+    }
+    return summary;
+}

@@ -1,0 +1,50 @@
+// The report's HTML pages. Every text that comes from a site (its folder's
+// name, item names, status values) goes through the template's escaping;
+// only numbers and the pages' own markup are written as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/report_store.h"
+
+struct FleetRow {
+    std::string name;     // the site, as text
+    std::string link;     // its page, relative to index.html
+    std::string state;    // "on air", "late", "silent"
+    std::string stateDetail;
+    std::string utcOffset;  // empty when unknown
+    std::string screen;     // the picture, relative to index.html; empty when none
+    std::string onScreen, onScreenSince;
+    bool lastNightArrived = false;
+    std::string missingDays;  // "2026-12-10, 2026-12-11"
+    std::string failuresYesterday;
+    std::string lastFailure;
+    std::string freeDisk;
+};
+
+struct ChartDay {
+    std::string day;
+    int64_t perHour[24] = {};
+    std::vector<int> gaps;
+};
+
+struct SitePage {
+    std::string name;
+    std::string state;
+    std::string utcOffset;
+    std::vector<ChartDay> week;  // the last seven days, oldest first
+    struct DayLink {
+        std::string day;
+        int64_t plays = 0;
+    };
+    std::vector<DayLink> days;  // newest first
+};
+
+std::string fleetPageHtml(const std::vector<FleetRow>& rows, const std::string& generatedUtc);
+std::string sitePageHtml(const SitePage& page);
+std::string dayPageHtml(const std::string& site, const std::string& day, const std::string& utcOffset,
+                        const std::vector<ItemPlays>& items);
+// Plays per hour as bars, the gaps marked; SVG that needs no script.
+std::string hourlyChartSvg(const std::vector<ChartDay>& week);

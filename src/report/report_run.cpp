@@ -1,0 +1,225 @@
+#include "report/report_run.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "report/csv_export.h"
+#include "report/fleet.h"
+#include "report/pages.h"
+#include "report/server_folder.h"
+#include "report/status_file.h"
+#include "report/text_encoding.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readSmallFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string utcStamp(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+    return text;
+}
+
+std::string ageText(int64_t seconds) {
+    if (seconds < 120) return std::to_string(std::max<int64_t>(seconds, 0)) + " s";
+    if (seconds < 2 * 3600) return std::to_string(seconds / 60) + " min";
+    if (seconds < 2 * 86400) return std::to_string(seconds / 3600) + " h";
+    return std::to_string(seconds / 86400) + " days";
+}
+
+bool hasLog(const SiteFolder& site, LogKind kind, const Day& day) {
+    for (const DatedLog& log : site.logs) {
+        if (log.kind == kind && log.day == day) return true;
+    }
+    return false;
+}
+
+struct SiteView {
+    const SiteFolder* folder;
+    SiteStatus status;
+    std::string offset;  // empty when unknown
+    SiteState state = SiteState::Silent;
+    std::string stateDetail;
+    Day today;
+};
+
+SiteView viewOf(const SiteFolder& site, ReportStore& store, int64_t now) {
+    SiteView view{&site, {}, "", SiteState::Silent, "no status file", {}};
+    std::optional<int64_t> age;
+    if (site.status) {
+        view.status = parseSiteStatus(readSmallFile(site.status->path));
+        age = now - site.status->mtimeNs / 1000000000;
+        view.stateDetail = "status " + ageText(*age) + " old, sent every " +
+                           std::to_string(view.status.intervalMinutes()) + " min";
+        if (const auto local = view.status.get("local_time")) view.stateDetail += "; its clock said " + *local;
+    }
+    view.state = stateOf(age, view.status.intervalMinutes());
+    if (const auto offset = view.status.utcOffset()) {
+        view.offset = *offset;
+        if (store.utcOffset(site.name) != view.offset) store.setUtcOffset(site.name, view.offset);
+    } else {
+        view.offset = store.utcOffset(site.name);
+    }
+    view.today = siteToday(now, view.offset.empty() ? std::nullopt : std::optional<std::string>(view.offset));
+    return view;
+}
+
+FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string& slug) {
+    const SiteFolder& site = *view.folder;
+    const SiteStatus& status = view.status;
+    FleetRow row;
+    row.name = utf8FromFileName(site.name);
+    row.link = "sites/" + slug + "/index.html";
+    row.state = stateName(view.state);
+    row.stateDetail = view.stateDetail;
+    row.utcOffset = view.offset;
+    if (site.screen) row.screen = "sites/" + slug + "/screen.jpg";
+    row.onScreen = status.get("on_screen").value_or("");
+    row.onScreenSince = status.get("on_screen_since").value_or("");
+    const Day yesterday = addDays(view.today, -1);
+    row.lastNightArrived = hasLog(site, LogKind::Show, yesterday);
+    // Back to the first day the site sent, at most a month.
+    Day from = addDays(yesterday, -29);
+    for (const DatedLog& log : site.logs) {
+        if (log.kind == LogKind::Show) {
+            from = std::max(from, log.day);
+            break;
+        }
+    }
+    std::string missing;
+    for (const Day& day : missingShowDays(site, std::min(from, yesterday), yesterday)) {
+        missing += (missing.empty() ? "" : ", ") + isoDay(day);
+    }
+    row.missingDays = missing;
+    if (hasLog(site, LogKind::Program, yesterday)) {
+        const DayFailures failures = store.failures(site.name, isoDay(yesterday));
+        row.failuresYesterday = std::to_string(failures.count);
+        row.lastFailure = failures.lastLine;
+    } else {
+        row.failuresYesterday = "no program log";
+    }
+    if (const auto today = status.number("failures_today")) {
+        row.lastFailure += (row.lastFailure.empty() ? "" : "; ") + std::string("today ") + std::to_string(*today);
+    }
+    if (const auto free = status.number("free_bytes")) row.freeDisk = byteText(*free);
+    return row;
+}
+
+void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& log) {
+    if (!site.screen) return;
+    std::error_code error;
+    // The copy is newer than its source until the site sends a new picture.
+    fs::copy_file(site.screen->path, folder + "/screen.jpg", fs::copy_options::update_existing, error);
+    if (error) log.write("screen of " + utf8FromFileName(site.name) + " not copied: " + error.message());
+}
+
+int writeSitePages(const SiteView& view, ReportStore& store, const std::string& folder, const IngestSummary& ingest,
+                   ReportLog& log) {
+    const SiteFolder& site = *view.folder;
+    const std::string name = utf8FromFileName(site.name);
+    const Day yesterday = addDays(view.today, -1);
+    SitePage page{name, stateName(view.state), view.offset, {}, {}};
+    for (long d = -6; d <= 0; ++d) page.week.push_back({isoDay(addDays(yesterday, d)), {}, {}});
+    for (const HourCount& count : store.hourly(site.name, page.week.front().day, page.week.back().day)) {
+        for (ChartDay& day : page.week) {
+            if (day.day == count.day && count.hour >= 0 && count.hour < 24) day.perHour[count.hour] += count.plays;
+        }
+    }
+    for (ChartDay& day : page.week) day.gaps = gapHours(day.perHour);
+
+    std::map<std::string, std::vector<ItemPlays>> byDay;
+    Day first = yesterday, last = yesterday;
+    for (const DatedLog& dated : site.logs) {
+        if (dated.kind != LogKind::Show) continue;
+        first = std::min(first, dated.day);
+        last = std::max(last, dated.day);
+        byDay[isoDay(dated.day)];
+    }
+    for (ItemPlays& item : store.plays(site.name, isoDay(first), isoDay(last))) {
+        byDay[item.day].push_back(std::move(item));
+    }
+    int written = 0;
+    const auto offsetOf = [&](const std::string&) { return view.offset; };
+    for (auto at = byDay.rbegin(); at != byDay.rend(); ++at) {
+        const auto& [day, items] = *at;
+        int64_t total = 0;
+        for (const ItemPlays& item : items) total += item.plays;
+        page.days.push_back({day, total});
+        const std::string base = folder + "/" + day;
+        if (ingest.changedDays.count({site.name, day}) == 0 && fs::exists(base + ".html") && fs::exists(base + ".csv"))
+            continue;
+        if (!writeWhole(base + ".html", dayPageHtml(name, day, view.offset, items)) ||
+            !writeWhole(base + ".csv", playsCsv(items, offsetOf))) {
+            log.write("pages of " + name + " for " + day + " not written");
+        }
+        ++written;
+    }
+    if (!writeWhole(folder + "/index.html", sitePageHtml(page))) log.write("page of " + name + " not written");
+    return written;
+}
+
+}  // namespace
+
+bool writeWhole(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) return false;
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    return !error;
+}
+
+RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog& log) {
+    const int64_t now = options.nowUtc ? options.nowUtc : static_cast<int64_t>(std::time(nullptr));
+    RunResult result;
+    const ServerScan scan = scanServerFolder(options.serverFolder);
+    result.ingest = ingestServerFolder(scan, store, log);
+    result.sites = static_cast<int>(scan.sites.size());
+
+    std::vector<FleetRow> rows;
+    for (const SiteFolder& site : scan.sites) {
+        const std::string slug = siteSlug(site.name);
+        const std::string folder = options.outputFolder + "/sites/" + slug;
+        fs::create_directories(folder);
+        const SiteView view = viewOf(site, store, now);
+        rows.push_back(fleetRowOf(view, store, slug));
+        copyScreen(site, folder, log);
+        result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, log);
+    }
+    if (!writeWhole(options.outputFolder + "/index.html", fleetPageHtml(rows, utcStamp(now)))) {
+        log.write("fleet page not written to " + options.outputFolder);
+    }
+    const IngestSummary& in = result.ingest;
+    log.write("read " + std::to_string(in.filesRead()) + " of " + std::to_string(in.filesSeen) + " files (" +
+              std::to_string(in.filesNew) + " new, " + std::to_string(in.filesGrown) + " grown, " +
+              std::to_string(in.filesReadAgain) + " again), " + std::to_string(in.linesRead) + " lines, " +
+              std::to_string(in.playsCounted) + " plays, " + std::to_string(in.linesSkipped) + " lines skipped; " +
+              std::to_string(result.sites) + " sites");
+    return result;
+}
+
+std::string rangeCsv(ReportStore& store, const std::string& site, const Day& from, const Day& to) {
+    std::map<std::string, std::string> offsets;
+    return playsCsv(store.plays(site, isoDay(from), isoDay(to)), [&](const std::string& name) {
+        auto found = offsets.find(name);
+        if (found == offsets.end()) found = offsets.emplace(name, store.utcOffset(name)).first;
+        return found->second;
+    });
+}

@@ -1,0 +1,48 @@
+// The folder the FTP server writes into, as the players lay it out: one
+// folder per site, named after its SITE_ID_STRING, holding the dated logs
+// "VidShows-YYYYMMDD.Log" and "Tovashel-YYYYMMDD.Log", and the status
+// "Tovashel-Status.txt" with the screen picture "Tovashel-Screen.jpg".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/calendar.h"
+#include "report/log_reader.h"
+
+struct FileStamp {
+    std::string path;
+    int64_t size = 0;
+    int64_t mtimeNs = 0;  // modification time, nanoseconds since 1970 (UTC)
+};
+
+struct DatedLog {
+    LogKind kind = LogKind::Show;
+    Day day;
+    std::string name;  // the file's name in its site folder
+    FileStamp file;
+};
+
+struct SiteFolder {
+    std::string name;  // the folder's name, the bytes as on the server
+    std::vector<DatedLog> logs;  // by kind, then day
+    std::optional<FileStamp> status;
+    std::optional<FileStamp> screen;
+};
+
+struct ServerScan {
+    std::vector<SiteFolder> sites;  // by name
+    std::vector<std::string> skipped;  // one line for each entry that is not a site's or a site's file
+};
+
+// Whether a folder name could be a site's: the player's SITE_ID_STRING has
+// 1 to 60 characters and names a folder of the server's root.
+bool plausibleSiteName(std::string_view name);
+
+// "VidShows-20261214.Log" -> a show log of that day; false for other names.
+bool parseDatedLogName(std::string_view name, LogKind& kind, Day& day);
+
+ServerScan scanServerFolder(const std::string& root);

@@ -1,0 +1,200 @@
+// The report over a fleet whose logs the player's own writer made: counts
+// equal to the show logs item by item, in SQLite and in PostgreSQL; a run
+// after one more day reads only that day; bad input is skipped and named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "fleet_fixture.h"
+#include "postgres_server.h"
+#include "report/report_run.h"
+#include "report_database/poco_report_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Day kYesterday{2026, 12, 14};
+const int64_t kNow = utcSeconds({2026, 12, 15}, 11 * 3600);
+
+class ReportFleetTest : public FleetTest {
+protected:
+    void SetUp() override {
+        FleetTest::SetUp();
+        makeFleet(kYesterday, kNow);
+    }
+
+    RunResult run(ReportStore& store, const std::string& output) {
+        ReportLog log(output + "/tovashel-report.log");
+        fs::create_directories(output);
+        RunResult result = runReport({server, output, now}, store, log);
+        logLines = log.lines();
+        return result;
+    }
+    std::unique_ptr<PocoReportStore> sqlite(const std::string& output) {
+        fs::create_directories(output);
+        return PocoReportStore::openSqlite(output + "/tovashel-report.sqlite");
+    }
+
+    std::vector<std::string> logLines;
+};
+
+}  // namespace
+
+TEST_F(ReportFleetTest, CountsEqualTheShowLogsItemByItem) {
+    auto store = sqlite(out);
+    const RunResult result = run(*store, out);
+    EXPECT_EQ(result.sites, 3);
+    const PlayCounts expected = countsInLogs();
+    ASSERT_EQ(expected.size(), 10u);
+    EXPECT_EQ(countsInStore(*store), expected);
+
+    EXPECT_EQ(readFile(out + "/sites/Main_20Street/2026-12-14.csv"),
+              "site,date,item,plays,first,last,utc_offset\r\n"
+              "Main Street,2026-12-14,caf\xC3\xA9.jpg,40,08:10:00,19:55:00,+00:00\r\n"
+              "Main Street,2026-12-14,intro.mp4,41,08:00:00,20:00:00,+00:00\r\n"
+              "Main Street,2026-12-14,\"say \"\"hi\"\" & go.jpg\",40,08:05:00,19:50:00,+00:00\r\n");
+    // A range over all sites, the silent one without a known offset.
+    EXPECT_EQ(rangeCsv(*store, "", {2026, 12, 12}, {2026, 12, 13}),
+              "site,date,item,plays,first,last,utc_offset\r\n"
+              "Airport Hall,2026-12-12,menu.jpg,37,09:00:00,18:00:00,+00:00\r\n"
+              "Lobby <script>document.title='owned',2026-12-13,welcome.jpg,7,10:00:00,12:00:00,\r\n"
+              "Main Street,2026-12-13,caf\xC3\xA9.jpg,24,08:20:00,19:50:00,+00:00\r\n"
+              "Main Street,2026-12-13,intro.mp4,25,08:00:00,20:00:00,+00:00\r\n"
+              "Main Street,2026-12-13,\"say \"\"hi\"\" & go.jpg\",24,08:10:00,19:40:00,+00:00\r\n");
+}
+
+TEST_F(ReportFleetTest, FleetPageRowsAndSitePageGaps) {
+    auto store = sqlite(out);
+    run(*store, out);
+    const std::string page = readFile(out + "/index.html");
+    std::vector<std::string> rows;
+    const std::regex row(R"re(<tr class="site ([a-z-]+)">\s*<td class="name"><a href="[^"]*">([^<]*)</a>)re");
+    for (auto at = std::sregex_iterator(page.begin(), page.end(), row); at != std::sregex_iterator(); ++at) {
+        rows.push_back((*at)[1].str() + " " + (*at)[2].str());
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"late Airport Hall", "silent Lobby &lt;script&gt;document.title=&apos;owned&apos;",
+                                              "on-air Main Street"}));
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"logs\">missing<div class=\"small\">missing days: 2026-12-14</div>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"logs\">arrived<div class=\"small\">missing days: 2026-12-13</div>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"failures\">1<div class=\"small\">20:00:00 ftpConnect Got An Exception Connection "
+                        "refused; today 0</div>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<td class=\"on-screen\">say &quot;hi&quot; &amp; go.jpg"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"disk\">52.0 GB</td>"), std::string::npos);
+
+    const std::string site = readFile(out + "/sites/Main_20Street/index.html");
+    EXPECT_NE(site.find("<ul id=\"gaps\"><li>2026-12-14: 11:00, 12:00</li></ul>"), std::string::npos);
+    EXPECT_NE(site.find("<title>2026-12-14 11:00: no show line while the show was on</title>"), std::string::npos);
+    const std::string day = readFile(out + "/sites/Main_20Street/2026-12-14.html");
+    EXPECT_NE(day.find("<td class=\"item\">say &quot;hi&quot; &amp; go.jpg</td><td class=\"number\">40</td>"),
+              std::string::npos);
+}
+
+TEST_F(ReportFleetTest, SecondRunAfterOneMoreDayReadsOnlyItsFiles) {
+    auto store = sqlite(out);
+    const RunResult first = run(*store, out);
+    EXPECT_EQ(first.ingest.filesNew, 6);
+
+    const Day today{2026, 12, 15};
+    playDay(kOnAir, today, {{8 * 3600, 9 * 3600}}, 600, kItems, {"BOJ  v1.0.0.1"});
+    playDay(kLate, today, {{9 * 3600, 10 * 3600}}, 900, {"menu.jpg"});
+    now += 86400;
+    const RunResult second = run(*store, out);
+    EXPECT_EQ(second.ingest.filesRead(), 3);
+    EXPECT_EQ(second.ingest.filesNew, 3);
+    EXPECT_EQ(second.ingest.filesUnchanged, 6);
+    EXPECT_EQ(second.ingest.playsCounted, 7 + 5);
+
+    auto fresh = sqlite(folder + "/scratch");
+    run(*fresh, folder + "/scratch");
+    EXPECT_EQ(countsInStore(*store), countsInStore(*fresh));
+    EXPECT_EQ(countsInStore(*store), countsInLogs());
+    EXPECT_EQ(readFile(out + "/sites/Main_20Street/2026-12-15.csv"),
+              readFile(folder + "/scratch/sites/Main_20Street/2026-12-15.csv"));
+}
+
+// The server's copy of a file changes between runs in three ways: it grows
+// (an upload under way), it is sent again after itself (the player appends),
+// or it is replaced by another.
+TEST_F(ReportFleetTest, GrownResentAndReplacedFilesCountOnce) {
+    auto store = sqlite(out);
+    const std::string path = siteFolder(kLate) + "/VidShows-20261214.Log";
+    const std::string whole = readFile(path);
+    const size_t cut = whole.find("\r\n", whole.size() / 2) + 7;  // a line cut after its month and day
+    const size_t lastWhole = whole.rfind("\r\n", cut) + 2;
+    writeFile(path, whole.substr(0, lastWhole));
+    const PlayCounts partial = countsInLogs();
+    writeFile(path, whole.substr(0, cut));
+    run(*store, out);
+    EXPECT_EQ(countsInStore(*store), partial);
+
+    // The rest arrives: read from where the first run stopped.
+    std::ofstream(path, std::ios::app | std::ios::binary) << whole.substr(cut);
+    RunResult grown = run(*store, out);
+    EXPECT_EQ(grown.ingest.filesGrown, 1);
+    EXPECT_EQ(grown.ingest.bytesRead, static_cast<int64_t>(whole.size() - lastWhole));
+    EXPECT_EQ(countsInStore(*store), countsInLogs());
+    const PlayCounts once = countsInLogs();
+
+    // Sent once more after itself: the lines are not counted twice.
+    std::ofstream(path, std::ios::app | std::ios::binary) << whole;
+    run(*store, out);
+    EXPECT_EQ(countsInStore(*store), once);
+
+    // Replaced by a shorter file of the same day: read again from its start.
+    writeFile(path, "Video Player Log For Site Airport Hall\r\n12/14/26 09:00:00 menu.jpg\r\n");
+    const RunResult replaced = run(*store, out);
+    EXPECT_EQ(replaced.ingest.filesReadAgain, 1);
+    EXPECT_EQ(countsInStore(*store), countsInLogs());
+    EXPECT_EQ(countsInStore(*store)[std::make_tuple(kLate, std::string("2026-12-14"), std::string("menu.jpg"))],
+              "1 09:00:00 09:00:00");
+}
+
+TEST_F(ReportFleetTest, BadInputIsSkippedWithALineAndCountsNothing) {
+    const PlayCounts expected = countsInLogs();
+    fs::create_directories(server + "/.cache");
+    fs::create_directories(server + "/lost+found");
+    writeFile(server + "/welcome.msg", "hello");
+    writeFile(siteFolder(kOnAir) + "/VidShows-20261201.Log", "\x89PNG\r\n\x1a\n");
+    writeFile(siteFolder(kOnAir) + "/notes.txt", "x");
+    writeFile(siteFolder(kLate) + "/VidShows-20261210.Log",
+              "Video Player Log For Site Airport Hall\r\n12/10/26 09:00:00 menu.jpg\r\ngarbage\r\n12/10/26 25:00:00 x\r\n");
+    auto store = sqlite(out);
+    run(*store, out);
+    PlayCounts withGood = expected;
+    withGood[{kLate, "2026-12-10", "menu.jpg"}] = "1 09:00:00 09:00:00";
+    EXPECT_EQ(countsInStore(*store), withGood);
+    EXPECT_EQ(logLines, (std::vector<std::string>{
+                            "skipped folder .cache: not a site's name",
+                            "skipped Main Street/notes.txt: not a file a site sends",
+                            "skipped folder lost+found: holds no log and no status of a site",
+                            "skipped welcome.msg: not a folder",
+                            "skipped in Airport Hall/VidShows-20261210.Log line 3: not a log line, skipped",
+                            "skipped in Airport Hall/VidShows-20261210.Log line 4: not a log line, skipped",
+                            "skipped Main Street/VidShows-20261201.Log: not a show log",
+                            "read 7 of 8 files (7 new, 0 grown, 0 again), 288 lines, 276 plays, 2 lines skipped; 3 sites",
+                        }));
+}
+
+TEST_F(ReportFleetTest, SameCountsInPostgreSQL) {
+    if (!PostgresServer::available()) GTEST_SKIP() << "PostgreSQL 15's server is not installed";
+    PostgresServer postgres;
+    ASSERT_EQ(postgres.start(), "");
+    auto store = PocoReportStore::openPostgres(postgres.connection());
+    run(*store, out);
+    EXPECT_EQ(countsInStore(*store), countsInLogs());
+    EXPECT_EQ(rangeCsv(*store, kSilent, {2026, 12, 13}, {2026, 12, 13}),
+              "site,date,item,plays,first,last,utc_offset\r\n"
+              "Lobby <script>document.title='owned',2026-12-13,welcome.jpg,7,10:00:00,12:00:00,\r\n");
+
+    // A second report machine on the same database reads nothing again.
+    auto second = PocoReportStore::openPostgres(postgres.connection());
+    const RunResult again = run(*second, folder + "/second");
+    EXPECT_EQ(again.ingest.filesRead(), 0);
+    EXPECT_EQ(again.ingest.filesUnchanged, 6);
+    EXPECT_GT(second->sizeBytes(), 0);
+}

@@ -1,0 +1,113 @@
+// The small rules of the report: names, encodings, the status file, the
+// state of a screen, gaps, and the CSV's quoting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/calendar.h"
+#include "report/csv_export.h"
+#include "report/fleet.h"
+#include "report/server_folder.h"
+#include "report/status_file.h"
+#include "report/text_encoding.h"
+
+TEST(TextEncoding, Utf8StaysAndEverythingElseIsLatin1) {
+    struct Case {
+        std::string bytes, text;
+    };
+    for (const Case& c : {Case{"plain.jpg", "plain.jpg"}, Case{"caf\xC3\xA9.jpg", "caf\xC3\xA9.jpg"},
+                          Case{"caf\xE9.jpg", "caf\xC3\xA9.jpg"},
+                          // a cut sequence, an overlong slash, a surrogate
+                          Case{"\xE2\x82", "\xC3\xA2\xC2\x82"}, Case{"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+                          Case{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+                          Case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}}) {
+        EXPECT_EQ(utf8FromFileName(c.bytes), c.text) << c.bytes;
+    }
+}
+
+TEST(Calendar, DaysCountAcrossMonthsAndLeapYears) {
+    EXPECT_EQ(daysSinceEpoch({1970, 1, 1}), 0);
+    EXPECT_EQ(isoDay(addDays({2028, 2, 28}, 1)), "2028-02-29");
+    EXPECT_EQ(isoDay(addDays({2026, 12, 31}, 1)), "2027-01-01");
+    EXPECT_EQ(isoDay(addDays({2026, 3, 1}, -1)), "2026-02-28");
+    Day day;
+    EXPECT_TRUE(parseIsoDay("2026-12-14", day));
+    EXPECT_FALSE(parseIsoDay("2026-02-29", day));
+    EXPECT_FALSE(parseIsoDay("2026-1-14", day));
+}
+
+TEST(DatedLogNames, OnlyThePlayersNames) {
+    struct Case {
+        const char* name;
+        bool dated;
+    };
+    for (const Case& c : {Case{"VidShows-20261214.Log", true}, Case{"Tovashel-20261214.Log", true},
+                          Case{"VidShows-20261314.Log", false}, Case{"VidShows-2026121.Log", false},
+                          Case{"vidshows-20261214.log", false}, Case{"VidShows.Log", false}}) {
+        LogKind kind;
+        Day day;
+        EXPECT_EQ(parseDatedLogName(c.name, kind, day), c.dated) << c.name;
+    }
+}
+
+TEST(SiteNames, FoldersThatCannotBeASite) {
+    EXPECT_TRUE(plausibleSiteName("Main Street"));
+    EXPECT_TRUE(plausibleSiteName("Lobby <script>"));
+    EXPECT_FALSE(plausibleSiteName(".hidden"));
+    EXPECT_FALSE(plausibleSiteName(std::string(61, 'a')));
+    EXPECT_FALSE(plausibleSiteName("line\nbreak"));
+    EXPECT_EQ(siteSlug("Lobby <b>/x"), "Lobby_20_3Cb_3E_2Fx");
+}
+
+TEST(StatusFile, ReadByKeyWithUnknownKeysIgnored) {
+    const SiteStatus status = parseSiteStatus(
+        "\xEF\xBB\xBFsite=Main Street\r\nlocal_time=2026-12-14 21:05:00 +01:00\r\non_screen=caf\xE9.jpg\r\n"
+        "free_bytes=123456789\r\nfuture_key=x\r\nnot a pair\r\nstatus_interval_minutes=15\r\nitems_today=\r\n");
+    EXPECT_EQ(status.get("site"), "Main Street");
+    EXPECT_EQ(status.get("on_screen"), "caf\xC3\xA9.jpg");
+    EXPECT_EQ(status.number("free_bytes"), 123456789);
+    EXPECT_EQ(status.get("items_today"), std::nullopt);
+    EXPECT_EQ(status.get("host"), std::nullopt);
+    EXPECT_EQ(status.utcOffset(), "+01:00");
+    EXPECT_EQ(status.intervalMinutes(), 15);
+    EXPECT_EQ(parseSiteStatus("utc_offset=bad\n").utcOffset(), std::nullopt);
+    EXPECT_EQ(parseSiteStatus("status_interval_minutes=soon\n").intervalMinutes(), 5);
+}
+
+TEST(SiteStateRule, TwoIntervalsOnAirThreeLate) {
+    struct Case {
+        std::optional<int64_t> age;
+        int interval;
+        SiteState state;
+    };
+    for (const Case& c : {Case{0, 5, SiteState::OnAir}, Case{599, 5, SiteState::OnAir}, Case{600, 5, SiteState::Late},
+                          Case{900, 5, SiteState::Late}, Case{901, 5, SiteState::Silent},
+                          Case{1100, 10, SiteState::OnAir}, Case{1700, 10, SiteState::Late}, Case{std::nullopt, 5, SiteState::Silent}}) {
+        EXPECT_EQ(stateOf(c.age, c.interval), c.state) << (c.age ? *c.age : -1) << " s, every " << c.interval;
+    }
+}
+
+TEST(Gaps, OnlyHoursBetweenTheFirstAndLastLine) {
+    int64_t hours[24] = {};
+    for (int h : {6, 7, 9, 12}) hours[h] = 10;
+    EXPECT_EQ(gapHours(hours), (std::vector<int>{8, 10, 11}));
+    int64_t none[24] = {};
+    EXPECT_TRUE(gapHours(none).empty());
+}
+
+TEST(SiteToday, TheSitesOwnDate) {
+    // 2026-12-14 23:30 UTC
+    const int64_t now = daysSinceEpoch({2026, 12, 14}) * 86400L + 23 * 3600 + 1800;
+    EXPECT_EQ(isoDay(siteToday(now, "+01:00")), "2026-12-15");
+    EXPECT_EQ(isoDay(siteToday(now, "-05:00")), "2026-12-14");
+}
+
+TEST(Csv, HeaderAndQuotingOnlyWhereNeeded) {
+    const std::vector<ItemPlays> rows = {{"Main Street", "2026-12-14", "say \"hi\", & go.jpg", 3, 3600, 7325},
+                                         {"caf\xE9", "2026-12-14", "plain.jpg", 1, 0, 0}};
+    EXPECT_EQ(playsCsv(rows, [](const std::string& site) { return site == "Main Street" ? "+02:00" : ""; }),
+              "site,date,item,plays,first,last,utc_offset\r\n"
+              "Main Street,2026-12-14,\"say \"\"hi\"\", & go.jpg\",3,01:00:00,02:02:05,+02:00\r\n"
+              "caf\xC3\xA9,2026-12-14,plain.jpg,1,00:00:00,00:00:00,\r\n");
+}
