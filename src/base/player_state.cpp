@@ -44,6 +44,7 @@ PlayerState::PlayerState()
       slideCount(0),
       videoCount(0) {
     setSettingsNotSet(*this);
+    DISPLAY_FULL_SCREEN = -1;
 
     std::memset(versionText, 0, sizeof versionText);
     for (char* path : {programFolder, lockFilePath, settingsFilePath, programLogPath, showLogPath,

@@ -16,6 +16,7 @@
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "log/report.h"
+#include "settings/full_screen_key.h"
 #include "settings/text_helpers.h"
 
 namespace {
@@ -112,6 +113,8 @@ int parseSettingLine(const char* line, int lineNumber) {
         }
     }
     if (key == nullptr) {
+        int result = 0;
+        if (parseFullScreenLine(line, lineNumber, result)) return result;
         std::string message = formatText("ERROR, Unknown line %d %s in %s", lineNumber,
                                          unknownLineAsShown(line).c_str(), ps.settingsFilePath);
         return reportLogThenBox(message);
