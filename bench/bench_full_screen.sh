@@ -14,13 +14,14 @@
 #   CHANGES=1            also the changes between 4K items
 #   STEADY_SECONDS=8     seconds counted per clip and player, after SETTLE_SECONDS=2
 #   CHANGE_SECONDS=40    seconds of two 4K clips in turn as continuous videos
+#   PLAYER_BINARY        another build of the player, e.g. to compare (DISPLAY_FULL_SCREEN needs this one)
 #   SLIDES=1             also slide -> 4K interval video -> slide (about 2.5 minutes a size)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BUILD_DIR:-build}
 case $build in /*) ;; *) build="$root/$build" ;; esac
-binary=$build/tovashel
+binary=${PLAYER_BINARY:-$build/tovashel}
 sampler=$build/bench/bench_screen_sampler
 media=${BENCH_MEDIA:-$build/bench-media}
 sizes=${SIZES:-fixed full}

@@ -22,6 +22,9 @@ constexpr int64_t kNewTimeline = GST_SECOND;
 // Containers run ahead of the sinks by the queues between them; more entries
 // than this are never needed.
 constexpr size_t kMaxDeclared = 1024;
+// Frames decoded ahead of the screen (see makeFrameSink): a third of a second
+// at 30 frames a second.
+constexpr int kFramesAhead = 10;
 
 bool isVideo(GstPad* pad) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -46,11 +49,20 @@ QString takeErrorText(GstMessage* message) {
 // their format (videoconvert then passes them through); the fitter scales and
 // converts them there. The sink keeps time like a video sink: late frames
 // are dropped and the decoder told, not shown late.
+//
+// The queue lets the decoder run ahead of the screen by a few frames, also
+// while the pipeline waits prerolled: a file that starts has them decoded
+// already. Without it a 4K file started with its second frame still to
+// decode on a machine busy ending the last one, fell behind the clock at
+// once, and the sink dropped every late frame until the decoder caught up:
+// the picture stood still for seconds.
 GstElement* makeFrameSink(GstElement** appSink) {
     const QString description = QString("videoconvert ! video/x-raw,format=%1 ! "
+                                        "queue max-size-buffers=%2 max-size-bytes=0 max-size-time=0 ! "
                                         "appsink name=frames sync=true qos=true max-lateness=20000000 "
                                         "enable-last-sample=false max-buffers=2")
-                                    .arg(FrameFitter::formats());
+                                    .arg(FrameFitter::formats())
+                                    .arg(kFramesAhead);
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
     if (error) g_error_free(error);
