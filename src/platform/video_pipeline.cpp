@@ -46,8 +46,8 @@ QString takeErrorText(GstMessage* message) {
 }
 
 // The decoder's own frames go to the sink untouched when the fitter takes
-// their format (videoconvert then passes them through); the fitter scales and
-// converts them there. The sink keeps time like a video sink: late frames
+// their format (videoconvert then passes them through); the surface's fitter
+// scales and converts them as it paints them. The sink keeps time like a video sink: late frames
 // are dropped and the decoder told, not shown late.
 //
 // The queue lets the decoder run ahead of the screen by a few frames, also
@@ -85,7 +85,7 @@ QString tagText(GstElement* playbin, const char* signal, const char* tag) {
 }  // namespace
 
 VideoPipeline::VideoPipeline(std::string path, int width, int height)
-    : path_(std::move(path)), width_(width), height_(height), fitter_(width, height) {
+    : path_(std::move(path)), width_(width), height_(height) {
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(path_.c_str(), &error);
@@ -143,10 +143,8 @@ void VideoPipeline::deliver(VideoPipeline* self, GstSample* sample) {
     // The sink hands a picture over when its time has come: it is on the screen.
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) self->shown(int64_t(GST_BUFFER_PTS(buffer)));
-    // Fitted here, on the stream's thread, so the main thread only paints.
-    QImage frame = self->fitter_.fit(sample);
-    gst_sample_unref(sample);
-    if (frame.isNull()) return;
+    // Fitted where it is painted, straight into the window's image.
+    DecodedFrame frame(sample);
     bool announce = false;
     {
         std::lock_guard<std::mutex> lock(self->frameLock_);
@@ -157,8 +155,8 @@ void VideoPipeline::deliver(VideoPipeline* self, GstSample* sample) {
     if (announce && self->frameReady) self->frameReady();
 }
 
-QImage VideoPipeline::takeFrame() {
-    QImage frame;
+DecodedFrame VideoPipeline::takeFrame() {
+    DecodedFrame frame;
     std::lock_guard<std::mutex> lock(frameLock_);
     std::swap(frame, newest_);
     announced_ = false;

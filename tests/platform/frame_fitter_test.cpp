@@ -104,7 +104,9 @@ TEST_P(FitterShapes, PictureKeepsItsShapeOnTheSurface) {
         EXPECT_TRUE(near(image.pixelColor(inside), Qt::red))
             << inside.x() << "," << inside.y() << " is " << text(image.pixelColor(inside));
     }
-    for (QPoint outside : {p.topLeft() - QPoint(1, 1), p.bottomRight() + QPoint(1, 1)}) {
+    // Just past each edge of the picture is black, unless that is off the image.
+    for (QPoint outside : {QPoint(p.center().x(), p.top() - 1), QPoint(p.center().x(), p.bottom() + 1),
+                           QPoint(p.left() - 1, p.center().y()), QPoint(p.right() + 1, p.center().y())}) {
         if (!image.rect().contains(outside)) continue;
         EXPECT_EQ(image.pixelColor(outside), QColor(Qt::black)) << outside.x() << "," << outside.y();
     }
@@ -119,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"fullHdOntoTheFixedSurface", 1920, 1080, "1/1", {720, 570}, {0, 82, 720, 405}},
         // 4:3 on a 16:9 screen: bars left and right, 1440 wide from column 240.
         ShapeCase{"fourByThreeOntoFullHd", 640, 480, "1/1", {1920, 1080}, {240, 0, 1440, 1080}},
+        // A full screen less borders of 101 and 50: 1718x966 from row 7.
+        ShapeCase{"fullHdOntoAnOddSurface", 1920, 1080, "1/1", {1718, 980}, {0, 7, 1718, 966}},
         // 720x576 with pixels 64:45 wide is a 16:9 picture.
         ShapeCase{"anamorphicOntoFullHd", 720, 576, "64/45", {1920, 1080}, {0, 0, 1920, 1080}}),
     [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.what); });
