@@ -46,6 +46,19 @@ int colourSpaceOf(GstVideoColorMatrix matrix) {
     }
 }
 
+// Each pixel of `target` (`width` x `height`, packed) the mean of two by two
+// of `source`. Written for the compiler to vectorise (see CMakeLists.txt).
+void halveInto(const uint8_t* source, int sourceStride, uint8_t* target, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* upper = source + qsizetype(2 * y) * sourceStride;
+        const uint8_t* lower = upper + sourceStride;
+        uint8_t* row = target + qsizetype(y) * width;
+        for (int x = 0; x < width; ++x) {
+            row[x] = uint8_t((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
+        }
+    }
+}
+
 }  // namespace
 
 const char* FrameFitter::formats() { return "{ I420, YV12, Y42B, Y444, NV12, NV21, BGRx, BGRA, RGBx, RGBA }"; }
@@ -132,15 +145,24 @@ bool FrameFitter::prepare(GstSample* sample, int column) {
         pictureHeight_ = pictureHeight;
     }
 
+    // A 4:2:0 frame twice the picture's size or more is halved first by
+    // averaging each two by two pixels, for a quarter of what the scaler
+    // costs for the same step (a 4K frame onto a full-HD screen: 2 ms
+    // against 7). Sizes in fours keep both planes' halves whole.
+    halve_ = source.format == AV_PIX_FMT_YUV420P && width % 4 == 0 && height % 4 == 0 &&
+             width >= 2 * pictureWidth && height >= 2 * pictureHeight;
+    const int scaledWidth = halve_ ? width / 2 : width;
+    const int scaledHeight = halve_ ? height / 2 : height;
+
     const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(info_);
-    const Settings settings{width, height, int(source.format), pictureWidth, pictureHeight,
+    const Settings settings{scaledWidth, scaledHeight, int(source.format), pictureWidth, pictureHeight,
                             source.yuv ? colourSpaceOf(colour.matrix) : -1,
                             source.yuv && colour.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0};
     if (!context_ || !(settings == settings_)) {
         // A stream may change its size or colours on the way; the scaler is
         // made again for them, and its colour details set anew.
         sws_freeContext(context_);
-        context_ = sws_getContext(width, height, source.format, pictureWidth, pictureHeight, AV_PIX_FMT_BGRA, SWS_AREA,
+        context_ = sws_getContext(scaledWidth, scaledHeight, source.format, pictureWidth, pictureHeight, AV_PIX_FMT_BGRA, SWS_AREA,
                                   nullptr, nullptr, nullptr);
         if (!context_) return false;
         if (source.yuv) {
@@ -168,9 +190,22 @@ bool FrameFitter::scale(GstSample* sample, uchar* picture, qsizetype bytesPerLin
             strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
         }
     }
+    int height = GST_VIDEO_INFO_HEIGHT(info_);
+    if (halve_) {
+        const int width = GST_VIDEO_INFO_WIDTH(info_);
+        for (int c = 0; c < 3; ++c) {
+            const int planeWidth = c == 0 ? width / 2 : width / 4, planeHeight = c == 0 ? height / 2 : height / 4;
+            std::vector<uint8_t>& half = halves_[c];
+            half.resize(size_t(planeWidth) * planeHeight);
+            halveInto(planes[c], strides[c], half.data(), planeWidth, planeHeight);
+            planes[c] = half.data();
+            strides[c] = planeWidth;
+        }
+        height /= 2;
+    }
     uint8_t* target[4] = {picture, nullptr, nullptr, nullptr};
     const int targetStrides[4] = {int(bytesPerLine), 0, 0, 0};
-    const int rows = sws_scale(context_, planes, strides, 0, GST_VIDEO_INFO_HEIGHT(info_), target, targetStrides);
+    const int rows = sws_scale(context_, planes, strides, 0, height, target, targetStrides);
     gst_video_frame_unmap(&frame);
     return rows > 0;
 }

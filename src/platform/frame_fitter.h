@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <vector>
 
 typedef struct _GstSample GstSample;
@@ -76,6 +77,9 @@ private:
     // The frame being fitted, as prepare() read it.
     GstVideoInfo* info_;
     int format_ = -1;
+    // Whether prepare() chose to halve the frame first, and the halved planes.
+    bool halve_ = false;
+    std::vector<uint8_t> halves_[3];
     // The picture's place on the surface for the frames the pool was filled for.
     int left_ = -1, top_ = -1, pictureWidth_ = -1, pictureHeight_ = -1;
     // Images handed out come back to the pool when Qt lets go of them; a

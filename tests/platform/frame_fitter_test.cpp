@@ -16,10 +16,11 @@
 namespace {
 
 // One frame of `colour` in `format`, or null.
-GstSample* oneFrame(const char* format, int width, int height, QColor colour, const char* pixelAspect = "1/1") {
+GstSample* oneFrame(const char* format, int width, int height, QColor colour, const char* pixelAspect = "1/1",
+                    const std::string& pattern = "solid-color") {
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     const std::string description =
-        "videotestsrc num-buffers=1 pattern=solid-color foreground-color=" +
+        "videotestsrc num-buffers=1 pattern=" + pattern + " foreground-color=" +
         std::to_string(0xff000000u | (unsigned(colour.red()) << 16) | (unsigned(colour.green()) << 8) |
                        unsigned(colour.blue())) +
         " ! video/x-raw,format=" + format + ",width=" + std::to_string(width) + ",height=" + std::to_string(height) +
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Fitter, FitterFormats,
 
 struct ShapeCase {
     const char* what;
+    const char* format;
     int width, height;
     const char* pixelAspect;
     QSize surface;
@@ -93,7 +95,7 @@ class FitterShapes : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(FitterShapes, PictureKeepsItsShapeOnTheSurface) {
     const ShapeCase& c = GetParam();
-    GstSample* sample = oneFrame("I420", c.width, c.height, Qt::red, c.pixelAspect);
+    GstSample* sample = oneFrame(c.format, c.width, c.height, Qt::red, c.pixelAspect);
     ASSERT_NE(sample, nullptr);
     FrameFitter fitter(c.surface.width(), c.surface.height());
     const QImage image = fitter.fit(sample);
@@ -115,16 +117,52 @@ TEST_P(FitterShapes, PictureKeepsItsShapeOnTheSurface) {
 INSTANTIATE_TEST_SUITE_P(
     Fitter, FitterShapes,
     testing::Values(
-        // A 4K frame on a full-HD screen fills it exactly.
-        ShapeCase{"uhdOntoFullHd", 3840, 2160, "1/1", {1920, 1080}, {0, 0, 1920, 1080}},
+        // A 4K frame on a full-HD screen fills it exactly; I420 is halved
+        // before it is scaled, NV12 is not.
+        ShapeCase{"uhdOntoFullHd", "I420", 3840, 2160, "1/1", {1920, 1080}, {0, 0, 1920, 1080}},
+        ShapeCase{"uhdNv12OntoFullHd", "NV12", 3840, 2160, "1/1", {1920, 1080}, {0, 0, 1920, 1080}},
+        // Halved, then scaled on to the fixed surface.
+        ShapeCase{"uhdOntoTheFixedSurface", "I420", 3840, 2160, "1/1", {720, 570}, {0, 82, 720, 405}},
         // Full HD on the fixed surface: 720x405 from row 82.
-        ShapeCase{"fullHdOntoTheFixedSurface", 1920, 1080, "1/1", {720, 570}, {0, 82, 720, 405}},
+        ShapeCase{"fullHdOntoTheFixedSurface", "I420", 1920, 1080, "1/1", {720, 570}, {0, 82, 720, 405}},
         // 4:3 on a 16:9 screen: bars left and right, 1440 wide from column 240.
-        ShapeCase{"fourByThreeOntoFullHd", 640, 480, "1/1", {1920, 1080}, {240, 0, 1440, 1080}},
+        ShapeCase{"fourByThreeOntoFullHd", "I420", 640, 480, "1/1", {1920, 1080}, {240, 0, 1440, 1080}},
         // A full screen less borders of 101 and 50: 1718x966 from row 7.
-        ShapeCase{"fullHdOntoAnOddSurface", 1920, 1080, "1/1", {1718, 980}, {0, 7, 1718, 966}},
+        ShapeCase{"fullHdOntoAnOddSurface", "I420", 1920, 1080, "1/1", {1718, 980}, {0, 7, 1718, 966}},
         // 720x576 with pixels 64:45 wide is a 16:9 picture.
-        ShapeCase{"anamorphicOntoFullHd", 720, 576, "64/45", {1920, 1080}, {0, 0, 1920, 1080}}),
+        ShapeCase{"anamorphicOntoFullHd", "I420", 720, 576, "64/45", {1920, 1080}, {0, 0, 1920, 1080}}),
     [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.what); });
+
+// The test card in I420, which the fitter halves before scaling, and in
+// NV12, which the scaler takes whole: the same picture either way, each bar
+// and edge in its place.
+TEST(FitterHalving, HalvedFrameMatchesTheScalersOwn) {
+    QImage fitted[2];
+    const char* formats[2] = {"I420", "NV12"};
+    for (int i = 0; i < 2; ++i) {
+        GstSample* sample = oneFrame(formats[i], 3840, 2160, Qt::white, "1/1", "smpte");
+        ASSERT_NE(sample, nullptr);
+        FrameFitter fitter(1920, 1080);
+        fitted[i] = fitter.fit(sample).copy();
+        gst_sample_unref(sample);
+        ASSERT_EQ(fitted[i].size(), QSize(1920, 1080)) << formats[i];
+    }
+    int worst = 0;
+    QPoint at;
+    for (int y = 1; y < 1080; y += 7) {
+        for (int x = 1; x < 1920; x += 7) {
+            const QColor a = fitted[0].pixelColor(x, y), b = fitted[1].pixelColor(x, y);
+            const int difference = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            if (difference > worst) {
+                worst = difference;
+                at = {x, y};
+            }
+        }
+    }
+    // Both read the same colours; only the edges of the bars, one pixel
+    // wide, may be blended a little differently.
+    EXPECT_LE(worst, 90) << "at " << at.x() << "," << at.y() << ": " << text(fitted[0].pixelColor(at)) << " against "
+                         << text(fitted[1].pixelColor(at));
+}
 
 }  // namespace
