@@ -188,6 +188,7 @@ void TVideoGrabber::endOfStream(unsigned generation) {
     if (generation != generation_ || !pipeline_) return;
     teardown();
     state_ = ps_Stopped;
+    showWhatFollows();
     if (OnPlayerEndOfStream) OnPlayerEndOfStream();
 }
 
@@ -196,7 +197,15 @@ void TVideoGrabber::Stop() {
     if (pipeline_) {
         teardown();
         state_ = ps_Stopped;
+        showWhatFollows();
     }
+}
+
+void TVideoGrabber::showWhatFollows() {
+    // Painted now, not when the event loop next runs: the show's steps for
+    // the end come first and may hold the loop for seconds (starting the
+    // live sound took two), with the last frame standing on the screen.
+    if (isVisible()) repaint();
 }
 
 namespace {

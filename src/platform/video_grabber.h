@@ -98,6 +98,7 @@ private:
     void teardown();
     void handleEnd(bool error, const QString& text);
     void endOfStream(unsigned generation);
+    void showWhatFollows();
 
     QImage logo_;
     bool logoDisplayed_ = false;

@@ -159,6 +159,29 @@ TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
 }
 
+// The show's steps for a video's end may block the main thread for seconds
+// (starting the live sound); the logo must be on the screen before they run,
+// and after a cut (Stop) as well, not left to a repaint that waits for them.
+TEST_F(SurfaceTest, TheLogoIsOnTheScreenWhenTheEndEventAndStopReturn) {
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("back.bmp", {100, 80}, Qt::blue, "BMP")));
+    QColor atTheEnd;
+    surface->OnPlayerEndOfStream = [&] {
+        ++endEvents;
+        atTheEnd = takeScreenShot().pixelColor(360, 285);
+    };
+    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
+    ASSERT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
+    EXPECT_TRUE(near(atTheEnd, Qt::blue)) << "the last frame was still there: " << atTheEnd.red() << ","
+                                          << atTheEnd.green() << "," << atTheEnd.blue();
+
+    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
+    surface->Stop();
+    const QColor afterStop = takeScreenShot().pixelColor(360, 285);
+    EXPECT_TRUE(near(afterStop, Qt::blue)) << afterStop.red() << "," << afterStop.green() << "," << afterStop.blue();
+}
+
 // Painting the surface elsewhere than the window's image the screen shows
 // (a grab, an image of another pixel format, a 16-bit screen's) must give the
 // frame as the screen shows it: the frame is fitted straight into 32-bit
