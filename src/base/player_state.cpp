@@ -49,6 +49,7 @@ PlayerState::PlayerState()
       videoCount(0) {
     setSettingsNotSet(*this);
     STATUS_UPLOAD_MINUTES = 0;
+    DISPLAY_FULL_SCREEN = -1;
 
     std::memset(versionText, 0, sizeof versionText);
     std::memset(FTP_PROTOCOL, 0, sizeof FTP_PROTOCOL);

@@ -43,6 +43,9 @@ struct PlayerState {
     int32_t DISPLAY_LEFT_SHIFT;
     int32_t DISPLAY_BORDER_TOP_BOTTOM;
     int32_t DISPLAY_BORDER_LEFT_RIGHT;
+    // Optional, outside the sample file: -1 when the file does not give it,
+    // which keeps the fixed window as 0 does.
+    int32_t DISPLAY_FULL_SCREEN;
     int32_t USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS;
     int32_t FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE;
     int32_t ALTERNATE_SHOW_START_HOUR;

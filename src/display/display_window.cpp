@@ -14,6 +14,7 @@
 #include "log/report.h"
 #include "platform/video_grabber.h"
 #include "schedule/video_presentation.h"
+#include "settings/full_screen_key.h"
 
 TForm2::TForm2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle("Form2");
@@ -109,6 +110,17 @@ void TForm2::applyDisplayBorders() {
     surface->move(surface->x() + leftRight, surface->y());
 }
 
+void TForm2::coverMonitor(QSize monitor) {
+    // The borders frame the picture inside the monitor instead of growing the
+    // window; borders wider than the monitor leave a sliver, never a surface
+    // of no size, which no picture could be fitted to.
+    const int leftRight = std::clamp(ps.DISPLAY_BORDER_LEFT_RIGHT, 0, (monitor.width() - 1) / 2);
+    const int topBottom = std::clamp(ps.DISPLAY_BORDER_TOP_BOTTOM, 0, (monitor.height() - 1) / 2);
+    resize(monitor);
+    VideoGrabber1->setGeometry(leftRight, topBottom, monitor.width() - 2 * leftRight,
+                               monitor.height() - 2 * topBottom);
+}
+
 int TForm2::setDisplayMonitor() {
     const int index = ps.DISPLAY_ON_MONITOR;
     if (index < 0) return 0;
@@ -119,6 +131,7 @@ int TForm2::setDisplayMonitor() {
         return reportLogThenBox(message);
     }
     QRect bounds = surface->MonitorBounds(index);
+    if (fullScreenDisplay()) coverMonitor(bounds.size());
     if (ps.DEBUG_LOGGING != 0) {
         writeProgramLog(formatText("setDisplayMonitor Index %d, Left %d, Top %d", index, bounds.left(), bounds.top()));
     }

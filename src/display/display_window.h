@@ -26,9 +26,12 @@ public:
 
     // Start-up steps: enlarge the window by the configured borders, keeping
     // the surface's size; then choose the monitor. setDisplayMonitor gives 1
-    // (after its message) when the configured monitor does not exist.
+    // (after its message) when the configured monitor does not exist. With a
+    // full-screen display it also sizes the window to that monitor
+    // (coverMonitor), the borders then framing the surface inside it.
     void applyDisplayBorders();
     int setDisplayMonitor();
+    void coverMonitor(QSize monitor);
 
 signals:
     // Emitted by the program's own show and hide, after the placement timer

@@ -46,11 +46,29 @@ int colourSpaceOf(GstVideoColorMatrix matrix) {
     }
 }
 
+// Each pixel of `target` (`width` x `height`, packed) the mean of two by two
+// of `source`. Written for the compiler to vectorise (see CMakeLists.txt).
+void halveInto(const uint8_t* source, int sourceStride, uint8_t* target, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* upper = source + qsizetype(2 * y) * sourceStride;
+        const uint8_t* lower = upper + sourceStride;
+        uint8_t* row = target + qsizetype(y) * width;
+        for (int x = 0; x < width; ++x) {
+            row[x] = uint8_t((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
+        }
+    }
+}
+
 }  // namespace
 
 const char* FrameFitter::formats() { return "{ I420, YV12, Y42B, Y444, NV12, NV21, BGRx, BGRA, RGBx, RGBA }"; }
 
-FrameFitter::~FrameFitter() { sws_freeContext(context_); }
+FrameFitter::FrameFitter(int width, int height) : width_(width), height_(height), info_(gst_video_info_new()) {}
+
+FrameFitter::~FrameFitter() {
+    sws_freeContext(context_);
+    gst_video_info_free(info_);
+}
 
 QImage& FrameFitter::freeImage() {
     // Written in place while the pool alone holds it: writing a shared
@@ -65,27 +83,58 @@ QImage& FrameFitter::freeImage() {
     return pool_.back();
 }
 
-QImage FrameFitter::fit(GstSample* sample) {
+DecodedFrame::DecodedFrame(const DecodedFrame& other) : sample_(other.sample_) {
+    if (sample_) gst_sample_ref(sample_);
+}
+
+DecodedFrame& DecodedFrame::operator=(const DecodedFrame& other) {
+    if (this != &other) {
+        if (other.sample_) gst_sample_ref(other.sample_);
+        if (sample_) gst_sample_unref(sample_);
+        sample_ = other.sample_;
+    }
+    return *this;
+}
+
+DecodedFrame& DecodedFrame::operator=(DecodedFrame&& other) noexcept {
+    if (this != &other) {
+        if (sample_) gst_sample_unref(sample_);
+        sample_ = other.sample_;
+        other.sample_ = nullptr;
+    }
+    return *this;
+}
+
+DecodedFrame::~DecodedFrame() {
+    if (sample_) gst_sample_unref(sample_);
+}
+
+bool FrameFitter::prepare(GstSample* sample, int column) {
     GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoInfo info;
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return {};
-    const Source source = sourceOf(GST_VIDEO_INFO_FORMAT(&info));
-    const int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
-    if (source.format == AV_PIX_FMT_NONE || width <= 0 || height <= 0) return {};
+    if (!caps || !gst_sample_get_buffer(sample) || !gst_video_info_from_caps(info_, caps)) return false;
+    const Source source = sourceOf(GST_VIDEO_INFO_FORMAT(info_));
+    const int width = GST_VIDEO_INFO_WIDTH(info_), height = GST_VIDEO_INFO_HEIGHT(info_);
+    if (source.format == AV_PIX_FMT_NONE || width <= 0 || height <= 0) return false;
+    format_ = int(source.format);
 
     // The picture's shape as the viewer should see it: its pixels need not be square.
-    const double aspect = double(width) * std::max(GST_VIDEO_INFO_PAR_N(&info), 1) /
-                          (double(height) * std::max(GST_VIDEO_INFO_PAR_D(&info), 1));
+    const double aspect = double(width) * std::max(GST_VIDEO_INFO_PAR_N(info_), 1) /
+                          (double(height) * std::max(GST_VIDEO_INFO_PAR_D(info_), 1));
+    // Bars left and right when the surface is wider than the picture, else
+    // above and below; decided before rounding, which would tip a picture
+    // of nearly the surface's shape into stretching a few pixels.
     int pictureWidth = width_;
-    int pictureHeight = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
-    if (pictureWidth / double(pictureHeight) > aspect + 1e-9) {
-        pictureHeight = height_;
+    int pictureHeight = height_;
+    if (double(width_) / height_ > aspect) {
         pictureWidth = std::clamp(int(std::lround(height_ * aspect)), 1, width_);
+    } else {
+        pictureHeight = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
     }
-    // Whole 16-byte steps keep the scaler on its fast path; two pixels off
+    // Whole 16-byte steps keep the scaler on its fast path; a few pixels off
     // the centre at most.
-    const int left = ((width_ - pictureWidth) / 2) & ~3;
+    const int centre = (width_ - pictureWidth) / 2;
+    int left = centre - ((column + centre) & 3);
+    if (left < 0) left = centre;
     const int top = (height_ - pictureHeight) / 2;
     if (left != left_ || top != top_ || pictureWidth != pictureWidth_ || pictureHeight != pictureHeight_) {
         // The borders of the pooled images were filled for another place.
@@ -96,30 +145,41 @@ QImage FrameFitter::fit(GstSample* sample) {
         pictureHeight_ = pictureHeight;
     }
 
-    const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(&info);
-    const Settings settings{width, height, int(source.format), pictureWidth, pictureHeight,
+    // A 4:2:0 frame twice the picture's size or more is halved first by
+    // averaging each two by two pixels, for a quarter of what the scaler
+    // costs for the same step (a 4K frame onto a full-HD screen: 2 ms
+    // against 7). Sizes in fours keep both planes' halves whole.
+    halve_ = source.format == AV_PIX_FMT_YUV420P && width % 4 == 0 && height % 4 == 0 &&
+             width >= 2 * pictureWidth && height >= 2 * pictureHeight;
+    const int scaledWidth = halve_ ? width / 2 : width;
+    const int scaledHeight = halve_ ? height / 2 : height;
+
+    const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(info_);
+    const Settings settings{scaledWidth, scaledHeight, int(source.format), pictureWidth, pictureHeight,
                             source.yuv ? colourSpaceOf(colour.matrix) : -1,
                             source.yuv && colour.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0};
     if (!context_ || !(settings == settings_)) {
         // A stream may change its size or colours on the way; the scaler is
         // made again for them, and its colour details set anew.
         sws_freeContext(context_);
-        context_ = sws_getContext(width, height, source.format, pictureWidth, pictureHeight, AV_PIX_FMT_BGRA, SWS_AREA,
+        context_ = sws_getContext(scaledWidth, scaledHeight, source.format, pictureWidth, pictureHeight, AV_PIX_FMT_BGRA, SWS_AREA,
                                   nullptr, nullptr, nullptr);
-        if (!context_) return {};
+        if (!context_) return false;
         if (source.yuv) {
             sws_setColorspaceDetails(context_, sws_getCoefficients(settings.colourSpace), settings.fullRange,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         }
         settings_ = settings;
     }
+    return true;
+}
 
+bool FrameFitter::scale(GstSample* sample, uchar* picture, qsizetype bytesPerLine) {
     GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return {};
+    if (!gst_video_frame_map(&frame, info_, gst_sample_get_buffer(sample), GST_MAP_READ)) return false;
     const uint8_t* planes[4] = {};
     int strides[4] = {};
-    if (source.format == AV_PIX_FMT_YUV420P || source.format == AV_PIX_FMT_YUV422P ||
-        source.format == AV_PIX_FMT_YUV444P) {
+    if (format_ == AV_PIX_FMT_YUV420P || format_ == AV_PIX_FMT_YUV422P || format_ == AV_PIX_FMT_YUV444P) {
         for (int c = 0; c < 3; ++c) {
             planes[c] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, c));
             strides[c] = GST_VIDEO_FRAME_COMP_STRIDE(&frame, c);
@@ -130,10 +190,45 @@ QImage FrameFitter::fit(GstSample* sample) {
             strides[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
         }
     }
-    QImage& image = freeImage();
-    uint8_t* target[4] = {image.bits() + qsizetype(top) * image.bytesPerLine() + left * 4, nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    int height = GST_VIDEO_INFO_HEIGHT(info_);
+    if (halve_) {
+        const int width = GST_VIDEO_INFO_WIDTH(info_);
+        for (int c = 0; c < 3; ++c) {
+            const int planeWidth = c == 0 ? width / 2 : width / 4, planeHeight = c == 0 ? height / 2 : height / 4;
+            std::vector<uint8_t>& half = halves_[c];
+            half.resize(size_t(planeWidth) * planeHeight);
+            halveInto(planes[c], strides[c], half.data(), planeWidth, planeHeight);
+            planes[c] = half.data();
+            strides[c] = planeWidth;
+        }
+        height /= 2;
+    }
+    uint8_t* target[4] = {picture, nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {int(bytesPerLine), 0, 0, 0};
     const int rows = sws_scale(context_, planes, strides, 0, height, target, targetStrides);
     gst_video_frame_unmap(&frame);
-    return rows > 0 ? image : QImage();
+    return rows > 0;
+}
+
+QImage FrameFitter::fit(GstSample* sample) {
+    if (!prepare(sample, 0)) return {};
+    QImage& image = freeImage();
+    uchar* picture = image.bits() + qsizetype(top_) * image.bytesPerLine() + left_ * 4;
+    return scale(sample, picture, image.bytesPerLine()) ? image : QImage();
+}
+
+bool FrameFitter::fitInto(GstSample* sample, uchar* pixels, qsizetype bytesPerLine, int column) {
+    if (!prepare(sample, column)) return false;
+    // The bars, every time: what was painted there before may be anything.
+    const auto fillBlack = [&](int x, int y, int w, int h) {
+        for (int row = y; row < y + h; ++row) {
+            auto* line = reinterpret_cast<uint32_t*>(pixels + qsizetype(row) * bytesPerLine) + x;
+            std::fill(line, line + w, 0xff000000u);
+        }
+    };
+    fillBlack(0, 0, width_, top_);
+    fillBlack(0, top_ + pictureHeight_, width_, height_ - top_ - pictureHeight_);
+    fillBlack(0, top_, left_, pictureHeight_);
+    fillBlack(left_ + pictureWidth_, top_, width_ - left_ - pictureWidth_, pictureHeight_);
+    return scale(sample, pixels + qsizetype(top_) * bytesPerLine + left_ * 4, bytesPerLine);
 }

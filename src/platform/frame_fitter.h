@@ -1,33 +1,68 @@
 // Fits decoded video frames to the display surface: scaled to keep the
 // picture's aspect, converted to Qt's 32-bit RGB and letter-boxed in black.
 // libswscale does it in one pass over the decoded planes, for less than
-// GStreamer's own converter-scaler costs (bench/bench_seamless.sh compares the
-// whole player's CPU with gst-play-1.0's). One fitter serves one stream: it is
-// used on that stream's thread only.
+// GStreamer's own converter-scaler costs (bench/bench_seamless.sh and
+// bench/bench_full_screen.sh compare the whole player's CPU with
+// gst-play-1.0's). A fitter is used by one thread at a time.
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 #include <vector>
 
 typedef struct _GstSample GstSample;
+typedef struct _GstVideoInfo GstVideoInfo;
 struct SwsContext;
+
+// A decoded frame as the sink handed it over, held until the next one
+// replaces it; copies share it.
+class DecodedFrame {
+public:
+    DecodedFrame() = default;
+    // Takes over the caller's reference.
+    explicit DecodedFrame(GstSample* sample) : sample_(sample) {}
+    DecodedFrame(const DecodedFrame& other);
+    DecodedFrame& operator=(const DecodedFrame& other);
+    DecodedFrame(DecodedFrame&& other) noexcept : sample_(other.sample_) { other.sample_ = nullptr; }
+    DecodedFrame& operator=(DecodedFrame&& other) noexcept;
+    ~DecodedFrame();
+
+    bool isNull() const { return sample_ == nullptr; }
+    GstSample* sample() const { return sample_; }
+
+private:
+    GstSample* sample_ = nullptr;
+};
 
 class FrameFitter {
 public:
-    FrameFitter(int width, int height) : width_(width), height_(height) {}
+    FrameFitter(int width, int height);
     ~FrameFitter();
     FrameFitter(const FrameFitter&) = delete;
     FrameFitter& operator=(const FrameFitter&) = delete;
 
+    int width() const { return width_; }
+    int height() const { return height_; }
+
     // The sample's frame fitted to width x height; a null image when the
     // sample has no frame in a format the fitter takes.
     QImage fit(GstSample* sample);
+    // The same, written over width x height 32-bit pixels at `pixels` (rows
+    // `bytesPerLine` apart), black bars included: straight into the image a
+    // window is painted from, which saves copying a fitted frame there.
+    // `column` is the pixels' column in their image, to keep the picture's
+    // rows on 16-byte boundaries. False (nothing written) as fit() fails.
+    bool fitInto(GstSample* sample, uchar* pixels, qsizetype bytesPerLine, int column);
 
     // What the fitter takes from the decoder, for the caps in front of it;
     // anything else is converted to one of them first.
     static const char* formats();
 
 private:
+    // Where the picture goes and a scaler for it; false when the sample
+    // cannot be fitted.
+    bool prepare(GstSample* sample, int column);
+    bool scale(GstSample* sample, uchar* picture, qsizetype bytesPerLine);
     QImage& freeImage();
 
     int width_;
@@ -39,6 +74,12 @@ private:
     };
     Settings settings_{};
     SwsContext* context_ = nullptr;
+    // The frame being fitted, as prepare() read it.
+    GstVideoInfo* info_;
+    int format_ = -1;
+    // Whether prepare() chose to halve the frame first, and the halved planes.
+    bool halve_ = false;
+    std::vector<uint8_t> halves_[3];
     // The picture's place on the surface for the frames the pool was filled for.
     int left_ = -1, top_ = -1, pictureWidth_ = -1, pictureHeight_ = -1;
     // Images handed out come back to the pool when Qt lets go of them; a

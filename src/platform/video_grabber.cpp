@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 #include <QThreadPool>
@@ -143,7 +144,7 @@ int TVideoGrabber::OpenPlayer() {
         // A file of sound alone has no picture to replace the last one: the
         // surface shows what it shows when no video plays (the logo between
         // interval videos, else black), never the previous file's frame.
-        frame_ = QImage();
+        frame_ = DecodedFrame();
         if (isVisible()) repaint();
     }
     // The first frame is there from the preroll: it replaces the last
@@ -165,9 +166,9 @@ int TVideoGrabber::OpenPlayer() {
 
 void TVideoGrabber::showNewFrame(unsigned generation) {
     if (generation != generation_ || !pipeline_) return;
-    QImage frame = pipeline_->takeFrame();
+    DecodedFrame frame = pipeline_->takeFrame();
     if (frame.isNull()) return;
-    frame_ = frame;
+    frame_ = std::move(frame);
     if (isVisible()) repaint();
 }
 
@@ -187,6 +188,7 @@ void TVideoGrabber::endOfStream(unsigned generation) {
     if (generation != generation_ || !pipeline_) return;
     teardown();
     state_ = ps_Stopped;
+    showWhatFollows();
     if (OnPlayerEndOfStream) OnPlayerEndOfStream();
 }
 
@@ -195,7 +197,15 @@ void TVideoGrabber::Stop() {
     if (pipeline_) {
         teardown();
         state_ = ps_Stopped;
+        showWhatFollows();
     }
+}
+
+void TVideoGrabber::showWhatFollows() {
+    // Painted now, not when the event loop next runs: the show's steps for
+    // the end come first and may hold the loop for seconds (starting the
+    // live sound took two), with the last frame standing on the screen.
+    if (isVisible()) repaint();
 }
 
 namespace {
@@ -247,13 +257,17 @@ void TVideoGrabber::paintEvent(QPaintEvent*) {
     // (continuous videos have no logo between them), else black. A file of
     // sound alone leaves no frame, so the logo or black shows while it plays.
     const bool videoFrame = !frame_.isNull() && (pipeline_ || !logoDisplayed_ || logo_.isNull());
-    QImage image = videoFrame ? frame_ : (logoDisplayed_ ? logo_ : QImage());
+    if (videoFrame) {
+        paintFrame(painter);
+        return;
+    }
+    QImage image = logoDisplayed_ ? logo_ : QImage();
     if (image.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
     if (image.width() > width() || image.height() > height()) {
-        image = image.scaled(size(), Qt::KeepAspectRatio, videoFrame ? Qt::FastTransformation : Qt::SmoothTransformation);
+        image = image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     const QRect target((width() - image.width()) / 2, (height() - image.height()) / 2, image.width(), image.height());
     // Only the border around the picture is filled: a full fill first would
@@ -261,6 +275,40 @@ void TVideoGrabber::paintEvent(QPaintEvent*) {
     const QRegion border = QRegion(rect()).subtracted(QRegion(target));
     for (const QRect& part : border) painter.fillRect(part, Qt::black);
     painter.drawImage(target.topLeft(), image);
+}
+
+void TVideoGrabber::paintFrame(QPainter& painter) {
+    if (!fitter_ || fitter_->width() != width() || fitter_->height() != height()) {
+        fitter_ = std::make_unique<FrameFitter>(width(), height());
+    }
+    // The window's image as Qt paints it: on X11 and Wayland the shared
+    // memory the compositor or X server reads. The frame is fitted straight
+    // into it, at full screen a copy of 8 MB less at every frame than
+    // drawing a fitted image there. Painting elsewhere (a grab into a pixmap,
+    // a scaled screen) takes the fitted image.
+    QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const QTransform toDevice = painter.deviceTransform();
+    if (device && device->devType() == QInternal::Image && toDevice.type() <= QTransform::TxTranslate) {
+        auto* image = static_cast<QImage*>(device);
+        const QPoint at(int(toDevice.dx()), int(toDevice.dy()));
+        const bool fits = (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied) &&
+                          image->devicePixelRatio() == 1.0 && QRect(QPoint(0, 0), image->size()).contains(QRect(at, size()));
+        if (fits) {
+            // Whatever else was drawn there first is drawn over; nothing is.
+            painter.beginNativePainting();
+            const bool painted = fitter_->fitInto(frame_.sample(), image->bits() + qsizetype(at.y()) * image->bytesPerLine() + at.x() * 4,
+                                                  image->bytesPerLine(), at.x());
+            painter.endNativePainting();
+            if (!painted) painter.fillRect(rect(), Qt::black);
+            return;
+        }
+    }
+    const QImage fitted = fitter_->fit(frame_.sample());
+    if (fitted.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(QPoint(0, 0), fitted);
 }
 
 void TVideoGrabber::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -93,9 +94,11 @@ private:
     static bool isPlayableFile(const std::string& path, QString& error);
     std::unique_ptr<VideoPipeline> makePipeline(const std::string& path, QString& error);
     void showNewFrame(unsigned generation);
+    void paintFrame(QPainter& painter);
     void teardown();
     void handleEnd(bool error, const QString& text);
     void endOfStream(unsigned generation);
+    void showWhatFollows();
 
     QImage logo_;
     bool logoDisplayed_ = false;
@@ -113,7 +116,9 @@ private:
     std::unique_ptr<VideoPipeline> pipeline_;
     std::unique_ptr<VideoPipeline> prepared_;
     // The newest frame of the playing file, or the last one of a file ended;
-    // none while a file of sound alone plays.
-    QImage frame_;
+    // none while a file of sound alone plays. Fitted to the surface as it is
+    // painted, by a fitter made for the surface's size.
+    DecodedFrame frame_;
+    std::unique_ptr<FrameFitter> fitter_;
     AudioPassThrough audio_;
 };

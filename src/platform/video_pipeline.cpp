@@ -22,6 +22,9 @@ constexpr int64_t kNewTimeline = GST_SECOND;
 // Containers run ahead of the sinks by the queues between them; more entries
 // than this are never needed.
 constexpr size_t kMaxDeclared = 1024;
+// Frames decoded ahead of the screen (see makeFrameSink): a third of a second
+// at 30 frames a second.
+constexpr int kFramesAhead = 10;
 
 bool isVideo(GstPad* pad) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -43,14 +46,23 @@ QString takeErrorText(GstMessage* message) {
 }
 
 // The decoder's own frames go to the sink untouched when the fitter takes
-// their format (videoconvert then passes them through); the fitter scales and
-// converts them there. The sink keeps time like a video sink: late frames
+// their format (videoconvert then passes them through); the surface's fitter
+// scales and converts them as it paints them. The sink keeps time like a video sink: late frames
 // are dropped and the decoder told, not shown late.
+//
+// The queue lets the decoder run ahead of the screen by a few frames, also
+// while the pipeline waits prerolled: a file that starts has them decoded
+// already. Without it a 4K file started with its second frame still to
+// decode on a machine busy ending the last one, fell behind the clock at
+// once, and the sink dropped every late frame until the decoder caught up:
+// the picture stood still for seconds.
 GstElement* makeFrameSink(GstElement** appSink) {
     const QString description = QString("videoconvert ! video/x-raw,format=%1 ! "
+                                        "queue max-size-buffers=%2 max-size-bytes=0 max-size-time=0 ! "
                                         "appsink name=frames sync=true qos=true max-lateness=20000000 "
                                         "enable-last-sample=false max-buffers=2")
-                                    .arg(FrameFitter::formats());
+                                    .arg(FrameFitter::formats())
+                                    .arg(kFramesAhead);
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
     if (error) g_error_free(error);
@@ -73,7 +85,7 @@ QString tagText(GstElement* playbin, const char* signal, const char* tag) {
 }  // namespace
 
 VideoPipeline::VideoPipeline(std::string path, int width, int height)
-    : path_(std::move(path)), width_(width), height_(height), fitter_(width, height) {
+    : path_(std::move(path)), width_(width), height_(height) {
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(path_.c_str(), &error);
@@ -131,10 +143,8 @@ void VideoPipeline::deliver(VideoPipeline* self, GstSample* sample) {
     // The sink hands a picture over when its time has come: it is on the screen.
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) self->shown(int64_t(GST_BUFFER_PTS(buffer)));
-    // Fitted here, on the stream's thread, so the main thread only paints.
-    QImage frame = self->fitter_.fit(sample);
-    gst_sample_unref(sample);
-    if (frame.isNull()) return;
+    // Fitted where it is painted, straight into the window's image.
+    DecodedFrame frame(sample);
     bool announce = false;
     {
         std::lock_guard<std::mutex> lock(self->frameLock_);
@@ -145,8 +155,8 @@ void VideoPipeline::deliver(VideoPipeline* self, GstSample* sample) {
     if (announce && self->frameReady) self->frameReady();
 }
 
-QImage VideoPipeline::takeFrame() {
-    QImage frame;
+DecodedFrame VideoPipeline::takeFrame() {
+    DecodedFrame frame;
     std::lock_guard<std::mutex> lock(frameLock_);
     std::swap(frame, newest_);
     announced_ = false;

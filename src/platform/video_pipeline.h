@@ -22,8 +22,8 @@ typedef struct _GstSample GstSample;
 
 class VideoPipeline {
 public:
-    // Frames come out `width` x `height`, letter-boxed in black to keep the
-    // picture's aspect. Check ok() before anything else.
+    // For a surface of `width` x `height`, which fits the frames itself.
+    // Check ok() before anything else.
     VideoPipeline(std::string path, int width, int height);
     ~VideoPipeline();
     VideoPipeline(const VideoPipeline&) = delete;
@@ -45,8 +45,8 @@ public:
     // Called on a streaming thread when a frame newer than the last one
     // taken arrives; set before play().
     std::function<void()> frameReady;
-    // The newest frame not yet taken (a null image when none), on any thread.
-    QImage takeFrame();
+    // The newest frame not yet taken (a null one when none), on any thread.
+    DecodedFrame takeFrame();
 
     // Steps the file has made towards the screen, on any thread: one for each
     // picture or sound that reaches its sink with a time stamp other than the
@@ -97,8 +97,7 @@ private:
     GstBus* bus_ = nullptr;
     bool watched_ = false;
     std::mutex frameLock_;
-    FrameFitter fitter_;           // on the video stream's thread
-    QImage newest_;                // under frameLock_
+    DecodedFrame newest_;          // under frameLock_
     bool announced_ = false;       // under frameLock_: frameReady was called for newest_
     SinkWatch videoWatch_{this, true};
     SinkWatch audioWatch_{this, false};

@@ -19,6 +19,7 @@
 #include "log/program_log.h"
 #include "log/report.h"
 #include "settings/status_setting.h"
+#include "settings/full_screen_key.h"
 #include "settings/text_helpers.h"
 
 namespace {
@@ -182,6 +183,7 @@ int parseSettingLine(const char* line, int lineNumber) {
         int result = 0;
         if (parseTransferLine(line, lineNumber, result) == 0) return result;
         if (parseStatusSetting(line, lineNumber, result)) return result;
+        if (parseFullScreenLine(line, lineNumber, result)) return result;
         std::string message = formatText("ERROR, Unknown line %d %s in %s", lineNumber,
                                          unknownLineAsShown(line).c_str(), ps.settingsFilePath);
         return reportLogThenBox(message);

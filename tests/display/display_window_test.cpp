@@ -116,6 +116,46 @@ TEST_F(DisplayWindowTest, ShiftedWindowAndItsSurfaceShowOnScreenWhereConfigured)
     files.remove();
 }
 
+// On the 1280x1024 screen with borders of 20 and 10: the surface is
+// 1240x1004 at (20, 10). A 1920x1080 slide is fitted to its width, 1240x698,
+// letter-boxed in black above and below; a small one keeps its size, centred.
+TEST_F(DisplayWindowTest, FullScreenSlidesAreFittedOrCentredInsideTheBorders) {
+    ps.DISPLAY_FULL_SCREEN = 1;
+    ps.DISPLAY_BORDER_LEFT_RIGHT = 20;
+    ps.DISPLAY_BORDER_TOP_BOTTOM = 10;
+    MediaFiles files;
+    std::string message;
+    ASSERT_TRUE(files.make(message)) << message;
+    const std::string wide = files.folder + "/wide.jpg", small = files.folder + "/small.bmp";
+    ASSERT_TRUE(writePicture(wide, {1920, 1080}, Qt::blue, "JPEG"));
+    ASSERT_TRUE(writePicture(small, {200, 100}, Qt::red, "BMP"));
+    ASSERT_EQ(startDisplay(), 0);
+    EXPECT_EQ(Form2->geometry(), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(Form2->VideoGrabber1->geometry(), QRect(20, 10, 1240, 1004));
+
+    Form2->VideoGrabber1->SetLogoDisplayed(true);
+    ASSERT_TRUE(Form2->VideoGrabber1->SetLogoFromJPEGFile(wide));
+    EXPECT_TRUE(near(waitForPixel(640, 512, Qt::blue), Qt::blue));
+    QImage shot = takeScreenShot();
+    // The picture runs from y 163 to 860.
+    for (QPoint inside : {QPoint(22, 170), QPoint(1257, 170), QPoint(22, 855), QPoint(1257, 855)}) {
+        EXPECT_TRUE(near(shot.pixelColor(inside), Qt::blue)) << inside.x() << "," << inside.y();
+    }
+    for (QPoint outside : {QPoint(10, 512), QPoint(1270, 512), QPoint(640, 150), QPoint(640, 875), QPoint(640, 5)}) {
+        EXPECT_TRUE(near(shot.pixelColor(outside), Qt::black)) << outside.x() << "," << outside.y();
+    }
+
+    ASSERT_TRUE(Form2->VideoGrabber1->SetLogoFromBMPFile(small));
+    EXPECT_TRUE(near(waitForPixel(640, 512, Qt::red), Qt::red));
+    shot = takeScreenShot();
+    // 200x100 centred on the surface's centre (640, 512).
+    EXPECT_TRUE(near(shot.pixelColor(542, 464), Qt::red));
+    EXPECT_TRUE(near(shot.pixelColor(737, 560), Qt::red));
+    EXPECT_TRUE(near(shot.pixelColor(535, 512), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(640, 570), Qt::black));
+    files.remove();
+}
+
 TEST_F(DisplayWindowTest, WindowIsBorderlessBlackAndOnTop) {
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_TRUE(Form2->windowFlags() & Qt::FramelessWindowHint);

@@ -8,67 +8,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "item_changes.h"
 #include "pixel_watch.h"
 #include "support/core_fixture.h"
 #include "support/program_run.h"
 
 namespace {
-
-struct Item {
-    const char* name;
-    int r, g, b;
-};
-
-// H.264 and JPEG round solid colours a little: each channel within 80.
-const Item kItems[] = {{"red video", 255, 0, 0}, {"blue video", 0, 0, 255}, {"yellow slide", 255, 255, 0}};
-
-const Item* itemOf(const PixelSample& s) {
-    for (const Item& item : kItems) {
-        if (std::abs(s.r - item.r) <= 80 && std::abs(s.g - item.g) <= 80 && std::abs(s.b - item.b) <= 80) return &item;
-    }
-    return nullptr;
-}
-
-bool isBlack(const PixelSample& s) { return s.r < 64 && s.g < 64 && s.b < 64; }
-
-struct Change {
-    std::string from, to;
-    double at = 0;       // seconds into the watch
-    double blackMs = -1;  // how long the pixel was black before `to` came; -1 when never
-};
-
-// The changes from one item to another; black while the screen still shows
-// nothing of the show, or between two showings of the same item, is none.
-std::vector<Change> itemChanges(const std::vector<PixelSample>& samples) {
-    std::vector<Change> found;
-    const Item* current = nullptr;
-    double blackSince = -1;
-    for (const PixelSample& s : samples) {
-        if (const Item* item = itemOf(s)) {
-            if (current && item != current) {
-                found.push_back({current->name, item->name, s.seconds,
-                                 blackSince < 0 ? -1 : (s.seconds - blackSince) * 1000});
-            }
-            current = item;
-            blackSince = -1;
-        } else if (current && blackSince < 0 && isBlack(s)) {
-            blackSince = s.seconds;
-        }
-    }
-    return found;
-}
-
-std::string describe(const std::vector<PixelSample>& samples) {
-    std::ostringstream text;
-    text << "colour changes at the pixel:";
-    for (const PixelSample& s : samples) text << "\n  " << s.seconds << " s  " << s.r << "," << s.g << "," << s.b;
-    return text.str();
-}
 
 class SeamlessProgramTest : public CoreTest {
 protected:

@@ -69,6 +69,39 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"negativeShiftOntoTheFirst", 1, -100, -10, {1180, -10}}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.what); });
 
+struct FullScreenCase {
+    const char* what;
+    int monitor, leftShift, topShift, leftRight, topBottom;
+    QRect window, surface;  // the surface within the window
+};
+
+class FullScreenPlacementTest : public TwoScreenTest, public testing::WithParamInterface<FullScreenCase> {};
+
+TEST_P(FullScreenPlacementTest, WindowCoversTheMonitorAndTheBordersFrameTheSurface) {
+    const FullScreenCase& c = GetParam();
+    ps.DISPLAY_FULL_SCREEN = 1;
+    ps.DISPLAY_ON_MONITOR = c.monitor;
+    ps.DISPLAY_LEFT_SHIFT = c.leftShift;
+    ps.DISPLAY_TOP_SHIFT = c.topShift;
+    ps.DISPLAY_BORDER_LEFT_RIGHT = c.leftRight;
+    ps.DISPLAY_BORDER_TOP_BOTTOM = c.topBottom;
+    ASSERT_EQ(startDisplay(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Form2->geometry(), c.window);
+    EXPECT_EQ(Form2->VideoGrabber1->geometry(), c.surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, FullScreenPlacementTest,
+    testing::Values(
+        FullScreenCase{"firstMonitor", 0, 0, 0, 0, 0, {0, 0, 1280, 1024}, {0, 0, 1280, 1024}},
+        FullScreenCase{"secondMonitor", 1, 0, 0, 0, 0, {1280, 0, 1024, 768}, {0, 0, 1024, 768}},
+        FullScreenCase{"secondShiftedWithBorders", 1, 15, 25, 20, 10, {1295, 25, 1024, 768}, {20, 10, 984, 748}},
+        // Validation lets borders through that no monitor holds: a sliver of
+        // surface stays, never one of no size.
+        FullScreenCase{"bordersWiderThanTheMonitor", 1, 0, 0, 5000, 400, {1280, 0, 1024, 768}, {511, 383, 2, 2}}),
+    [](const testing::TestParamInfo<FullScreenCase>& info) { return std::string(info.param.what); });
+
 // Validation refuses such shifts; the corner of the second monitor plus the
 // largest shift must still land right of that corner, not wrap round.
 TEST_F(TwoScreenTest, HugeShiftNeverWrapsRoundThePlacement) {

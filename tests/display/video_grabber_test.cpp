@@ -159,6 +159,58 @@ TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
 }
 
+// The show's steps for a video's end may block the main thread for seconds
+// (starting the live sound); the logo must be on the screen before they run,
+// and after a cut (Stop) as well, not left to a repaint that waits for them.
+TEST_F(SurfaceTest, TheLogoIsOnTheScreenWhenTheEndEventAndStopReturn) {
+    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("back.bmp", {100, 80}, Qt::blue, "BMP")));
+    QColor atTheEnd;
+    surface->OnPlayerEndOfStream = [&] {
+        ++endEvents;
+        atTheEnd = takeScreenShot().pixelColor(360, 285);
+    };
+    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
+    ASSERT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
+    EXPECT_TRUE(near(atTheEnd, Qt::blue)) << "the last frame was still there: " << atTheEnd.red() << ","
+                                          << atTheEnd.green() << "," << atTheEnd.blue();
+
+    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
+    surface->Stop();
+    const QColor afterStop = takeScreenShot().pixelColor(360, 285);
+    EXPECT_TRUE(near(afterStop, Qt::blue)) << afterStop.red() << "," << afterStop.green() << "," << afterStop.blue();
+}
+
+// Painting the surface elsewhere than the window's image the screen shows
+// (a grab, an image of another pixel format, a 16-bit screen's) must give the
+// frame as the screen shows it: the frame is fitted straight into 32-bit
+// images and drawn into the others.
+TEST_F(SurfaceTest, TheVideoFrameComesOutTheSameWhereverTheSurfaceIsPainted) {
+    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
+    const auto rendered = [&](QImage::Format format) {
+        QImage image(surface->size(), format);
+        image.fill(Qt::green);
+        surface->render(&image);
+        return image;
+    };
+    const std::pair<const char*, QImage> paintings[] = {{"grab", surface->grab().toImage()},
+                                                        {"RGB32", rendered(QImage::Format_RGB32)},
+                                                        {"RGB888", rendered(QImage::Format_RGB888)},
+                                                        {"RGB16", rendered(QImage::Format_RGB16)}};
+    for (const auto& [what, image] : paintings) {
+        ASSERT_EQ(image.size(), QSize(720, 570)) << what;
+        // 640x180 fills the width: 720x202, rows 184..385, black above and below.
+        for (QPoint inside : {QPoint(3, 285), QPoint(716, 285), QPoint(360, 190), QPoint(360, 380)}) {
+            EXPECT_TRUE(near(image.pixelColor(inside), Qt::red)) << what << " " << inside.x() << "," << inside.y();
+        }
+        for (QPoint outside : {QPoint(360, 170), QPoint(360, 400), QPoint(360, 20)}) {
+            EXPECT_TRUE(near(image.pixelColor(outside), Qt::black)) << what << " " << outside.x() << "," << outside.y();
+        }
+    }
+}
+
 // The picture keeps the shape the viewer should see, pillar-boxed or
 // letter-boxed, also when its pixels are not square (DVD and broadcast
 // files), and HD colours are read with the HD matrix.

@@ -3,8 +3,9 @@
 # by side never cover each other's windows in a screenshot. -displayfd lets
 # the server pick a free display itself: probing for free numbers races when
 # several of these start at once.
+# XVFB_SCREEN (WIDTHxHEIGHTxDEPTH) sets the screen, 1280x1024x24 by default.
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 1 200); do
   [ -s "$dir/display" ] && break
