@@ -110,7 +110,10 @@ protected:
         changeSeams([this](Seams& seams) {
             seams.startXferThread = [this](std::function<void()>) {
                 started.push_back(clock.time);
-                // The run is still going until the test lets it end.
+                // The body never runs, so the thread object it would have
+                // freed is freed here; the run is still going until the test
+                // lets it end.
+                delete static_cast<TStatusThread*>(ps.statusThread);
                 ps.statusThread = nullptr;
             };
         });
