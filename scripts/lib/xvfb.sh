@@ -2,14 +2,12 @@
 # Sourced by the test and demo scripts. Xvfb picks a free display number
 # itself (-displayfd), so runs side by side never collide.
 #   start_xvfb [WIDTHxHEIGHTxDEPTH]    (1280x1024x24 unless given)
-# -noreset keeps the server from resetting, and refusing connections, each
-# time its last client leaves.
 
 xvfb_pid=
 start_xvfb() {
   local number_file screen=${1:-1280x1024x24}
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 200); do
     if [ -s "$number_file" ]; then

@@ -4,11 +4,8 @@
 # the server pick a free display itself: probing for free numbers races when
 # several of these start at once.
 # XVFB_SCREEN (WIDTHxHEIGHTxDEPTH) sets the screen, 1280x1024x24 by default.
-# -noreset: by default the server resets when its last client leaves, and
-# refuses connections meanwhile; a test that asked it a question with
-# xdpyinfo before starting the player saw the player's connection refused.
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$dir/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 1 200); do
   [ -s "$dir/display" ] && break
