@@ -51,10 +51,13 @@ bool showsAVideo(const PixelWatch& watch) {
 }
 
 TEST_F(FullScreenProgramTest, VideoReachesEveryCornerOfTheScreen) {
-    ASSERT_EQ(commandOutput("xdpyinfo | grep -o '1920x1080 pixels'"), "1920x1080 pixels\n")
-        << "the test needs a 1920x1080 screen";
     ProgramRun player(TOVASHEL_BINARY, folder);
     ASSERT_TRUE(waitFor(60000, [&] { return showLogEntries() > 0; })) << "the show never began";
+    // Asked only now: the X server resets when its last client leaves and
+    // refuses connections meanwhile, so a question before the player's start
+    // could turn the player away.
+    ASSERT_EQ(commandOutput("xdpyinfo | grep -o '1920x1080 pixels'"), "1920x1080 pixels\n")
+        << "the test needs a 1920x1080 screen";
     const std::pair<int, int> corners[] = {{1, 1}, {1918, 1}, {1, 1078}, {1918, 1078}};
     std::vector<std::unique_ptr<PixelWatch>> watches;
     for (auto [x, y] : corners) {
