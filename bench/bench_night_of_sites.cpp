@@ -45,6 +45,7 @@
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "log/program_log.h"
+#include "support/loopback_ports.h"
 #include "transfer/curl_transfer_client.h"
 #include "transfer/xfer_thread.h"
 
@@ -121,29 +122,6 @@ std::string readAll(const std::string& path) {
     std::stringstream out;
     out << in.rdbuf();
     return out.str();
-}
-
-uint16_t freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool listening(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
 }
 
 pid_t spawn(const std::vector<std::string>& args, const std::string& log) {

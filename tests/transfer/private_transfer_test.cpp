@@ -21,6 +21,7 @@
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "support/core_fixture.h"
+#include "support/loopback_ports.h"
 #include "transfer/curl_transfer_client.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/xfer_thread.h"
@@ -38,29 +39,6 @@ const char kPassword[] = "Xfer-Pass9";
 const std::string kShowName = "VidShows-20110103.Log";
 
 bool sh(const std::string& command) { return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0; }
-
-uint16_t freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool listening(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // A server in the foreground, ended by its PID.
 class ServerProcess {
