@@ -468,10 +468,27 @@ def check_videos_ended(c, program_lines):
           + f"; {len(stalls)} ended as stalled" + (f", first {stalls[0]!r}" if stalls else ""))
 
 
-def check_status_upload(c, args, run, end_epoch):
+def status_arrivals(path, run):
+    """The simulated moments at which the server took a status file into
+    place (its rename), from the server's timed command log."""
+    moments = []
+    if not os.path.exists(path):
+        return moments
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            stamp, _, command = line.rstrip("\n").partition(" ")
+            if command.startswith("RNTO ") and command.endswith("Tovashel-Status.txt"):
+                moments.append(run["start_epoch"] + (float(stamp) - run["t0_monotonic"]) * run["speed"])
+    return moments
+
+
+def check_status_upload(c, args, run, end_epoch, items, content):
     """With status uploads on: both files on the server, none left under its
-    temporary name, and the last status at most two intervals old when the
-    player stopped."""
+    temporary name, and no gap between two arrivals (or before the first, or
+    after the last up to the end) longer than two intervals plus what holds
+    the display's thread in real time. The picture is taken there, so a run
+    waits while the live sound starts after a video; at 720x the 4 s real
+    of that start are 48 simulated minutes."""
     folder = os.path.join(args.ftp_root, args.site)
     status_path = os.path.join(folder, "Tovashel-Status.txt")
     picture_path = os.path.join(folder, "Tovashel-Screen.jpg")
@@ -480,6 +497,8 @@ def check_status_upload(c, args, run, end_epoch):
     if os.path.exists(status_path):
         with open(status_path, encoding="utf-8") as f:
             values = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        if "local_time" not in values:
+            problems.append("the status has no local_time")
     else:
         problems.append("no status file")
     if not os.path.exists(picture_path):
@@ -491,18 +510,37 @@ def check_status_upload(c, args, run, end_epoch):
     leftovers = [name for name in os.listdir(folder) if name.endswith(".part")] if os.path.isdir(folder) else []
     if leftovers:
         problems.append(f"left under temporary names: {leftovers}")
-    age = None
-    if "local_time" in values:
-        when = datetime.datetime.strptime(values["local_time"], "%Y-%m-%d %H:%M:%S %z").timestamp()
-        age = end_epoch - when
-        if age > 2 * args.status_minutes * 60:
-            problems.append(f"the last status is {age / 60:.0f} simulated minutes old")
-    elif "no status file" not in problems:
-        problems.append("the status has no local_time")
+
+    speed = run["speed"]
+    interval = args.status_minutes * 60
+    video_hold = (args.video_seconds + LIVE_SOUND_START_LIMIT) * speed
+    videos = [t for t, name in items if content.get(name, {}).get("kind") == "video"]
+    arrivals = status_arrivals(os.path.join(args.out, "ftp-commands.log"), run)
+    moments = [run["start_epoch"]] + arrivals + [end_epoch]
+    worst = None
+    for a, b in zip(moments, moments[1:]):
+        held = sum(1 for t in videos if a - video_hold <= t <= b)
+        bound = 2 * interval + (args.pause_allowance * speed) + held * video_hold
+        if a == run["start_epoch"]:
+            # The start-up starts the live sound too, before the show.
+            bound += LIVE_SOUND_START_LIMIT * speed
+        if worst is None or b - a - bound > worst[0] - worst[1]:
+            worst = (b - a, bound, a)
+    if not arrivals:
+        problems.append("no status upload in the server's command log")
+    elif worst[0] > worst[1]:
+        when = datetime.datetime.fromtimestamp(worst[2], zoneinfo.ZoneInfo(run["zone"])).strftime("%m/%d %H:%M:%S")
+        problems.append(f"{worst[0] / 60:.0f} simulated minutes without a status from {when}, "
+                        f"bound {worst[1] / 60:.0f}")
     c.add(f"status uploads every {args.status_minutes} minutes arrive whole", not problems,
-          "; ".join(problems) if problems else
-          f"last status {age / 60:.1f} simulated minutes before the end, on screen {values.get('on_screen')!r}, "
-          f"{values.get('items_today')} items today")
+          f"bound: a gap between two arrivals (and from the start, and to the end) is at most two intervals, plus "
+          f"the pause allowance of {args.pause_allowance:g} s real, plus the live sound's start limit after the "
+          f"start-up and, for each video in it, the clip and that limit, in real time; {len(arrivals)} arrivals in "
+          f"{(end_epoch - run['start_epoch']) / 3600:.1f} simulated hours, the gap nearest its bound "
+          + (f"{worst[0] / 60:.1f} simulated minutes (bound {worst[1] / 60:.1f})" if worst else "none")
+          + (f"; last status on screen {values.get('on_screen')!r}, {values.get('items_today')} items today"
+             if values else "")
+          + ("; " + "; ".join(problems) if problems else ""))
 
 
 def check_health(c, run, samples, program_lines, first_upload_cwd):
@@ -574,7 +612,7 @@ def main():
                      "550 No such file or directory."}
     check_videos_ended(c, program_lines)
     if args.status_minutes > 0:
-        check_status_upload(c, args, run, end_epoch)
+        check_status_upload(c, args, run, end_epoch, items, content)
     check_health(c, run, samples, program_lines, expected_once)
     plot(args, run, samples, dates)
 

@@ -32,6 +32,9 @@ def parse_args():
     p.add_argument("--password", default="Secret7")
     p.add_argument("--perms", default="elradfmwMT")
     p.add_argument("--command-log", help="file that receives every command, PASS without its argument")
+    p.add_argument("--command-times", action="store_true",
+                   help="start each line of the command log with the moment of the command, in seconds of "
+                        "the system's monotonic clock")
     p.add_argument("--read-limit", type=int, default=0, help="bytes per second an upload is read at")
     p.add_argument("--break-after", type=int, default=0,
                    help="the first upload that reaches this many bytes drops the whole connection")
@@ -99,7 +102,8 @@ def main():
         def pre_process_command(self, line, cmd, arg):
             if args.command_log:
                 with open(args.command_log, "a") as f:
-                    f.write((cmd if cmd == "PASS" else line) + "\n")
+                    stamp = f"{time.monotonic():.3f} " if args.command_times else ""
+                    f.write(stamp + (cmd if cmd == "PASS" else line) + "\n")
             if cmd == args.mute:
                 return
             super().pre_process_command(line, cmd, arg)
