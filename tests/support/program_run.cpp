@@ -6,7 +6,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -31,6 +33,46 @@ struct AnswerThread {
 
 }  // namespace
 
+// An X client that does nothing but stay connected. An X server resets when
+// its last client leaves and refuses connections meanwhile; the box-answering
+// thread's xdotool calls come and go while the player starts, and a player
+// slow to start (under a sanitizer, on a loaded machine) could meet such a
+// moment and fail to open its display. Seen connected before the player
+// starts, and ended with the run: the next run still finds the server fresh
+// from a reset, as the key and focus state one program leaves must not reach
+// the next. -1 when none could be started; the run then goes on without.
+pid_t startDisplayKeeper() {
+    if (std::getenv("DISPLAY") == nullptr) return -1;
+    // A connection refused during a reset ends xprop at once: try again.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, STDERR_FILENO);
+            // Watches a property nobody sets: one line once connected, then silence.
+            ::execl("/usr/bin/xprop", "xprop", "-root", "-spy", "TOVASHEL_DISPLAY_KEEPER", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        if (pid < 0) {
+            ::close(out[0]);
+            return -1;
+        }
+        pollfd ready{out[0], POLLIN, 0};
+        char first = 0;
+        const bool connected = ::poll(&ready, 1, 5000) == 1 && ::read(out[0], &first, 1) == 1;
+        ::close(out[0]);
+        if (connected) return pid;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
 // Without --all xdotool joins its conditions by "or": any visible window of
 // the process would match whatever its title.
 std::string findWindows(const std::string& titleRegex, pid_t pid) {
@@ -50,6 +92,7 @@ bool waitFor(int timeoutMs, const std::function<bool()>& predicate) {
 ProgramRun::ProgramRun(const std::string& binary, const std::string& folder, bool answerBoxes,
                        const std::vector<std::string>& environment, const std::string& stderrPath)
     : answerBoxes_(answerBoxes) {
+    keeper_ = startDisplayKeeper();
     // Copied before the fork: the child may only make async-signal-safe calls.
     std::vector<std::string> entries = environment;
     pid_ = ::fork();
@@ -103,6 +146,10 @@ ProgramRun::~ProgramRun() {
         answer->stop = true;
         answer->thread.join();
         delete answer;
+    }
+    if (keeper_ > 0) {
+        ::kill(keeper_, SIGTERM);
+        ::waitpid(keeper_, nullptr, 0);
     }
 }
 

@@ -27,13 +27,12 @@ public:
     int boxesAnswered() const { return boxesAnswered_.load(); }
 
 private:
-    void answerLoop();
-
     pid_t pid_ = -1;
     int exitCode_ = -1;
     bool answerBoxes_;
     std::atomic<int> boxesAnswered_{0};
     void* thread_ = nullptr;
+    pid_t keeper_ = -1;  // an idle X client that keeps the server from resetting
 };
 
 // A settings file the player runs with: no alternate hours, no upload, no
