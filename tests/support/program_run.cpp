@@ -31,8 +31,6 @@ struct AnswerThread {
     std::atomic<bool> stop{false};
 };
 
-}  // namespace
-
 // An X client that does nothing but stay connected. An X server resets when
 // its last client leaves and refuses connections meanwhile; the box-answering
 // thread's xdotool calls come and go while the player starts, and a player
@@ -72,6 +70,8 @@ pid_t startDisplayKeeper() {
     }
     return -1;
 }
+
+}  // namespace
 
 // Without --all xdotool joins its conditions by "or": any visible window of
 // the process would match whatever its title.
