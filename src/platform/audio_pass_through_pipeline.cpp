@@ -1,11 +1,11 @@
 // The running pipeline's life: its start and the wait for sound, its
 // errors and lost devices, and the tries to bring it back.
-#include <QCoreApplication>
+#include "platform/audio_pass_through_impl.h"
+
 #include <algorithm>
 #include <thread>
 
 #include "log/program_log.h"
-#include "platform/audio_pass_through_impl.h"
 
 namespace {
 
