@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "lib/bench_support.h"
 #include "platform/video_grabber.h"
 
 namespace {
@@ -30,11 +31,6 @@ double cpuSeconds(int who) {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Wall seconds of a shell command; its CPU seconds into `cpu`.
 double runCommand(const std::string& command, double* cpu = nullptr) {
     double before = cpuSeconds(RUSAGE_CHILDREN);
@@ -43,12 +39,6 @@ double runCommand(const std::string& command, double* cpu = nullptr) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (cpu) *cpu = cpuSeconds(RUSAGE_CHILDREN) - before;
     return wall;
-}
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "lib/bench_support.h"
 #include "app/qt_platform.h"
 #include "base/player_state.h"
 #include "base/seams.h"
@@ -42,22 +43,10 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double wallOf(const std::string& command) {
     auto start = Steady::now();
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
     return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Notes when each open returns, which is after the first frame is shown.

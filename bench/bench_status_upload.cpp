@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "lib/bench_support.h"
 #include "app/qt_platform.h"
 #include "app/screen_picture.h"
 #include "base/player_state.h"
@@ -47,17 +48,6 @@ double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 }  // namespace
