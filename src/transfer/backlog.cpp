@@ -124,6 +124,9 @@ int sendBacklog(int32_t mode) {
     const PendingCopy show = copyPendingLog(PendingLog::Show);
     const PendingCopy program = copyPendingLog(PendingLog::Program);
     int result = 0;
+    // A server that cannot tell one size cannot tell the next: it is asked
+    // once a run, so that its refusal is one line, not one per file.
+    bool sizeAnswered = true;
     for (const DatedLog& log : unconfirmedLogs(mode, confirmed)) {
         if (log.name == show.name || log.name == program.name) continue;
         if (ps.stopRequested == 1) {
@@ -133,7 +136,8 @@ int sendBacklog(int32_t mode) {
         int64_t remote = -1;
         // A server that cannot tell the size gets the whole file in place of
         // whatever it has: sent twice is better than doubled or cut.
-        const bool known = ftpFileSize(log.name.c_str(), remote) == 0;
+        const bool known = sizeAnswered && ftpFileSize(log.name.c_str(), remote) == 0;
+        sizeAnswered = known;
         if (known && remote == log.size) {
             confirmed.confirm(log.name, log.size);
             continue;

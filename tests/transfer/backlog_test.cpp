@@ -194,15 +194,23 @@ TEST_F(BacklogTest, FailedUploadEndsTheRunAndTheNextSendsOnlyWhatIsLeft) {
     EXPECT_EQ(ps.xferRequested, 0);
 }
 
-TEST_F(BacklogTest, ServerThatCannotTellASizeGetsTheWholeFileInPlaceOfItsOwn) {
+// Its refusal is one line a run, however many days wait.
+TEST_F(BacklogTest, ServerThatCannotTellASizeGetsTheWholeFilesInPlaceOfItsOwn) {
     const std::string content = dated("VidShows-20110101.Log");
     server.files[kSite + "VidShows-20110101.Log"] = content.substr(0, 10);
+    const std::string second = dated("Tovashel-20110101.Log");
+    const std::string third = dated("VidShows-20110102.Log");
     server.refuse["SIZE"] = "500 Unknown command.";
     run();
     EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "ftpFileSize Got An Exception 500 Unknown command.",
-                                        "Sending Earlier Log VidShows-20110101.Log"}));
-    EXPECT_EQ(sent(), (Lines{"STOR VidShows-20110101.Log"}));
+                                        "Sending Earlier Log VidShows-20110101.Log",
+                                        "Sending Earlier Log Tovashel-20110101.Log",
+                                        "Sending Earlier Log VidShows-20110102.Log"}));
+    EXPECT_EQ(sizeCalls(), (Lines{"VidShows-20110101.Log"}));
+    EXPECT_EQ(sent(), (Lines{"STOR VidShows-20110101.Log", "STOR Tovashel-20110101.Log", "STOR VidShows-20110102.Log"}));
     EXPECT_EQ(server.files[kSite + "VidShows-20110101.Log"], content);
+    EXPECT_EQ(server.files[kSite + "Tovashel-20110101.Log"], second);
+    EXPECT_EQ(server.files[kSite + "VidShows-20110102.Log"], third);
     EXPECT_EQ(ps.xferRequested, 0);
 }
 
