@@ -4,10 +4,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,6 +44,29 @@ std::string escapedPath(CURL* easy, const std::string& path) {
         if (slash == std::string::npos) return out;
         out += '/';
         start = slash + 1;
+    }
+}
+
+// Ends the sending side of an FTPS data connection and reads what the server
+// still sends until it closes its side, within `limit`. Under TLS 1.3 the
+// server sends its session tickets after the handshake; an upload never reads
+// them, and a socket closed with unread bytes is reset rather than closed. The
+// reset throws away the end of the file before the server has read it ("426
+// Failure reading network stream"), and the server forgets the session.
+void closeGently(int fd, std::chrono::milliseconds limit) {
+    if (::shutdown(fd, SHUT_WR) != 0) return;
+    const auto end = Clock::now() + limit;
+    char buffer[4096];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0) return;
+        if (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return;
     }
 }
 
@@ -107,6 +132,9 @@ int CurlCallbacks::closeSocket(void* self, curl_socket_t fd) {
         // a number the system has handed out again.
         std::lock_guard<std::mutex> guard(c.socketsMutex_);
         c.sockets_.erase(fd);
+    }
+    if (c.current_.protocol == TransferProtocol::Ftps && !c.aborted_ && !c.isControlConnection(fd)) {
+        closeGently(fd, c.limits_.closing);
     }
     return ::close(fd);
 }
@@ -205,6 +233,7 @@ void CurlTransferClient::prepare(const std::string& path) {
             // TLS on the control and every data connection, or no run: a
             // server that refuses it fails the request, never falls back.
             curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            curl_easy_setopt(e, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
             curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
             if (!current_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, current_.caFile.c_str());
@@ -278,19 +307,23 @@ void CurlTransferClient::sendAbortCommand() {
     const Exchange* upload = exchangeFor("APPE ");
     if (upload == nullptr) upload = exchangeFor("STOR ");
     if (upload == nullptr || upload->reply.empty() || upload->reply[0] != '1') return;
-    // The control connection is the one to the server's port; the data
-    // connection the server opened comes from another.
-    const uint16_t port = limits_.port != 0 ? limits_.port : 21;
     std::lock_guard<std::mutex> guard(socketsMutex_);
     for (int fd : sockets_) {
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.ss_family != AF_INET) continue;
-        if (ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port) != port) continue;
+        if (!isControlConnection(fd)) continue;
         static const char kAbort[] = "ABOR\r\n";
         [[maybe_unused]] ssize_t sent = ::send(fd, kAbort, sizeof kAbort - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         return;
     }
+}
+
+// The control connection is the one to the server's port; a data
+// connection goes to or comes from another.
+bool CurlTransferClient::isControlConnection(int fd) const {
+    const uint16_t port = limits_.port != 0 ? limits_.port : 21;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.ss_family != AF_INET) return false;
+    return ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port) == port;
 }
 
 const CurlTransferClient::Exchange* CurlTransferClient::exchangeFor(const std::string& commandStart) const {

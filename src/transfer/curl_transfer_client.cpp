@@ -23,7 +23,6 @@ std::string lastLine(const std::string& reply) {
     return at == std::string::npos ? reply : reply.substr(at + 1);
 }
 
-// The path in the quotes of a PWD reply, where "" stands for one quote.
 // libcurl tells how long a failed connect took ("... port 21 after 3 ms:
 // ..."); without it, one cause gives one text in the log, night after night.
 std::string withoutElapsedTime(std::string text) {
@@ -35,6 +34,7 @@ std::string withoutElapsedTime(std::string text) {
     return text;
 }
 
+// The path in the quotes of a PWD reply, where "" stands for one quote.
 std::string quotedPath(const std::string& reply) {
     std::string path;
     size_t at = reply.find('"');
@@ -96,10 +96,10 @@ std::string CurlTransferClient::connectFailure(const Outcome& outcome) const {
         if (outcome.code == CURLE_LOGIN_DENIED) {
             const Exchange* login = exchangeFor("PASS");
             if (login == nullptr) login = exchangeFor("USER ");
-            if (login != nullptr) return "FTP Exception: Login denied: " + login->reply;
+            if (login != nullptr) return protocolName() + " Exception: Login denied: " + login->reply;
         }
         if (outcome.code == CURLE_WEIRD_SERVER_REPLY && !transcript_.empty() && transcript_.front().command.empty()) {
-            return "FTP Exception: Cannot login to server: " + transcript_.front().reply;
+            return protocolName() + " Exception: Cannot login to server: " + transcript_.front().reply;
         }
     }
     return failure(outcome);
@@ -110,6 +110,11 @@ void CurlTransferClient::connect() {
     closeSession();
     aborted_ = false;
     current_ = securityOf_ ? securityOf_() : security;
+    logIn();
+}
+
+// Caller holds control_; no session is open. Throws the failure's text.
+void CurlTransferClient::logIn() {
     easy_ = curl_easy_init();
     CURLM* m = curl_multi_init();
     if (easy_ == nullptr || m == nullptr) {
@@ -136,18 +141,38 @@ void CurlTransferClient::connect() {
     } else if (textType != nullptr) {
         const Exchange* type = exchangeFor("TYPE A");
         if (type == nullptr || type->reply.empty() || type->reply[0] != '2') {
-            text = "FTP Exception: Cannot set file type" + (type != nullptr ? ": " + type->reply : std::string());
+            text = protocolName() + " Exception: Cannot set file type" + (type != nullptr ? ": " + type->reply : std::string());
         }
     }
     if (!text.empty()) {
         closeSession();
         throw std::runtime_error(text);
     }
+    const Exchange* entry = exchangeFor("PWD");
+    loginFolder_ = entry != nullptr ? quotedPath(entry->reply) : "";
+    dataConnectionUsed_ = false;
+}
+
+// Caller holds control_. An FTPS server that requires every data connection
+// to resume the login's TLS session (vsftpd's default) can refuse the second
+// one under TLS 1.3: each session ticket resumes once, and the new ticket of a
+// data connection reaches the client only if the server's bytes arrived before
+// the upload closed it. The login's own ticket is always read before the
+// password is sent, so every upload after the first gets a login of its own,
+// in the folder the last one had reached.
+void CurlTransferClient::logInAgainForAnotherDataConnection() {
+    if (current_.protocol != TransferProtocol::Ftps || !dataConnectionUsed_) return;
+    const std::string folder = quotedPath(ftpCommand("PWD", "Cannot get current working directory"));
+    closeSession();
+    if (aborted_) throw std::runtime_error("Upload aborted");
+    logIn();
+    if (!folder.empty() && folder != loginFolder_) ftpCommand("CWD " + folder, "Cannot change directory");
 }
 
 // Caller holds control_. Sends one command on the FTP control connection
 // and returns its reply; a reply that is not a completion fails as the player
-// has always reported it, "FTP Exception: <what>: <reply>".
+// has always reported it, "FTP Exception: <what>: <reply>" ("FTPS ..." over
+// TLS).
 std::string CurlTransferClient::ftpCommand(const std::string& command, const std::string& failureText) {
     if (easy_ == nullptr) throw std::runtime_error("Not connected");
     prepare("");
@@ -162,7 +187,7 @@ std::string CurlTransferClient::ftpCommand(const std::string& command, const std
     if (exchange == nullptr || exchange->reply.empty()) {
         throw std::runtime_error("Timeout: no answer from the server within " + seconds(limits_.reply) + " s");
     }
-    if (exchange->reply[0] != '2') throw std::runtime_error("FTP Exception: " + failureText + ": " + exchange->reply);
+    if (exchange->reply[0] != '2') throw std::runtime_error(protocolName() + " Exception: " + failureText + ": " + exchange->reply);
     return exchange->reply;
 }
 
@@ -253,8 +278,8 @@ void CurlTransferClient::rename(const std::string& from, const std::string& to) 
     if (named == nullptr || named->reply.empty() || renamed == nullptr || renamed->reply.empty()) {
         throw std::runtime_error("Timeout: no answer from the server within " + seconds(limits_.reply) + " s");
     }
-    if (named->reply[0] != '3') throw std::runtime_error("FTP Exception: Cannot rename " + from + ": " + named->reply);
-    if (renamed->reply[0] != '2') throw std::runtime_error("FTP Exception: Cannot rename " + from + ": " + renamed->reply);
+    if (named->reply[0] != '3') throw std::runtime_error(protocolName() + " Exception: Cannot rename " + from + ": " + named->reply);
+    if (renamed->reply[0] != '2') throw std::runtime_error(protocolName() + " Exception: Cannot rename " + from + ": " + renamed->reply);
 }
 
 void CurlTransferClient::changeDirUp() {
@@ -286,9 +311,11 @@ void CurlTransferClient::upload(const std::string& localPath, const std::string&
 
     std::lock_guard<ControlLock> lock(control_);
     if (easy_ == nullptr) throw std::runtime_error("Not connected");
+    logInAgainForAnotherDataConnection();
     const bool sftp = current_.protocol == TransferProtocol::Sftp;
     prepare(sftp ? sftpPath(remotePath) : remotePath);
     CURL* e = easyOf(easy_);
+    dataConnectionUsed_ = true;
     source_ = file;
     lastRead_ = Clock::now();
     curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
@@ -325,9 +352,9 @@ void CurlTransferClient::upload(const std::string& localPath, const std::string&
         if (outcome.stop != Stop::None || outcome.code == CURLE_OPERATION_TIMEDOUT) {
             text = failure(outcome);
         } else if (exchange != nullptr && !exchange->reply.empty() && !accepted) {
-            text = "FTP Exception: " + command + " command failed: " + exchange->reply;
+            text = protocolName() + " Exception: " + command + " command failed: " + exchange->reply;
         } else if (accepted && lastLine(exchange->reply)[0] != '1') {
-            text = "FTP Exception: Data transfer failed: " + lastLine(exchange->reply);
+            text = protocolName() + " Exception: Data transfer failed: " + lastLine(exchange->reply);
         } else {
             text = failure(outcome);
         }
@@ -401,6 +428,6 @@ CurlTransferClient::Security transferSecurityFromSettings() {
     if (protocol == "SFTP") security.protocol = TransferProtocol::Sftp;
     security.caFile = ps.FTP_CA_FILE;
     security.hostKeySha256 = ps.SFTP_HOST_KEY_SHA256;
-    security.knownHostsFile = std::string(ps.programFolder) + "Tovashel.KnownHosts";
+    security.knownHostsFile = std::string(ps.programFolder) + "/Tovashel.KnownHosts";
     return security;
 }

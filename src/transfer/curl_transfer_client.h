@@ -94,11 +94,14 @@ private:
 
     friend struct CurlCallbacks;  // libcurl's callbacks, typed as it calls them
 
+    void logIn();
+    void logInAgainForAnotherDataConnection();
     void prepare(const std::string& path);
     Outcome run();
     void closeSession();
     void interruptSockets();
     void sendAbortCommand();
+    bool isControlConnection(int fd) const;
 
     const Exchange* exchangeFor(const std::string& commandStart) const;
     std::string url(const std::string& path) const;
@@ -129,6 +132,8 @@ private:
     int64_t sourceCalls_ = 0;
     std::chrono::steady_clock::time_point lastRead_;
     std::string sftpFolder_;  // below the login folder, "" or ending in '/'
+    std::string loginFolder_;  // FTP: where the login started, as PWD showed it
+    bool dataConnectionUsed_ = false;  // since the login
 
     // Descriptors libcurl opened, which another thread may shut down.
     std::mutex socketsMutex_;
