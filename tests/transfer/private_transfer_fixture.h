@@ -141,7 +141,7 @@ protected:
                            "\npam_service_name=vsftpd\nsecure_chroot_dir=/var/run/vsftpd/empty\n"
                            "pasv_enable=YES\npasv_address=127.0.0.1\npasv_min_port=" + std::to_string(pasv) +
                            "\npasv_max_port=" + std::to_string(pasv) + "\nport_enable=YES\nconnect_from_port_20=NO\n"
-                           "xferlog_enable=YES\nvsftpd_log_file=" + work + "/vsftpd.log\n";
+                           "xferlog_enable=YES\nlog_ftp_protocol=YES\nvsftpd_log_file=" + work + "/vsftpd.log\n";
         if (tls) {
             // require_ssl_reuse stays at its default, YES.
             conf += "ssl_enable=YES\nrsa_cert_file=" + work + "/server.pem\nrsa_private_key_file=" + work +

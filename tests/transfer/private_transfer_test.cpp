@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// TLS is asked for by its own name: some servers take only AUTH TLS.
 TEST_F(PrivateTransferTest, FtpsUploadsAFileOfSeveralMegabytesWhole) {
     makeCertificate("DNS:localhost");
     startVsftpd(true);
@@ -25,6 +26,9 @@ TEST_F(PrivateTransferTest, FtpsUploadsAFileOfSeveralMegabytesWhole) {
     EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
     EXPECT_EQ(ps.xferRequested, 0);
     expectNoPasswordShown();
+    const std::string commands = readFile(work + "/vsftpd.log");
+    EXPECT_NE(commands.find("FTP command: Client \"127.0.0.1\", \"AUTH TLS\""), std::string::npos) << commands;
+    EXPECT_EQ(commands.find("AUTH SSL"), std::string::npos);
 }
 
 struct RefusalCase {
