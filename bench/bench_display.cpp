@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "lib/bench_support.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.setGeometry(0, 0, 720, 570);
-    auto* surface = new TVideoGrabber(&window);
+    auto* surface = new MediaSurfaceWidget(&window);
     surface->setGeometry(0, 0, 720, 570);
     surface->SetLogoDisplayed(true);
     window.show();

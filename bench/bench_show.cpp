@@ -34,7 +34,7 @@
 #include "app/qt_platform.h"
 #include "base/player_state.h"
 #include "base/seams.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/time_thread.h"
 #include "schedule/video_presentation.h"
@@ -50,14 +50,14 @@ double wallOf(const std::string& command) {
 }
 
 // Notes when each open returns, which is after the first frame is shown.
-class TimedSurface : public TVideoGrabber {
+class TimedSurface : public MediaSurfaceWidget {
 public:
-    using TVideoGrabber::TVideoGrabber;
+    using MediaSurfaceWidget::MediaSurfaceWidget;
     std::vector<Steady::time_point> opened;
     std::vector<double> openMs;
     int OpenPlayer() override {
         const auto start = Steady::now();
-        int rc = TVideoGrabber::OpenPlayer();
+        int rc = MediaSurfaceWidget::OpenPlayer();
         opened.push_back(Steady::now());
         openMs.push_back(std::chrono::duration<double, std::milli>(opened.back() - start).count());
         return rc;
@@ -141,7 +141,7 @@ double inFreshProcess(const std::string& mode, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    PlayerApplication app(argc, argv);
     Seams seams;
     useQtPlatform(seams);
     installSeams(std::move(seams));

@@ -32,7 +32,7 @@
 #include "base/seams.h"
 #include "base/show_tally.h"
 #include "display/display_window.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 #include "transfer/curl_transfer_client.h"
 #include "transfer/status_upload.h"
 
@@ -53,7 +53,7 @@ double threadCpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    TApplication app(argc, argv);
+    PlayerApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const std::string work = "/tmp/tovashel-status-bench";
     fs::remove_all(work);
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     ps.VIDEO_SHOW = 180;
     ps.runningSince = encodeDateTime(currentClock().now());
 
-    auto* display = new TForm2;
+    auto* display = new DisplayWindow;
     display->show();
     CurlTransferClient::Limits limits;
     limits.port = static_cast<uint16_t>(port);

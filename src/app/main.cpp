@@ -12,7 +12,7 @@
 #include "display/monitor_info_window.h"
 #include "heap_settings.h"
 #include "job.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 #include "qt_platform.h"
 #include "screen_picture.h"
 #include "service_notifier.h"
@@ -25,7 +25,7 @@
 namespace {
 
 // The splash closes itself (it deletes on close); the hooks must not reach it after.
-TSplashScreen* splash = nullptr;
+SplashScreen* splash = nullptr;
 
 // What the core needs before any window but the splash exists; the windows'
 // parts join once they are created.
@@ -48,21 +48,21 @@ Seams startUpSeams() {
 int main(int argc, char** argv) {
     blockTerminationSignals();
     keepLargeBlocksOutOfTheHeap();
-    TApplication app(argc, argv);
-    TApplication::setApplicationName("Video Player");
-    TApplication::setQuitOnLastWindowClosed(false);
+    PlayerApplication app(argc, argv);
+    PlayerApplication::setApplicationName("Video Player");
+    PlayerApplication::setQuitOnLastWindowClosed(false);
     installSeams(startUpSeams());
     handleTerminationSignals();
 
     try {
-        splash = new TSplashScreen;
+        splash = new SplashScreen;
     } catch (const std::bad_alloc&) {
         showMessageBox(kBoxError, "PROGRAM FAILED TO CREATE SPLASH SCREEN");
         return 1;
     }
     splash->show();
     splash->repaint();
-    TApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PlayerApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     const int begun = beginOfJob();
     // A service manager that stops the player during start-up gets the
@@ -70,15 +70,15 @@ int main(int argc, char** argv) {
     if (begun != 0 || ps.terminationRequested) {
         // A signal that came while start-up kept the event loop away still
         // gets its log line.
-        TApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        PlayerApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         endOfJob();
         return ps.terminationRequested ? 0 : 1;
     }
 
     try {
         // The display window comes first: the console drives its surface's live sound.
-        auto* display = new TForm2;
-        auto* console = new TForm1(&display->VideoGrabber1->Audio());
+        auto* display = new DisplayWindow;
+        auto* console = new ConsoleWindow(&display->VideoGrabber1->Audio());
         closeOnTerminationSignals([console] { console->close(); });
         console->setDisplay(display);
         changeSeams([&](Seams& seams) {
@@ -98,28 +98,28 @@ int main(int argc, char** argv) {
         });
         // Created visible: its first showing arms the placement timer.
         display->show();
-        auto* about = new TAboutFrm(console, [display] { return display->VideoGrabber1->GetVersion(); });
-        auto* monitors = new TMonitorInfoForm(console, display->VideoGrabber1);
-        auto* saveQuery = new TSaveQueryForm(console);
+        auto* about = new AboutBox(console, [display] { return display->VideoGrabber1->GetVersion(); });
+        auto* monitors = new MonitorInfoWindow(console, display->VideoGrabber1);
+        auto* saveQuery = new SaveQueryWindow(console);
         console->setDialogs(about, monitors, saveQuery);
         bool started = startTheProgram(*console, *display) == 0;
         if (splash) splash->hide();
         if (started && !ps.terminationRequested) {
             console->show();
             notifyServiceManager(ServiceState::Ready);
-            TApplication::exec();
+            PlayerApplication::exec();
         }
         endOfJob();
     } catch (const std::exception& e) {
-        TApplication::failed = 1;
+        PlayerApplication::failed = 1;
         showExceptionBox(e.what());
         endOfJob();
     } catch (...) {
-        TApplication::failed = 1;
+        PlayerApplication::failed = 1;
         showExceptionBox("");
         endOfJob();
     }
     // A player ended by an exception reports it, so that its service
     // manager, which restarts it only on failure, brings the show back.
-    return TApplication::failed != 0 ? 1 : 0;
+    return PlayerApplication::failed != 0 ? 1 : 0;
 }

@@ -106,11 +106,11 @@ int qtMessageBox(int kind, const std::string& text) {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+PlayerApplication::PlayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-std::atomic<int32_t> TApplication::failed{0};
+std::atomic<int32_t> PlayerApplication::failed{0};
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool PlayerApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

@@ -10,9 +10,9 @@ struct Seams;
 
 // The application object; it also turns an exception escaping an event
 // handler into the error box and an orderly end of the message loop.
-class TApplication : public QApplication {
+class PlayerApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    PlayerApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
     // An exception escaped an event handler: the player ends as failed.
     static std::atomic<int32_t> failed;

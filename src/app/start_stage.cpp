@@ -5,12 +5,12 @@
 #include "console/console_window.h"
 #include "display/display_window.h"
 #include "platform/caption_panel.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 #include "schedule/slide_presentation.h"
 #include "schedule/time_thread.h"
 #include "schedule/video_presentation.h"
 
-int startTheProgram(TForm1& console, TForm2& display) {
+int startTheProgram(ConsoleWindow& console, DisplayWindow& display) {
     ps.windowsCreated = 1;
     console.iLabel1->setCaption("");
     console.iLabel2->setCaption("");

@@ -1,7 +1,7 @@
 // The start stage, run once after the windows exist. 0 = running, 1 = stop.
 #pragma once
 
-class TForm1;
-class TForm2;
+class ConsoleWindow;
+class DisplayWindow;
 
-int startTheProgram(TForm1& console, TForm2& display);
+int startTheProgram(ConsoleWindow& console, DisplayWindow& display);

@@ -6,7 +6,7 @@
 #include "base/player_state.h"
 #include "platform/caption_panel.h"
 
-TAboutFrm::TAboutFrm(QWidget* parent, std::function<QString()> surfaceVersion)
+AboutBox::AboutBox(QWidget* parent, std::function<QString()> surfaceVersion)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       surfaceVersion_(std::move(surfaceVersion)) {
     setWindowTitle(QString("About ") + "Video Player");
@@ -26,11 +26,11 @@ TAboutFrm::TAboutFrm(QWidget* parent, std::function<QString()> surfaceVersion)
         *rows[i] = label;
     }
     CloseBtn = new QPushButton("&Close", this);
-    connect(CloseBtn, &QPushButton::clicked, this, &TAboutFrm::CloseBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &AboutBox::CloseBtnClick);
     fitToRows();
 }
 
-void TAboutFrm::fitToRows() {
+void AboutBox::fitToRows() {
     // The rows' texts come from outside (the surface's version) and the font
     // may be a substitute: the box grows to the widest row.
     constexpr int kMargin = 8;
@@ -43,14 +43,14 @@ void TAboutFrm::fitToRows() {
     setFixedSize(width + 2 * kMargin, kMargin + 32 * 7 + 25 + 12);
 }
 
-void TAboutFrm::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
     // The rows may have widened the box since Qt centred it.
     if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
 }
 
-void TAboutFrm::FormShow() {
+void AboutBox::FormShow() {
     // The version text begins with a blank: two blanks stand before the "v".
     StaticText1->setText(QString("Video Player Program %1").arg(QString::fromUtf8(ps.versionText)));
     StaticText2->setText("Copyright (c) Quil Software Systems, Inc. All rights reserved.");
@@ -63,4 +63,4 @@ void TAboutFrm::FormShow() {
     fitToRows();
 }
 
-void TAboutFrm::CloseBtnClick() { accept(); }
+void AboutBox::CloseBtnClick() { accept(); }

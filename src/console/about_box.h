@@ -1,4 +1,4 @@
-// TAboutFrm: the program's version, its maker and the media surface's version.
+// AboutBox: the program's version, its maker and the media surface's version.
 #pragma once
 
 #include <QDialog>
@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <functional>
 
-class TAboutFrm : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
     // `surfaceVersion` gives the media surface's version text for the sixth row.
-    TAboutFrm(QWidget* parent, std::function<QString()> surfaceVersion);
+    AboutBox(QWidget* parent, std::function<QString()> surfaceVersion);
 
     QLabel* StaticText1;
     QLabel* StaticText2;

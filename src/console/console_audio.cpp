@@ -10,7 +10,7 @@
 #include "console/console_window.h"
 #include "platform/caption_panel.h"
 #include "platform/range_track_bar.h"
-#include "platform/switch_led.h"
+#include "platform/lamp_switch.h"
 #include "platform/vu_meter.h"
 
 namespace {
@@ -30,7 +30,7 @@ void colorList(QComboBox* box, TColor color) {
 // surface.
 class ConsoleAudioControls : public AudioControls {
 public:
-    ConsoleAudioControls(TForm1* form, AudioSurface* surface) : form_(form), surface_(surface) {}
+    ConsoleAudioControls(ConsoleWindow* form, AudioSurface* surface) : form_(form), surface_(surface) {}
 
     bool windowsExist() override { return form_ != nullptr && surface_ != nullptr; }
     int audioDevicesCount() override { return surface_->GetAudioDevicesCount(); }
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    TForm1* form_;
+    ConsoleWindow* form_;
     AudioSurface* surface_;
 };
 
@@ -113,31 +113,31 @@ void replaceComboItems(QComboBox* box, const std::string& lines) {
     box->setCurrentIndex(-1);
 }
 
-int TForm1::readAudioSelectionFromDisk() {
+int ConsoleWindow::readAudioSelectionFromDisk() {
     ConsoleAudioControls controls(this, audioSurface_);
     return ::readAudioSelectionFromDisk(controls);
 }
 
-int TForm1::writeAudioSelectionToDisk() {
+int ConsoleWindow::writeAudioSelectionToDisk() {
     ConsoleAudioControls controls(this, audioSurface_);
     return ::writeAudioSelectionToDisk(controls);
 }
 
-void TForm1::AudioDeviceSelected() {
+void ConsoleWindow::AudioDeviceSelected() {
     // No input is picked: the operator chooses one, or the restore does.
     if (audioSurface_) replaceComboItems(AudioInputComboBox, audioSurface_->GetAudioInputs());
 }
 
-void TForm1::createAudioControls() {
+void ConsoleWindow::createAudioControls() {
     auto caption = [this](const char* text, int left, int top, TColor color) {
-        auto* label = new TiLabel(this);
+        auto* label = new CaptionPanel(this);
         label->setGeometry(left, top, 312, 21);
         label->setCaption(text);
         label->setBackgroundColor(color);
-        label->setBorder(TiLabel::Border::Lowered);
+        label->setBorder(CaptionPanel::Border::Lowered);
         return label;
     };
-    auto list = [this](int left, int top, TColor color, void (TForm1::*handler)()) {
+    auto list = [this](int left, int top, TColor color, void (ConsoleWindow::*handler)()) {
         auto* box = new QComboBox(this);
         box->setGeometry(left, top, 313, 21);
         box->setEditable(false);
@@ -147,8 +147,8 @@ void TForm1::createAudioControls() {
         return box;
     };
     auto bar = [this](int left, int minimum, int maximum, int top, int step, int position,
-                      void (TForm1::*handler)()) {
-        auto* trackBar = new TTrackBar(this);
+                      void (ConsoleWindow::*handler)()) {
+        auto* trackBar = new RangeTrackBar(this);
         trackBar->setGeometry(left, top, 326, 30);
         trackBar->setRange(minimum, maximum);
         trackBar->setSingleStep(step);
@@ -158,22 +158,22 @@ void TForm1::createAudioControls() {
     };
 
     AudioDeviceiLabel = caption("Audio Capture Devices", 8, 8, clMoneyGreen);
-    AudioDeviceComboBox = list(8, 32, clMoneyGreen, &TForm1::AudioDeviceComboBoxChange);
+    AudioDeviceComboBox = list(8, 32, clMoneyGreen, &ConsoleWindow::AudioDeviceComboBoxChange);
     AudioInputiLabel = caption("Audio Input Source", 8, 64, clMoneyGreen);
-    AudioInputComboBox = list(8, 88, clMoneyGreen, &TForm1::AudioInputComboBoxChange);
+    AudioInputComboBox = list(8, 88, clMoneyGreen, &ConsoleWindow::AudioInputComboBoxChange);
     VolumeiLabel = caption("Input Volume", 8, 120, clMoneyGreen);
-    VolumeTrackBar = bar(1, 0, 65535, 141, 64, 32768, &TForm1::VolumeTrackBarChange);
+    VolumeTrackBar = bar(1, 0, 65535, 141, 64, 32768, &ConsoleWindow::VolumeTrackBarChange);
     BalanceiLabel = caption("L   -   Input Balance   -   R", 8, 184, clMoneyGreen);
-    BalanceTrackBar = bar(1, -32768, 32767, 205, 1, 0, &TForm1::BalanceTrackBarChange);
+    BalanceTrackBar = bar(1, -32768, 32767, 205, 1, 0, &ConsoleWindow::BalanceTrackBarChange);
 
     AudioOutiLabel = caption("Audio Output Device", 336, 64, clSkyBlue);
-    OutDeviceComboBox = list(336, 88, clSkyBlue, &TForm1::OutDeviceComboBoxChange);
+    OutDeviceComboBox = list(336, 88, clSkyBlue, &ConsoleWindow::OutDeviceComboBoxChange);
     OutVoliLabel = caption("Output Volume", 336, 120, clSkyBlue);
-    OutVolTrackBar = bar(329, 0, 65535, 141, 1, 16384, &TForm1::OutVolTrackBarChange);
+    OutVolTrackBar = bar(329, 0, 65535, 141, 1, 16384, &ConsoleWindow::OutVolTrackBarChange);
     OutBaliLabel = caption("L   -   Output Balance   -   R", 336, 184, clSkyBlue);
-    OutputBalanceTrackBar = bar(329, -32768, 32767, 205, 1, 0, &TForm1::OutputBalanceTrackBarChange);
+    OutputBalanceTrackBar = bar(329, -32768, 32767, 205, 1, 0, &ConsoleWindow::OutputBalanceTrackBarChange);
 
-    MonoiSwitchLed = new TiSwitchLed("Mono", this);
+    MonoiSwitchLed = new LampSwitch("Mono", this);
     MonoiSwitchLed->setGeometry(368, 248, 134, 25);
     MonoiSwitchLed->OnChange = [this] { MonoiSwitchLedChange(); };
 
@@ -183,9 +183,9 @@ void TForm1::createAudioControls() {
     bold.setBold(true);
     SaveAudioSourceBtn->setFont(bold);
     setCaptionColor(SaveAudioSourceBtn, normalCaptionColor());
-    connect(SaveAudioSourceBtn, &QPushButton::clicked, this, &TForm1::SaveAudioSourceBtnClick);
+    connect(SaveAudioSourceBtn, &QPushButton::clicked, this, &ConsoleWindow::SaveAudioSourceBtnClick);
 
-    VUiSwitchLed = new TiSwitchLed("V&U Meters", this);
+    VUiSwitchLed = new LampSwitch("V&U Meters", this);
     VUiSwitchLed->setGeometry(232, 328, 121, 25);
     VUiSwitchLed->OnChange = [this] { VUiSwitchLedChange(); };
 
@@ -201,46 +201,46 @@ void TForm1::createAudioControls() {
     Panel2 = meterPanel("Panel2", 520);
 }
 
-void TForm1::markAvSettingsUnsaved() { setCaptionColor(SaveAudioSourceBtn, Qt::red); }
+void ConsoleWindow::markAvSettingsUnsaved() { setCaptionColor(SaveAudioSourceBtn, Qt::red); }
 
-void TForm1::markAvSettingsSaved() { setCaptionColor(SaveAudioSourceBtn, normalCaptionColor()); }
+void ConsoleWindow::markAvSettingsSaved() { setCaptionColor(SaveAudioSourceBtn, normalCaptionColor()); }
 
-bool TForm1::avSettingsUnsaved() const {
+bool ConsoleWindow::avSettingsUnsaved() const {
     return SaveAudioSourceBtn->palette().color(QPalette::ButtonText) == QColor(Qt::red);
 }
 
-void TForm1::AudioDeviceComboBoxChange() {
+void ConsoleWindow::AudioDeviceComboBoxChange() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) audio->SetAudioDevice(AudioDeviceComboBox->currentIndex());
 }
 
-void TForm1::AudioInputComboBoxChange() {
+void ConsoleWindow::AudioInputComboBoxChange() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) audio->SetAudioInput(AudioInputComboBox->currentIndex());
 }
 
-void TForm1::MonoiSwitchLedChange() {
+void ConsoleWindow::MonoiSwitchLedChange() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) audio->SetAudioInputMono(MonoiSwitchLed->Active());
 }
 
-void TForm1::VolumeTrackBarChange() {
+void ConsoleWindow::VolumeTrackBarChange() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) audio->SetAudioInputLevel(VolumeTrackBar->value());
 }
 
-void TForm1::BalanceTrackBarChange() {
+void ConsoleWindow::BalanceTrackBarChange() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) audio->SetAudioInputBalance(BalanceTrackBar->value());
     markBalance(BalanceTrackBar);
 }
 
-void TForm1::OutDeviceComboBoxChange() {
+void ConsoleWindow::OutDeviceComboBoxChange() {
     if (AudioSurface* audio = audioSurface_) audio->SetAudioRenderer(OutDeviceComboBox->currentIndex());
     markAvSettingsUnsaved();
 }
 
-void TForm1::OutVolTrackBarChange() {
+void ConsoleWindow::OutVolTrackBarChange() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) {
         audio->SetAudioVolume(OutVolTrackBar->value());
@@ -248,7 +248,7 @@ void TForm1::OutVolTrackBarChange() {
     }
 }
 
-void TForm1::OutputBalanceTrackBarChange() {
+void ConsoleWindow::OutputBalanceTrackBarChange() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) {
         audio->SetAudioBalance(OutputBalanceTrackBar->value());
@@ -257,16 +257,16 @@ void TForm1::OutputBalanceTrackBarChange() {
     markBalance(OutputBalanceTrackBar);
 }
 
-void TForm1::SaveAudioSourceBtnClick() {
+void ConsoleWindow::SaveAudioSourceBtnClick() {
     // A failed save clears the marker too: the operator has been told, and
     // the close must not ask again.
     markAvSettingsSaved();
     if (writeAudioSelectionToDisk() != 0) showMessageBox(kBoxError, "Save A-V Selections Failed");
 }
 
-void TForm1::VUiSwitchLedChange() { setVuMeters(VUiSwitchLed->Active()); }
+void ConsoleWindow::VUiSwitchLedChange() { setVuMeters(VUiSwitchLed->Active()); }
 
-void TForm1::setVuMeters(bool on) {
+void ConsoleWindow::setVuMeters(bool on) {
     Panel1->setVisible(on);
     Panel2->setVisible(on);
     AudioSurface* audio = audioSurface_;

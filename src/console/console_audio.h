@@ -1,4 +1,4 @@
-// The console's audio routing controls: members of TForm1, built and handled
+// The console's audio routing controls: members of ConsoleWindow, built and handled
 // in console_audio.cpp.
 #pragma once
 

@@ -4,7 +4,7 @@
 #include "console/console_window.h"
 #include "platform/range_track_bar.h"
 
-void TForm1::setupAudioDevices() {
+void ConsoleWindow::setupAudioDevices() {
     splashCaption("Setting Audio Information");
     AudioSurface* audio = audioSurface_;
     if (!audio) return;

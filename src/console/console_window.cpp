@@ -14,8 +14,8 @@
 #include "display/monitor_info_window.h"
 #include "log/program_log.h"
 #include "platform/caption_panel.h"
-#include "platform/switch_led.h"
-#include "platform/video_grabber.h"
+#include "platform/lamp_switch.h"
+#include "platform/media_surface_widget.h"
 
 void setCaptionColor(QPushButton* button, const QColor& color) {
     QPalette pal = button->palette();
@@ -23,7 +23,7 @@ void setCaptionColor(QPushButton* button, const QColor& color) {
     button->setPalette(pal);
 }
 
-TForm1::TForm1(AudioSurface* audio)
+ConsoleWindow::ConsoleWindow(AudioSurface* audio)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       audioSurface_(audio) {
@@ -39,116 +39,116 @@ TForm1::TForm1(AudioSurface* audio)
 
     createAudioControls();
 
-    iLabel1 = new TiLabel(this);
+    iLabel1 = new CaptionPanel(this);
     iLabel1->setGeometry(336, 9, 313, 21);
     iLabel1->setBackgroundColor(clYellow);
-    iLabel2 = new TiLabel(this);
+    iLabel2 = new CaptionPanel(this);
     iLabel2->setGeometry(336, 32, 313, 21);
 
-    GuideDisplayLabel = new TiLabel(this);
+    GuideDisplayLabel = new CaptionPanel(this);
     GuideDisplayLabel->setGeometry(232, 248, 120, 25);
     GuideDisplayLabel->setCaption("Not Displayed");
     GuideDisplayLabel->setBackgroundColor(clYellow);
-    GuideDisplayLabel->setBorder(TiLabel::Border::Lowered);
+    GuideDisplayLabel->setBorder(CaptionPanel::Border::Lowered);
     GuideBtn = new QPushButton("Display &Player", this);
     GuideBtn->setGeometry(232, 288, 121, 25);
-    connect(GuideBtn, &QPushButton::clicked, this, &TForm1::GuideBtnClick);
+    connect(GuideBtn, &QPushButton::clicked, this, &ConsoleWindow::GuideBtnClick);
     DisplaysBtn = new QPushButton("System Displays", this);
     DisplaysBtn->setGeometry(232, 368, 121, 25);
-    connect(DisplaysBtn, &QPushButton::clicked, this, &TForm1::DisplaysBtnClick);
+    connect(DisplaysBtn, &QPushButton::clicked, this, &ConsoleWindow::DisplaysBtnClick);
 
     CloseBtn = new QPushButton("&Close", this);
     CloseBtn->setGeometry(8, 368, 97, 25);
     setCaptionColor(CloseBtn, Qt::red);
-    connect(CloseBtn, &QPushButton::clicked, this, &TForm1::CloseBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &ConsoleWindow::CloseBtnClick);
 
-    MinimizeBtn = button("&Minimize", 8, 248, 97, &TForm1::MinimizeBtnClick);
+    MinimizeBtn = button("&Minimize", 8, 248, 97, &ConsoleWindow::MinimizeBtnClick);
     setCaptionColor(MinimizeBtn, QColor(0, 128, 0));
-    ReloadVideosBtn = button("Reload &Videos", 120, 248, 97, &TForm1::ReloadVideosBtnClick);
-    ReloadSlidesBtn = button("Reload &Slides", 120, 288, 97, &TForm1::ReloadSlidesBtnClick);
-    EosBtn = button("Set EOS Flag", 8, 328, 97, &TForm1::EosBtnClick);
+    ReloadVideosBtn = button("Reload &Videos", 120, 248, 97, &ConsoleWindow::ReloadVideosBtnClick);
+    ReloadSlidesBtn = button("Reload &Slides", 120, 288, 97, &ConsoleWindow::ReloadSlidesBtnClick);
+    EosBtn = button("Set EOS Flag", 8, 328, 97, &ConsoleWindow::EosBtnClick);
     EosBtn->hide();
-    SysStatusBtn = button("System Status", 120, 368, 97, &TForm1::SysStatusBtnClick);
-    AboutBtn = button("&About", 120, 328, 97, &TForm1::AboutBtnClick);
-    connect(iLabel1, &TiLabel::doubleClicked, this, &TForm1::iLabel1DblClick);
+    SysStatusBtn = button("System Status", 120, 368, 97, &ConsoleWindow::SysStatusBtnClick);
+    AboutBtn = button("&About", 120, 328, 97, &ConsoleWindow::AboutBtnClick);
+    connect(iLabel1, &CaptionPanel::doubleClicked, this, &ConsoleWindow::iLabel1DblClick);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &ConsoleWindow::Timer1Timer);
     Timer1->start();
 
     if (audioSurface_) audioSurface_->OnAudioDeviceSelected = [this] { AudioDeviceSelected(); };
 }
 
-TForm1::~TForm1() {
+ConsoleWindow::~ConsoleWindow() {
     if (audioSurface_) audioSurface_->OnAudioDeviceSelected = nullptr;
 }
 
-void TForm1::setDisplay(TForm2* display) {
+void ConsoleWindow::setDisplay(DisplayWindow* display) {
     display_ = display;
-    connect(display, &TForm2::displayShown, this, &TForm1::DisplayShown);
-    connect(display, &TForm2::displayHidden, this, &TForm1::DisplayHidden);
+    connect(display, &DisplayWindow::displayShown, this, &ConsoleWindow::DisplayShown);
+    connect(display, &DisplayWindow::displayHidden, this, &ConsoleWindow::DisplayHidden);
 }
 
-void TForm1::setDialogs(TAboutFrm* about, TMonitorInfoForm* monitors, TSaveQueryForm* saveQuery) {
+void ConsoleWindow::setDialogs(AboutBox* about, MonitorInfoWindow* monitors, SaveQueryWindow* saveQuery) {
     about_ = about;
     monitors_ = monitors;
     saveQuery_ = saveQuery;
 }
 
-void TForm1::DisplayShown() {
+void ConsoleWindow::DisplayShown() {
     GuideDisplayLabel->setCaption("Displayed");
     GuideDisplayLabel->setBackgroundColor(clLime);
     GuideBtn->setText("Hide &Player");
 }
 
-void TForm1::DisplayHidden() {
+void ConsoleWindow::DisplayHidden() {
     GuideDisplayLabel->setCaption("Not Displayed");
     GuideDisplayLabel->setBackgroundColor(clYellow);
     GuideBtn->setText("Display &Player");
 }
 
-QPushButton* TForm1::button(const char* caption, int left, int top, int width, void (TForm1::*handler)()) {
+QPushButton* ConsoleWindow::button(const char* caption, int left, int top, int width, void (ConsoleWindow::*handler)()) {
     auto* b = new QPushButton(caption, this);
     b->setGeometry(left, top, width, 25);
     connect(b, &QPushButton::clicked, this, handler);
     return b;
 }
 
-void TForm1::MinimizeBtnClick() {
+void ConsoleWindow::MinimizeBtnClick() {
     showMinimized();
     setVuMeters(false);
     VUiSwitchLed->setActive(false);
 }
 
-void TForm1::FormResize() {
+void ConsoleWindow::FormResize() {
     setVuMeters(false);
     VUiSwitchLed->setActive(false);
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void ConsoleWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void ConsoleWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Minimising and restoring keep the size but count as resizing here.
     if (event->type() == QEvent::WindowStateChange) FormResize();
 }
 
-void TForm1::ReloadSlidesBtnClick() {
+void ConsoleWindow::ReloadSlidesBtnClick() {
     ps.reloadSlides = 1;
     writeProgramLog("Manual Reload Of Slides Requested");
 }
 
-void TForm1::ReloadVideosBtnClick() {
+void ConsoleWindow::ReloadVideosBtnClick() {
     ps.reloadVideos = 1;
     writeProgramLog("Manual Reload Of Videos Requested");
 }
 
-void TForm1::SysStatusBtnClick() {
-    TVideoGrabber* surface = display_ ? display_->VideoGrabber1 : nullptr;
+void ConsoleWindow::SysStatusBtnClick() {
+    MediaSurfaceWidget* surface = display_ ? display_->VideoGrabber1 : nullptr;
     int playerState = surface ? surface->GetPlayerState() : ps_Closed;
     std::string status = formatText("Plyr %d, EOS %d, VS %d, XT %d", playerState, ps.eosFlag.load(),
                                     ps.VIDEO_SHOW.load(), ps.xferThreadRunning.load());
@@ -161,25 +161,25 @@ void TForm1::SysStatusBtnClick() {
     }
 }
 
-void TForm1::AboutBtnClick() {
+void ConsoleWindow::AboutBtnClick() {
     if (about_) about_->exec();
 }
 
-void TForm1::iLabel1DblClick() { EosBtn->show(); }
+void ConsoleWindow::iLabel1DblClick() { EosBtn->show(); }
 
-void TForm1::EosBtnClick() { ps.eosFlag = 1; }
+void ConsoleWindow::EosBtnClick() { ps.eosFlag = 1; }
 
-void TForm1::Timer1Timer() {
+void ConsoleWindow::Timer1Timer() {
     Timer1->stop();
     if (ps.START_MINIMIZED == 1) showMinimized();
 }
 
-void TForm1::CloseBtnClick() {
+void ConsoleWindow::CloseBtnClick() {
     writeProgramLog("Manual Close");
     close();
 }
 
-void TForm1::GuideBtnClick() {
+void ConsoleWindow::GuideBtnClick() {
     if (!display_) return;
     if (display_->isVisible()) {
         display_->hide();
@@ -188,11 +188,11 @@ void TForm1::GuideBtnClick() {
     }
 }
 
-void TForm1::DisplaysBtnClick() {
+void ConsoleWindow::DisplaysBtnClick() {
     if (monitors_) monitors_->exec();
 }
 
-void TForm1::FormCloseQuery() {
+void ConsoleWindow::FormCloseQuery() {
     // The workers begin to wind down at once and their status texts stop here.
     ps.stopRequested = 1;
     // The show's passes end now, while the save query below may still wait
@@ -209,7 +209,7 @@ void TForm1::FormCloseQuery() {
     }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void ConsoleWindow::closeEvent(QCloseEvent* event) {
     if (!closeQueried_) {
         closeQueried_ = true;
         FormCloseQuery();
@@ -219,10 +219,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
-void TForm1::setCaption(StatusLine line, const std::string& caption) {
+void ConsoleWindow::setCaption(StatusLine line, const std::string& caption) {
     (line == StatusLine::iLabel1 ? iLabel1 : iLabel2)->setCaption(QString::fromStdString(caption));
 }
 
-void TForm1::setColor(StatusLine line, TColor color) {
+void ConsoleWindow::setColor(StatusLine line, TColor color) {
     (line == StatusLine::iLabel1 ? iLabel1 : iLabel2)->setBackgroundColor(color);
 }

@@ -1,4 +1,4 @@
-// TForm1: the operator console and main window. Closing it ends the program.
+// ConsoleWindow: the operator console and main window. Closing it ends the program.
 // Its buttons live in console_window.cpp, its audio controls in
 // console_audio.cpp and their start-up step in console_audio_setup.cpp.
 #pragma once
@@ -12,32 +12,32 @@
 #include "base/console_status.h"
 
 class AudioSurface;
-class TAboutFrm;
-class TForm2;
-class TMonitorInfoForm;
-class TSaveQueryForm;
-class TiLabel;
-class TiSwitchLed;
-class TTrackBar;
+class AboutBox;
+class DisplayWindow;
+class MonitorInfoWindow;
+class SaveQueryWindow;
+class CaptionPanel;
+class LampSwitch;
+class RangeTrackBar;
 class VuMeter;
 
-class TForm1 : public QWidget, public ConsoleStatus {
+class ConsoleWindow : public QWidget, public ConsoleStatus {
     Q_OBJECT
 public:
     // `audio` is the surface the audio controls drive; null for none.
-    explicit TForm1(AudioSurface* audio);
-    ~TForm1() override;
+    explicit ConsoleWindow(AudioSurface* audio);
+    ~ConsoleWindow() override;
 
     // The display window the Display/Hide button shows and hides; the console
     // follows its showing and hiding. Set once, before it is first shown.
-    void setDisplay(TForm2* display);
+    void setDisplay(DisplayWindow* display);
     // The dialogs of the About, System Displays and close buttons; null for none.
-    void setDialogs(TAboutFrm* about, TMonitorInfoForm* monitors, TSaveQueryForm* saveQuery);
+    void setDialogs(AboutBox* about, MonitorInfoWindow* monitors, SaveQueryWindow* saveQuery);
 
-    TiLabel* iLabel1;
-    TiLabel* iLabel2;
+    CaptionPanel* iLabel1;
+    CaptionPanel* iLabel2;
     QPushButton* CloseBtn;
-    TiLabel* GuideDisplayLabel;
+    CaptionPanel* GuideDisplayLabel;
     QPushButton* GuideBtn;
     QPushButton* DisplaysBtn;
     QPushButton* MinimizeBtn;
@@ -49,23 +49,23 @@ public:
     QTimer* Timer1;
 
     // The audio routing controls; each change reaches the surface at once.
-    TiLabel* AudioDeviceiLabel;
+    CaptionPanel* AudioDeviceiLabel;
     QComboBox* AudioDeviceComboBox;
-    TiLabel* AudioInputiLabel;
+    CaptionPanel* AudioInputiLabel;
     QComboBox* AudioInputComboBox;
-    TiLabel* VolumeiLabel;
-    TTrackBar* VolumeTrackBar;
-    TiLabel* BalanceiLabel;
-    TTrackBar* BalanceTrackBar;
-    TiLabel* AudioOutiLabel;
+    CaptionPanel* VolumeiLabel;
+    RangeTrackBar* VolumeTrackBar;
+    CaptionPanel* BalanceiLabel;
+    RangeTrackBar* BalanceTrackBar;
+    CaptionPanel* AudioOutiLabel;
     QComboBox* OutDeviceComboBox;
-    TiLabel* OutVoliLabel;
-    TTrackBar* OutVolTrackBar;
-    TiLabel* OutBaliLabel;
-    TTrackBar* OutputBalanceTrackBar;
-    TiSwitchLed* MonoiSwitchLed;
+    CaptionPanel* OutVoliLabel;
+    RangeTrackBar* OutVolTrackBar;
+    CaptionPanel* OutBaliLabel;
+    RangeTrackBar* OutputBalanceTrackBar;
+    LampSwitch* MonoiSwitchLed;
     QPushButton* SaveAudioSourceBtn;
-    TiSwitchLed* VUiSwitchLed;
+    LampSwitch* VUiSwitchLed;
     QLabel* Panel1;
     QLabel* Panel2;
 
@@ -132,13 +132,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QPushButton* button(const char* caption, int left, int top, int width, void (TForm1::*handler)());
+    QPushButton* button(const char* caption, int left, int top, int width, void (ConsoleWindow::*handler)());
     void createAudioControls();
     AudioSurface* const audioSurface_;
-    TForm2* display_ = nullptr;
-    TAboutFrm* about_ = nullptr;
-    TMonitorInfoForm* monitors_ = nullptr;
-    TSaveQueryForm* saveQuery_ = nullptr;
+    DisplayWindow* display_ = nullptr;
+    AboutBox* about_ = nullptr;
+    MonitorInfoWindow* monitors_ = nullptr;
+    SaveQueryWindow* saveQuery_ = nullptr;
     // Left in Panel1 and right in Panel2 while the meters are on.
     VuMeter* vuMeters_[2] = {nullptr, nullptr};
     QTimer* vuMeterTimer_ = nullptr;

@@ -26,7 +26,7 @@ QPushButton* makeButton(QWidget* parent, const char* caption, int left, const QC
 
 }  // namespace
 
-TSaveQueryForm::TSaveQueryForm(QWidget* parent)
+SaveQueryWindow::SaveQueryWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle("Video Player");
     setFixedSize(499, 124);
@@ -35,40 +35,40 @@ TSaveQueryForm::TSaveQueryForm(QWidget* parent)
     pal.setColor(QPalette::Window, toQColor(clSkyBlue));
     setPalette(pal);
 
-    SaveiLabel = new TiLabel(this);
+    SaveiLabel = new CaptionPanel(this);
     SaveiLabel->setGeometry(2, 2, 495, 42);
     SaveiLabel->setFont(boldFont());
     SaveiLabel->setBackgroundColor(clYellow);
-    SaveiLabel->setBorder(TiLabel::Border::Lowered);
+    SaveiLabel->setBorder(CaptionPanel::Border::Lowered);
     SaveiLabel->setCaption("Save Settings, Auto Save In 10 Seconds");
     SaveBtn = makeButton(this, "&Save", 8, QColor(0, 128, 0));
     CancelBtn = makeButton(this, "&Cancel", 392, Qt::red);
-    connect(SaveBtn, &QPushButton::clicked, this, &TSaveQueryForm::SaveBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TSaveQueryForm::CancelBtnClick);
+    connect(SaveBtn, &QPushButton::clicked, this, &SaveQueryWindow::SaveBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &SaveQueryWindow::CancelBtnClick);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TSaveQueryForm::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &SaveQueryWindow::Timer1Timer);
 }
 
-void TSaveQueryForm::showEvent(QShowEvent* event) {
+void SaveQueryWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TSaveQueryForm::hideEvent(QHideEvent* event) {
+void SaveQueryWindow::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     FormHide();
 }
 
-void TSaveQueryForm::FormShow() {
+void SaveQueryWindow::FormShow() {
     answered_ = false;
     ps.autoSaveCountdown = 9;
     Timer1->start();
     ps.saveQueryAnswer = 0;
 }
 
-void TSaveQueryForm::Timer1Timer() {
+void SaveQueryWindow::Timer1Timer() {
     if (ps.autoSaveCountdown != 0) {
         SaveiLabel->setCaption(QString("Save Settings?, Auto Saving In %1 Seconds").arg(ps.autoSaveCountdown));
         ps.autoSaveCountdown -= 1;
@@ -81,27 +81,27 @@ void TSaveQueryForm::Timer1Timer() {
     done(QDialog::Accepted);
 }
 
-void TSaveQueryForm::SaveBtnClick() {
+void SaveQueryWindow::SaveBtnClick() {
     Timer1->stop();
     ps.saveQueryAnswer = 1;
     answered_ = true;
     done(QDialog::Accepted);
 }
 
-void TSaveQueryForm::CancelBtnClick() {
+void SaveQueryWindow::CancelBtnClick() {
     Timer1->stop();
     ps.saveQueryAnswer = 0;
     answered_ = true;
     done(QDialog::Rejected);
 }
 
-void TSaveQueryForm::FormHide() { Timer1->stop(); }
+void SaveQueryWindow::FormHide() { Timer1->stop(); }
 
-void TSaveQueryForm::reject() {
+void SaveQueryWindow::reject() {
     if (answered_) QDialog::reject();
 }
 
-void TSaveQueryForm::closeEvent(QCloseEvent* event) {
+void SaveQueryWindow::closeEvent(QCloseEvent* event) {
     if (answered_) {
         QDialog::closeEvent(event);
     } else {

@@ -1,4 +1,4 @@
-// TSaveQueryForm: asked on close while the audio choices are unsaved. It has
+// SaveQueryWindow: asked on close while the audio choices are unsaved. It has
 // no close box and saves by itself ten seconds after it appeared.
 #pragma once
 
@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-class TiLabel;
+class CaptionPanel;
 
-class TSaveQueryForm : public QDialog {
+class SaveQueryWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TSaveQueryForm(QWidget* parent);
+    explicit SaveQueryWindow(QWidget* parent);
 
-    TiLabel* SaveiLabel;
+    CaptionPanel* SaveiLabel;
     QPushButton* SaveBtn;
     QPushButton* CancelBtn;
     QTimer* Timer1;

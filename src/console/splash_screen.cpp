@@ -9,9 +9,9 @@
 
 namespace {
 
-TiLabel* makePanel(QWidget* parent, int top, const char* text, int pixelHeight, bool bold,
-                   TColor color, TiLabel::Border border) {
-    auto* panel = new TiLabel(parent);
+CaptionPanel* makePanel(QWidget* parent, int top, const char* text, int pixelHeight, bool bold,
+                   TColor color, CaptionPanel::Border border) {
+    auto* panel = new CaptionPanel(parent);
     panel->setGeometry(2, top, 422, 42);
     panel->setCaption(QString::fromUtf8(text));
     QFont font("Arial");
@@ -25,55 +25,55 @@ TiLabel* makePanel(QWidget* parent, int top, const char* text, int pixelHeight, 
 
 }  // namespace
 
-TSplashScreen::TSplashScreen()
+SplashScreen::SplashScreen()
     : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint) {
     setWindowTitle("Splash Screen");
     setAttribute(Qt::WA_DeleteOnClose);
     resize(427, 235);
-    iLabel1 = makePanel(this, 24, "Tovashel", 27, true, clAqua, TiLabel::Border::Raised);
+    iLabel1 = makePanel(this, 24, "Tovashel", 27, true, clAqua, CaptionPanel::Border::Raised);
     iLabel2 = makePanel(this, 96, "Quil Software Systems, Inc.", 27, true, clSkyBlue,
-                        TiLabel::Border::Raised);
+                        CaptionPanel::Border::Raised);
     iLabel3 = makePanel(this, 168, "www.quilsoftware.com", 13, false, clYellow,
-                        TiLabel::Border::Lowered);
+                        CaptionPanel::Border::Lowered);
     Timer1.setInterval(10000);
     Timer1.setSingleShot(false);
-    connect(&Timer1, &QTimer::timeout, this, &TSplashScreen::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, &SplashScreen::Timer1Timer);
     ps.splashOpen = 1;
 }
 
-void TSplashScreen::setProgressCaption(const QString& caption) {
+void SplashScreen::setProgressCaption(const QString& caption) {
     setWindowTitle(caption);
     repaint();
     // Lets the window system see the new caption although no loop runs yet.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TSplashScreen::showEvent(QShowEvent* event) {
+void SplashScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FormShow();
 }
 
-void TSplashScreen::hideEvent(QHideEvent* event) {
+void SplashScreen::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     FormHide();
 }
 
-void TSplashScreen::closeEvent(QCloseEvent* event) {
+void SplashScreen::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
 }
 
-void TSplashScreen::FormShow() {
+void SplashScreen::FormShow() {
     Timer1.setInterval(5000);
     Timer1.start();
 }
 
-void TSplashScreen::Timer1Timer() {
+void SplashScreen::Timer1Timer() {
     Timer1.stop();
     hide();
 }
 
-void TSplashScreen::FormHide() { Timer1.stop(); }
+void SplashScreen::FormHide() { Timer1.stop(); }
 
-void TSplashScreen::FormClose() { ps.splashOpen = 0; }
+void SplashScreen::FormClose() { ps.splashOpen = 0; }

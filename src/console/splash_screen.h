@@ -1,22 +1,22 @@
-// TSplashScreen: shown first at start; start-up writes its progress into the caption.
+// SplashScreen: shown first at start; start-up writes its progress into the caption.
 #pragma once
 
 #include <QTimer>
 #include <QWidget>
 
-class TiLabel;
+class CaptionPanel;
 
-class TSplashScreen : public QWidget {
+class SplashScreen : public QWidget {
     Q_OBJECT
 public:
-    TSplashScreen();
+    SplashScreen();
 
     // Sets the caption and repaints at once: no message loop runs during start-up.
     void setProgressCaption(const QString& caption);
 
-    TiLabel* iLabel1;
-    TiLabel* iLabel2;
-    TiLabel* iLabel3;
+    CaptionPanel* iLabel1;
+    CaptionPanel* iLabel2;
+    CaptionPanel* iLabel3;
     QTimer Timer1;
 
 protected:

@@ -12,11 +12,11 @@
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "log/report.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 #include "schedule/video_presentation.h"
 #include "settings/full_screen_key.h"
 
-TForm2::TForm2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+DisplayWindow::DisplayWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle("Form2");
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -30,32 +30,32 @@ TForm2::TForm2() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::W
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(30);
-    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &DisplayWindow::Timer1Timer);
 
-    VideoGrabber1 = new TVideoGrabber(this);
+    VideoGrabber1 = new MediaSurfaceWidget(this);
     VideoGrabber1->setGeometry(0, 0, 720, 570);
     VideoGrabber1->OnDblClick = [this] { VideoGrabber1DblClick(); };
     VideoGrabber1->OnPlayerEndOfStream = [this] { VideoGrabber1PlayerEndOfStream(); };
 }
 
-void TForm2::VideoGrabber1PlayerEndOfStream() { ::VideoGrabber1PlayerEndOfStream(); }
+void DisplayWindow::VideoGrabber1PlayerEndOfStream() { ::VideoGrabber1PlayerEndOfStream(); }
 
-void TForm2::showEvent(QShowEvent* event) {
+void DisplayWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) FormShow();
 }
 
-void TForm2::hideEvent(QHideEvent* event) {
+void DisplayWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) FormHide();
 }
 
-void TForm2::mouseDoubleClickEvent(QMouseEvent* event) {
+void DisplayWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     FormDblClick();
 }
 
-void TForm2::FormShow() {
+void DisplayWindow::FormShow() {
     if (ps.firstShowDone == 0) {
         ps.firstShowDone = 1;
         // Placement waits for the message loop, after setDisplayMonitor has run.
@@ -65,13 +65,13 @@ void TForm2::FormShow() {
     if (ps.stopRequested == 0) writeProgramLog("Display Visible");
 }
 
-void TForm2::FormHide() {
+void DisplayWindow::FormHide() {
     Timer1->stop();
     emit displayHidden();
     if (ps.stopRequested == 0) writeProgramLog("Display Hidden");
 }
 
-void TForm2::Timer1Timer() {
+void DisplayWindow::Timer1Timer() {
     // Start-up repaints the splash through processEvents, which can fire this
     // timer before setDisplayMonitor has run; only the message loop counts.
     if (QThread::currentThread()->loopLevel() == 0) return;
@@ -79,9 +79,9 @@ void TForm2::Timer1Timer() {
     if (ps.placementPending == 1) move(ps.displayLeft, ps.displayTop);
 }
 
-void TForm2::FormDblClick() { hide(); }
+void DisplayWindow::FormDblClick() { hide(); }
 
-void TForm2::VideoGrabber1DblClick() { hide(); }
+void DisplayWindow::VideoGrabber1DblClick() { hide(); }
 
 namespace {
 
@@ -100,8 +100,8 @@ int32_t shifted(int corner, int32_t shift) {
 
 }  // namespace
 
-void TForm2::applyDisplayBorders() {
-    TVideoGrabber* surface = VideoGrabber1;
+void DisplayWindow::applyDisplayBorders() {
+    MediaSurfaceWidget* surface = VideoGrabber1;
     const int topBottom = borderThatFits(ps.DISPLAY_BORDER_TOP_BOTTOM, height());
     resize(width(), height() + 2 * topBottom);
     surface->move(surface->x(), surface->y() + topBottom);
@@ -110,7 +110,7 @@ void TForm2::applyDisplayBorders() {
     surface->move(surface->x() + leftRight, surface->y());
 }
 
-void TForm2::coverMonitor(QSize monitor) {
+void DisplayWindow::coverMonitor(QSize monitor) {
     // The borders frame the picture inside the monitor instead of growing the
     // window; borders wider than the monitor leave a sliver, never a surface
     // of no size, which no picture could be fitted to.
@@ -121,10 +121,10 @@ void TForm2::coverMonitor(QSize monitor) {
                                monitor.height() - 2 * topBottom);
 }
 
-int TForm2::setDisplayMonitor() {
+int DisplayWindow::setDisplayMonitor() {
     const int index = ps.DISPLAY_ON_MONITOR;
     if (index < 0) return 0;
-    TVideoGrabber* surface = VideoGrabber1;
+    MediaSurfaceWidget* surface = VideoGrabber1;
     const int count = surface->MonitorsCount();
     if (index >= count) {
         std::string message = formatText("setDisplayMonitor Error, system has %d monitors, requested %d", count, index);

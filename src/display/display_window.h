@@ -1,4 +1,4 @@
-// TForm2: the display window the public sees, carrying the media surface. It
+// DisplayWindow: the display window the public sees, carrying the media surface. It
 // knows no other window: it announces being shown or hidden, and the console
 // follows.
 #pragma once
@@ -6,15 +6,15 @@
 #include <QTimer>
 #include <QWidget>
 
-class TVideoGrabber;
+class MediaSurfaceWidget;
 
-class TForm2 : public QWidget {
+class DisplayWindow : public QWidget {
     Q_OBJECT
 public:
-    TForm2();
+    DisplayWindow();
 
     QTimer* Timer1;
-    TVideoGrabber* VideoGrabber1;
+    MediaSurfaceWidget* VideoGrabber1;
 
     void FormShow();
     void FormHide();

@@ -3,9 +3,9 @@
 #include <QShowEvent>
 
 #include "base/text_format.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 
-TMonitorInfoForm::TMonitorInfoForm(QWidget* parent, TVideoGrabber* surface)
+MonitorInfoWindow::MonitorInfoWindow(QWidget* parent, MediaSurfaceWidget* surface)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       surface_(surface) {
     setWindowTitle("Monitor Info");
@@ -14,15 +14,15 @@ TMonitorInfoForm::TMonitorInfoForm(QWidget* parent, TVideoGrabber* surface)
     Memo1->setGeometry(0, 0, 653, 459);
 }
 
-void TMonitorInfoForm::showEvent(QShowEvent* event) {
+void MonitorInfoWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) FormShow();
 }
 
-void TMonitorInfoForm::FormShow() {
+void MonitorInfoWindow::FormShow() {
     Memo1->clear();
     if (!surface_) return;
-    TVideoGrabber* surface = surface_;
+    MediaSurfaceWidget* surface = surface_;
     const int count = surface->MonitorsCount();
     Memo1->appendPlainText(QString::fromStdString(formatText("This System Has %d Display Monitors", count)));
     for (int i = 0; i < count; ++i) {

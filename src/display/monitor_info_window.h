@@ -1,16 +1,16 @@
-// TMonitorInfoForm: lists the monitors as the media surface numbers them.
+// MonitorInfoWindow: lists the monitors as the media surface numbers them.
 #pragma once
 
 #include <QDialog>
 #include <QPlainTextEdit>
 
-class TVideoGrabber;
+class MediaSurfaceWidget;
 
-class TMonitorInfoForm : public QDialog {
+class MonitorInfoWindow : public QDialog {
     Q_OBJECT
 public:
     // Lists the monitors as `surface` numbers them.
-    TMonitorInfoForm(QWidget* parent, TVideoGrabber* surface);
+    MonitorInfoWindow(QWidget* parent, MediaSurfaceWidget* surface);
 
     QPlainTextEdit* Memo1;
 
@@ -20,5 +20,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TVideoGrabber* surface_;
+    MediaSurfaceWidget* surface_;
 };

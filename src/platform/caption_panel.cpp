@@ -7,7 +7,7 @@ QColor toQColor(TColor color) {
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-TiLabel::TiLabel(QWidget* parent) : QLabel(parent) {
+CaptionPanel::CaptionPanel(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignCenter);
     setAutoFillBackground(true);
     setFrameShape(QFrame::Panel);
@@ -16,9 +16,9 @@ TiLabel::TiLabel(QWidget* parent) : QLabel(parent) {
     setBackgroundColor(clBtnFace);
 }
 
-void TiLabel::setCaption(const QString& caption) { setText(caption); }
+void CaptionPanel::setCaption(const QString& caption) { setText(caption); }
 
-void TiLabel::setBackgroundColor(TColor color) {
+void CaptionPanel::setBackgroundColor(TColor color) {
     background_ = color;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, toQColor(color));
@@ -26,11 +26,11 @@ void TiLabel::setBackgroundColor(TColor color) {
     setPalette(pal);
 }
 
-void TiLabel::setBorder(Border border) {
+void CaptionPanel::setBorder(Border border) {
     setFrameShadow(border == Border::Raised ? QFrame::Raised : QFrame::Sunken);
 }
 
-void TiLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+void CaptionPanel::mouseDoubleClickEvent(QMouseEvent* event) {
     QLabel::mouseDoubleClickEvent(event);
     emit doubleClicked();
 }

@@ -1,4 +1,4 @@
-// TiLabel: a caption panel with a background colour and a raised or lowered
+// CaptionPanel: a caption panel with a background colour and a raised or lowered
 // border, its text centred. Status lines and splash titles are made of these.
 #pragma once
 
@@ -7,12 +7,12 @@
 
 #include "base/colors.h"
 
-class TiLabel : public QLabel {
+class CaptionPanel : public QLabel {
     Q_OBJECT
 public:
     enum class Border { Raised, Lowered };
 
-    explicit TiLabel(QWidget* parent = nullptr);
+    explicit CaptionPanel(QWidget* parent = nullptr);
 
     void setCaption(const QString& caption);
     QString caption() const { return text(); }

@@ -4,7 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+RangeTrackBar::RangeTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setTickPosition(QSlider::TicksBelow);
     setPageStep(1024);
     setTickInterval(4096);
@@ -16,13 +16,13 @@ TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setPalette(pal);
 }
 
-void TTrackBar::setSelection(int start, int end) {
+void RangeTrackBar::setSelection(int start, int end) {
     selStart_ = start;
     selEnd_ = end;
     update();
 }
 
-void TTrackBar::paintEvent(QPaintEvent* event) {
+void RangeTrackBar::paintEvent(QPaintEvent* event) {
     QSlider::paintEvent(event);
     if (selStart_ == selEnd_ || maximum() == minimum()) return;
     QStyleOptionSlider option;
@@ -36,7 +36,7 @@ void TTrackBar::paintEvent(QPaintEvent* event) {
                QColor(0, 120, 215));
 }
 
-void markBalance(TTrackBar* bar) {
+void markBalance(RangeTrackBar* bar) {
     int position = bar->value();
     if (position > 0) {
         bar->setSelection(0, position);

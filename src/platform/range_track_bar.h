@@ -4,10 +4,10 @@
 
 #include <QSlider>
 
-class TTrackBar : public QSlider {
+class RangeTrackBar : public QSlider {
     Q_OBJECT
 public:
-    explicit TTrackBar(QWidget* parent = nullptr);
+    explicit RangeTrackBar(QWidget* parent = nullptr);
 
     void setSelection(int start, int end);
     int SelStart() const { return selStart_; }
@@ -23,4 +23,4 @@ private:
 
 // The balance highlight: from the centre to a positive position, from a
 // negative one to the centre, none at the centre.
-void markBalance(TTrackBar* bar);
+void markBalance(RangeTrackBar* bar);

@@ -13,7 +13,7 @@
 #include "console/console_window.h"
 #include "console/save_query_window.h"
 #include "platform/range_track_bar.h"
-#include "platform/switch_led.h"
+#include "platform/lamp_switch.h"
 #include "platform/vu_meter.h"
 #include "support/core_fixture.h"
 #include "support/recording_audio_surface.h"
@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         useProgramFolder();
-        form = new TForm1(&surface);
-        form->setDialogs(nullptr, nullptr, new TSaveQueryForm(form));
+        form = new ConsoleWindow(&surface);
+        form->setDialogs(nullptr, nullptr, new SaveQueryWindow(form));
         surface.unsaved = [this] { return form->avSettingsUnsaved(); };
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
@@ -50,7 +50,7 @@ protected:
     }
 
     RecordingAudioSurface surface;
-    TForm1* form = nullptr;
+    ConsoleWindow* form = nullptr;
 };
 
 }  // namespace
@@ -185,7 +185,7 @@ TEST_F(ConsoleAudioTest, BalanceBarsHighlightFromTheCentreToTheThumb) {
     struct Case {
         int position, selStart, selEnd;
     } cases[] = {{-100, -100, 0}, {0, 0, 0}, {250, 0, 250}, {-32768, -32768, 0}};
-    for (TTrackBar* bar : {form->BalanceTrackBar, form->OutputBalanceTrackBar}) {
+    for (RangeTrackBar* bar : {form->BalanceTrackBar, form->OutputBalanceTrackBar}) {
         for (const Case& c : cases) {
             bar->setValue(c.position);
             EXPECT_EQ(std::make_pair(bar->SelStart(), bar->SelEnd()), std::make_pair(c.selStart, c.selEnd))

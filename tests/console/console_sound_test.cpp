@@ -11,8 +11,8 @@
 #include "console/console_window.h"
 #include "display/display_window.h"
 #include "platform/range_track_bar.h"
-#include "platform/switch_led.h"
-#include "platform/video_grabber.h"
+#include "platform/lamp_switch.h"
+#include "platform/media_surface_widget.h"
 #include "support/core_fixture.h"
 
 namespace {
@@ -24,14 +24,14 @@ protected:
         if (!std::getenv("PULSE_SERVER")) GTEST_SKIP() << "no test sound server: PULSE_SERVER is not set";
         useProgramFolder();
         // Wired as the program wires them: the console drives the display's live sound.
-        Form2 = new TForm2;
-        Form1 = new TForm1(&Form2->VideoGrabber1->Audio());
-        Form1->setDisplay(Form2);
-        Form1->show();
+        display = new DisplayWindow;
+        console = new ConsoleWindow(&display->VideoGrabber1->Audio());
+        console->setDisplay(display);
+        console->show();
     }
     void TearDown() override {
-        delete Form1;
-        delete Form2;
+        delete console;
+        delete display;
         CoreTest::TearDown();
     }
 
@@ -40,36 +40,36 @@ protected:
         for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
         return names;
     }
-    AudioPassThrough& audio() { return Form2->VideoGrabber1->Audio(); }
+    AudioPassThrough& audio() { return display->VideoGrabber1->Audio(); }
 
-    TForm1* Form1 = nullptr;
-    TForm2* Form2 = nullptr;
+    ConsoleWindow* console = nullptr;
+    DisplayWindow* display = nullptr;
 };
 
 }  // namespace
 
 TEST_F(ConsoleSoundTest, ListsTheServersDevicesAndFollowsTheOperatorsDevice) {
-    Form1->setupAudioDevices();
-    EXPECT_EQ(items(Form1->AudioDeviceComboBox), QStringList({"Monitor of Test_Output", "Monitor of Test_Input"}));
-    EXPECT_EQ(items(Form1->AudioInputComboBox), QStringList({"Monitor of Test_Output"}));
-    EXPECT_EQ(items(Form1->OutDeviceComboBox), QStringList({"Test_Output", "Test_Input"}));
-    EXPECT_EQ(Form1->OutDeviceComboBox->currentIndex(), -1);
+    console->setupAudioDevices();
+    EXPECT_EQ(items(console->AudioDeviceComboBox), QStringList({"Monitor of Test_Output", "Monitor of Test_Input"}));
+    EXPECT_EQ(items(console->AudioInputComboBox), QStringList({"Monitor of Test_Output"}));
+    EXPECT_EQ(items(console->OutDeviceComboBox), QStringList({"Test_Output", "Test_Input"}));
+    EXPECT_EQ(console->OutDeviceComboBox->currentIndex(), -1);
     EXPECT_EQ(audio().GetAudioDevice(), 0);
     EXPECT_EQ(audio().GetAudioInput(), 0);
     EXPECT_EQ(audio().GetAudioRenderer(), -1);
 
-    QTest::keyClick(Form1->AudioDeviceComboBox, Qt::Key_Down);
+    QTest::keyClick(console->AudioDeviceComboBox, Qt::Key_Down);
     EXPECT_EQ(audio().GetAudioDevice(), 1);
-    EXPECT_EQ(items(Form1->AudioInputComboBox), QStringList({"Monitor of Test_Input"}))
+    EXPECT_EQ(items(console->AudioInputComboBox), QStringList({"Monitor of Test_Input"}))
         << "the display window lists the inputs of the device just chosen";
-    EXPECT_EQ(Form1->AudioInputComboBox->currentIndex(), -1);
+    EXPECT_EQ(console->AudioInputComboBox->currentIndex(), -1);
     EXPECT_EQ(audio().GetAudioInput(), -1);
-    EXPECT_TRUE(Form1->avSettingsUnsaved());
+    EXPECT_TRUE(console->avSettingsUnsaved());
 }
 
 TEST_F(ConsoleSoundTest, SavedChoicesComeBackAtTheNextStart) {
     writeFile(ps.avFilePath, avRecord({1, 0, 1, 40000, -100, 0, 20000, 300}));
-    Form1->setupAudioDevices();
+    console->setupAudioDevices();
     EXPECT_EQ(audio().GetAudioDevice(), 1);
     EXPECT_EQ(audio().GetAudioInput(), 0);
     EXPECT_TRUE(audio().GetAudioInputMono());
@@ -78,16 +78,16 @@ TEST_F(ConsoleSoundTest, SavedChoicesComeBackAtTheNextStart) {
     EXPECT_EQ(audio().GetAudioRenderer(), 0);
     EXPECT_EQ(audio().GetAudioVolume(), 20000);
     EXPECT_EQ(audio().GetAudioBalance(), 300);
-    EXPECT_EQ(items(Form1->AudioInputComboBox), QStringList({"Monitor of Test_Input"}));
-    EXPECT_FALSE(Form1->avSettingsUnsaved());
+    EXPECT_EQ(items(console->AudioInputComboBox), QStringList({"Monitor of Test_Input"}));
+    EXPECT_FALSE(console->avSettingsUnsaved());
 }
 
 TEST_F(ConsoleSoundTest, WithoutAnAvFileTheSurfacePlaysAtTheLevelsTheControlsShow) {
-    Form1->setupAudioDevices();
-    EXPECT_EQ(audio().GetAudioVolume(), Form1->OutVolTrackBar->value());
-    EXPECT_EQ(audio().GetAudioBalance(), Form1->OutputBalanceTrackBar->value());
-    EXPECT_EQ(audio().GetAudioInputLevel(), Form1->VolumeTrackBar->value());
-    EXPECT_EQ(audio().GetAudioInputBalance(), Form1->BalanceTrackBar->value());
-    EXPECT_EQ(audio().GetAudioInputMono(), Form1->MonoiSwitchLed->Active());
-    EXPECT_EQ(Form1->OutVolTrackBar->value(), 16384);
+    console->setupAudioDevices();
+    EXPECT_EQ(audio().GetAudioVolume(), console->OutVolTrackBar->value());
+    EXPECT_EQ(audio().GetAudioBalance(), console->OutputBalanceTrackBar->value());
+    EXPECT_EQ(audio().GetAudioInputLevel(), console->VolumeTrackBar->value());
+    EXPECT_EQ(audio().GetAudioInputBalance(), console->BalanceTrackBar->value());
+    EXPECT_EQ(audio().GetAudioInputMono(), console->MonoiSwitchLed->Active());
+    EXPECT_EQ(console->OutVolTrackBar->value(), 16384);
 }

@@ -22,14 +22,14 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         useProgramFolder();
-        form = new TForm1(audio);
+        form = new ConsoleWindow(audio);
         form->show();
     }
     void TearDown() override {
         delete form;
         CoreTest::TearDown();
     }
-    TForm1* form = nullptr;
+    ConsoleWindow* form = nullptr;
     AudioSurface* audio = nullptr;  // what a new console drives
 };
 
@@ -75,7 +75,7 @@ TEST_F(ConsoleWindowTest, StartsMinimisedAfterItsFirstTick) {
     for (int startMinimized : {0, 1}) {
         delete form;
         ps.START_MINIMIZED = startMinimized;
-        form = new TForm1(nullptr);
+        form = new ConsoleWindow(nullptr);
         form->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer1->isActive(); }, 3000));
         EXPECT_EQ(form->isMinimized(), startMinimized == 1);
@@ -96,16 +96,16 @@ protected:
     // The close query runs once per console: each close needs a new one.
     void freshConsole() {
         delete form;
-        form = new TForm1(audio);
+        form = new ConsoleWindow(audio);
         form->show();
         useConsole();
     }
     void useConsole() {
-        SaveQueryForm = new TSaveQueryForm(form);
-        form->setDialogs(nullptr, nullptr, SaveQueryForm);
+        saveQuery = new SaveQueryWindow(form);
+        form->setDialogs(nullptr, nullptr, saveQuery);
     }
 
-    TSaveQueryForm* SaveQueryForm = nullptr;  // owned by the console
+    SaveQueryWindow* saveQuery = nullptr;  // owned by the console
 
     // Closes the console as `close` does and answers the save query if it
     // comes; true when it came.
@@ -114,16 +114,16 @@ protected:
         QTimer answerer;
         answerer.setInterval(10);
         QObject::connect(&answerer, &QTimer::timeout, [&] {
-            if (!SaveQueryForm->isVisible()) return;
+            if (!saveQuery->isVisible()) return;
             answerer.stop();
             asked = true;
             switch (answer) {
-                case Answer::Save: QTest::mouseClick(SaveQueryForm->SaveBtn, Qt::LeftButton); break;
-                case Answer::Cancel: QTest::mouseClick(SaveQueryForm->CancelBtn, Qt::LeftButton); break;
+                case Answer::Save: QTest::mouseClick(saveQuery->SaveBtn, Qt::LeftButton); break;
+                case Answer::Cancel: QTest::mouseClick(saveQuery->CancelBtn, Qt::LeftButton); break;
                 default:
                     // The seconds are played here instead of waited for.
-                    SaveQueryForm->Timer1->stop();
-                    for (int second = 0; second < 10; ++second) SaveQueryForm->Timer1Timer();
+                    saveQuery->Timer1->stop();
+                    for (int second = 0; second < 10; ++second) saveQuery->Timer1Timer();
             }
         });
         answerer.start();

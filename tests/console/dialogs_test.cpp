@@ -19,7 +19,7 @@ class DialogsTest : public CoreTest {};
 TEST_F(DialogsTest, AboutBoxRowsAreFilledAtEachShowing) {
     copyText(ps.versionText, " v1.2.3.4");
     int versionAsked = 0;
-    TAboutFrm about(nullptr, [&] {
+    AboutBox about(nullptr, [&] {
         ++versionAsked;
         return QString("TVideoGrabber test surface");
     });
@@ -37,7 +37,7 @@ TEST_F(DialogsTest, AboutBoxRowsAreFilledAtEachShowing) {
 }
 
 TEST_F(DialogsTest, SaveQueryCountsDownAndSavesByItself) {
-    TSaveQueryForm query(nullptr);
+    SaveQueryWindow query(nullptr);
     EXPECT_EQ(query.SaveiLabel->caption(), "Save Settings, Auto Save In 10 Seconds");
     std::vector<QString> texts;
     // The test plays the seconds itself instead of waiting for them.
@@ -64,7 +64,7 @@ TEST_F(DialogsTest, SaveQueryAnswersByButtonAndIgnoresEscapeAndClose) {
         int answer;
     } cases[] = {{true, QDialog::Accepted, 1}, {false, QDialog::Rejected, 0}};
     for (const Case& c : cases) {
-        TSaveQueryForm query(nullptr);
+        SaveQueryWindow query(nullptr);
         QTimer::singleShot(0, &query, [&] {
             QTest::keyClick(&query, Qt::Key_Escape);
             query.close();

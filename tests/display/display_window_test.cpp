@@ -12,7 +12,7 @@
 #include "display/monitor_info_window.h"
 #include "media_files.h"
 #include "platform/caption_panel.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 #include "screen_shot.h"
 #include "support/core_fixture.h"
 
@@ -29,28 +29,28 @@ protected:
         ps.DISPLAY_BORDER_TOP_BOTTOM = 0;
         ps.DISPLAY_BORDER_LEFT_RIGHT = 0;
         ps.DEBUG_LOGGING = 0;
-        Form2 = new TForm2;
+        display = new DisplayWindow;
         // The console follows the display window as the program wires it.
-        Form1 = new TForm1(nullptr);
-        Form1->setDisplay(Form2);
+        console = new ConsoleWindow(nullptr);
+        console->setDisplay(display);
     }
     void TearDown() override {
-        delete Form2;
-        delete Form1;
+        delete display;
+        delete console;
         CoreTest::TearDown();
     }
 
     // The start-up order: created visible, borders, monitor, then the loop.
     int startDisplay() {
-        Form2->show();
-        Form2->applyDisplayBorders();
-        int result = Form2->setDisplayMonitor();
+        display->show();
+        display->applyDisplayBorders();
+        int result = display->setDisplayMonitor();
         processEventsFor(200);
         return result;
     }
 
-    TForm1* Form1 = nullptr;
-    TForm2* Form2 = nullptr;
+    ConsoleWindow* console = nullptr;
+    DisplayWindow* display = nullptr;
 };
 
 struct BorderCase {
@@ -66,8 +66,8 @@ TEST_P(BorderTest, BordersGrowTheWindowAroundTheSurface) {
     ps.DISPLAY_BORDER_LEFT_RIGHT = c.leftRight;
     ps.DISPLAY_BORDER_TOP_BOTTOM = c.topBottom;
     ASSERT_EQ(startDisplay(), 0);
-    EXPECT_EQ(Form2->geometry(), c.window);
-    EXPECT_EQ(Form2->VideoGrabber1->geometry(), QRect(c.surface, QSize(720, 570)));
+    EXPECT_EQ(display->geometry(), c.window);
+    EXPECT_EQ(display->VideoGrabber1->geometry(), QRect(c.surface, QSize(720, 570)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, BorderTest,
@@ -84,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(Display, BorderTest,
 TEST_F(DisplayWindowTest, HugeBordersNeverShrinkTheWindowBelowTheSurface) {
     ps.DISPLAY_BORDER_TOP_BOTTOM = 2000000000;
     ps.DISPLAY_BORDER_LEFT_RIGHT = 2147483647;
-    Form2->applyDisplayBorders();
-    QRect surface = Form2->VideoGrabber1->geometry();
+    display->applyDisplayBorders();
+    QRect surface = display->VideoGrabber1->geometry();
     EXPECT_EQ(surface.size(), QSize(720, 570));
     EXPECT_GT(surface.left(), 0);
     EXPECT_GT(surface.top(), 0);
-    EXPECT_TRUE(Form2->rect().contains(surface)) << "window " << Form2->width() << "x" << Form2->height()
+    EXPECT_TRUE(display->rect().contains(surface)) << "window " << display->width() << "x" << display->height()
                                                  << ", surface at " << surface.left() << "," << surface.top();
 }
 
@@ -103,10 +103,10 @@ TEST_F(DisplayWindowTest, ShiftedWindowAndItsSurfaceShowOnScreenWhereConfigured)
     ASSERT_TRUE(files.make(message)) << message;
     std::string full = files.folder + "/full.bmp";
     ASSERT_TRUE(writePicture(full, {720, 570}, Qt::blue, "BMP"));
-    Form2->VideoGrabber1->SetLogoDisplayed(true);
-    ASSERT_TRUE(Form2->VideoGrabber1->SetLogoFromBMPFile(full));
+    display->VideoGrabber1->SetLogoDisplayed(true);
+    ASSERT_TRUE(display->VideoGrabber1->SetLogoFromBMPFile(full));
     ASSERT_EQ(startDisplay(), 0);
-    EXPECT_EQ(Form2->pos(), QPoint(100, 50));
+    EXPECT_EQ(display->pos(), QPoint(100, 50));
     // Surface at screen (120, 60) to (839, 629); the window's black frame around it.
     EXPECT_TRUE(near(waitForPixel(121, 61, Qt::blue), Qt::blue));
     QImage shot = takeScreenShot();
@@ -130,11 +130,11 @@ TEST_F(DisplayWindowTest, FullScreenSlidesAreFittedOrCentredInsideTheBorders) {
     ASSERT_TRUE(writePicture(wide, {1920, 1080}, Qt::blue, "JPEG"));
     ASSERT_TRUE(writePicture(small, {200, 100}, Qt::red, "BMP"));
     ASSERT_EQ(startDisplay(), 0);
-    EXPECT_EQ(Form2->geometry(), QRect(0, 0, 1280, 1024));
-    EXPECT_EQ(Form2->VideoGrabber1->geometry(), QRect(20, 10, 1240, 1004));
+    EXPECT_EQ(display->geometry(), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(display->VideoGrabber1->geometry(), QRect(20, 10, 1240, 1004));
 
-    Form2->VideoGrabber1->SetLogoDisplayed(true);
-    ASSERT_TRUE(Form2->VideoGrabber1->SetLogoFromJPEGFile(wide));
+    display->VideoGrabber1->SetLogoDisplayed(true);
+    ASSERT_TRUE(display->VideoGrabber1->SetLogoFromJPEGFile(wide));
     EXPECT_TRUE(near(waitForPixel(640, 512, Qt::blue), Qt::blue));
     QImage shot = takeScreenShot();
     // The picture runs from y 163 to 860.
@@ -145,7 +145,7 @@ TEST_F(DisplayWindowTest, FullScreenSlidesAreFittedOrCentredInsideTheBorders) {
         EXPECT_TRUE(near(shot.pixelColor(outside), Qt::black)) << outside.x() << "," << outside.y();
     }
 
-    ASSERT_TRUE(Form2->VideoGrabber1->SetLogoFromBMPFile(small));
+    ASSERT_TRUE(display->VideoGrabber1->SetLogoFromBMPFile(small));
     EXPECT_TRUE(near(waitForPixel(640, 512, Qt::red), Qt::red));
     shot = takeScreenShot();
     // 200x100 centred on the surface's centre (640, 512).
@@ -158,8 +158,8 @@ TEST_F(DisplayWindowTest, FullScreenSlidesAreFittedOrCentredInsideTheBorders) {
 
 TEST_F(DisplayWindowTest, WindowIsBorderlessBlackAndOnTop) {
     ASSERT_EQ(startDisplay(), 0);
-    EXPECT_TRUE(Form2->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(Form2->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(display->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(display->windowFlags() & Qt::WindowStaysOnTopHint);
     QImage shot = takeScreenShot();
     EXPECT_TRUE(near(shot.pixelColor(360, 285), Qt::black));
     EXPECT_TRUE(near(shot.pixelColor(360, 573), Qt::black));
@@ -173,14 +173,14 @@ TEST_F(DisplayWindowTest, MissingMonitorIsReportedAndNothingMoves) {
     EXPECT_EQ(boxes[0].text, "setDisplayMonitor Error, system has 1 monitors, requested 1");
     EXPECT_EQ(programLogTexts().back(), "setDisplayMonitor Error, system has 1 monitors, requested 1");
     EXPECT_EQ(ps.placementPending, 0);
-    EXPECT_EQ(Form2->pos(), QPoint(280, 224)) << "still centred on the 1280x1024 screen";
+    EXPECT_EQ(display->pos(), QPoint(280, 224)) << "still centred on the 1280x1024 screen";
 }
 
 TEST_F(DisplayWindowTest, NegativeMonitorLeavesTheWindowCentred) {
     ps.DISPLAY_ON_MONITOR = -1;
     EXPECT_EQ(startDisplay(), 0);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(Form2->pos(), QPoint(280, 224));
+    EXPECT_EQ(display->pos(), QPoint(280, 224));
 }
 
 TEST_F(DisplayWindowTest, DebugLineNamesTheMonitorCorner) {
@@ -192,52 +192,52 @@ TEST_F(DisplayWindowTest, DebugLineNamesTheMonitorCorner) {
 
 TEST_F(DisplayWindowTest, ShowAndHideSetTheConsoleAndTheLog) {
     ASSERT_EQ(startDisplay(), 0);
-    EXPECT_EQ(Form1->GuideDisplayLabel->caption(), "Displayed");
-    EXPECT_EQ(Form1->GuideDisplayLabel->backgroundColor(), clLime);
-    EXPECT_EQ(Form1->GuideBtn->text(), "Hide &Player");
+    EXPECT_EQ(console->GuideDisplayLabel->caption(), "Displayed");
+    EXPECT_EQ(console->GuideDisplayLabel->backgroundColor(), clLime);
+    EXPECT_EQ(console->GuideBtn->text(), "Hide &Player");
 
-    Form1->GuideBtn->click();
-    EXPECT_FALSE(Form2->isVisible());
-    EXPECT_EQ(Form1->GuideDisplayLabel->caption(), "Not Displayed");
-    EXPECT_EQ(Form1->GuideDisplayLabel->backgroundColor(), clYellow);
-    EXPECT_EQ(Form1->GuideBtn->text(), "Display &Player");
+    console->GuideBtn->click();
+    EXPECT_FALSE(display->isVisible());
+    EXPECT_EQ(console->GuideDisplayLabel->caption(), "Not Displayed");
+    EXPECT_EQ(console->GuideDisplayLabel->backgroundColor(), clYellow);
+    EXPECT_EQ(console->GuideBtn->text(), "Display &Player");
 
-    Form1->GuideBtn->click();
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_EQ(Form1->GuideDisplayLabel->caption(), "Displayed");
+    console->GuideBtn->click();
+    EXPECT_TRUE(display->isVisible());
+    EXPECT_EQ(console->GuideDisplayLabel->caption(), "Displayed");
 
     ps.stopRequested = 1;
-    Form2->hide();
-    EXPECT_EQ(Form1->GuideDisplayLabel->caption(), "Not Displayed");
+    display->hide();
+    EXPECT_EQ(console->GuideDisplayLabel->caption(), "Not Displayed");
     std::vector<std::string> log = programLogTexts();
     EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()),
               (std::vector<std::string>{"Display Visible", "Display Hidden", "Display Visible"}));
 }
 
 TEST_F(DisplayWindowTest, DoubleClickOnWindowOrSurfaceHides) {
-    for (QWidget* target : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form2->VideoGrabber1)}) {
+    for (QWidget* target : {static_cast<QWidget*>(display), static_cast<QWidget*>(display->VideoGrabber1)}) {
         ASSERT_EQ(startDisplay(), 0);
-        ASSERT_TRUE(Form2->isVisible());
+        ASSERT_TRUE(display->isVisible());
         QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
-        EXPECT_FALSE(Form2->isVisible()) << target->metaObject()->className();
+        EXPECT_FALSE(display->isVisible()) << target->metaObject()->className();
     }
 }
 
 TEST_F(DisplayWindowTest, WindowIsMovedOnlyAfterTheFirstShowing) {
     ps.DISPLAY_LEFT_SHIFT = 40;
     ASSERT_EQ(startDisplay(), 0);
-    ASSERT_EQ(Form2->pos(), QPoint(40, 0));
-    Form2->hide();
-    Form2->move(300, 300);
-    Form2->show();
+    ASSERT_EQ(display->pos(), QPoint(40, 0));
+    display->hide();
+    display->move(300, 300);
+    display->show();
     processEventsFor(200);
-    EXPECT_EQ(Form2->pos(), QPoint(300, 300));
+    EXPECT_EQ(display->pos(), QPoint(300, 300));
 }
 
 TEST_F(DisplayWindowTest, MonitorInfoListsTheOneScreen) {
-    TMonitorInfoForm info(nullptr, Form2->VideoGrabber1);
+    MonitorInfoWindow info(nullptr, display->VideoGrabber1);
     info.show();
     EXPECT_EQ(info.windowTitle(), "Monitor Info");
     EXPECT_EQ(info.Memo1->toPlainText(), "This System Has 1 Display Monitors\nDisplay Index 0, Left=0, Top=0");

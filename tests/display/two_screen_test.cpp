@@ -5,7 +5,7 @@
 #include "base/player_state.h"
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 #include "screen_shot.h"
 #include "support/core_fixture.h"
 
@@ -21,27 +21,27 @@ protected:
         ps.DISPLAY_BORDER_TOP_BOTTOM = 0;
         ps.DISPLAY_BORDER_LEFT_RIGHT = 0;
         ps.DEBUG_LOGGING = 0;
-        Form2 = new TForm2;
+        display = new DisplayWindow;
     }
     void TearDown() override {
-        delete Form2;
+        delete display;
         CoreTest::TearDown();
     }
     int startDisplay() {
-        Form2->show();
-        Form2->applyDisplayBorders();
-        int result = Form2->setDisplayMonitor();
+        display->show();
+        display->applyDisplayBorders();
+        int result = display->setDisplayMonitor();
         processEventsFor(200);
         return result;
     }
 
-    TForm2* Form2 = nullptr;
+    DisplayWindow* display = nullptr;
 };
 
 TEST_F(TwoScreenTest, SurfaceNumbersThePrimaryScreenFirst) {
-    EXPECT_EQ(Form2->VideoGrabber1->MonitorsCount(), 2);
-    EXPECT_EQ(Form2->VideoGrabber1->MonitorBounds(0), QRect(0, 0, 1280, 1024));
-    EXPECT_EQ(Form2->VideoGrabber1->MonitorBounds(1), QRect(1280, 0, 1024, 768));
+    EXPECT_EQ(display->VideoGrabber1->MonitorsCount(), 2);
+    EXPECT_EQ(display->VideoGrabber1->MonitorBounds(0), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(display->VideoGrabber1->MonitorBounds(1), QRect(1280, 0, 1024, 768));
 }
 
 struct PlacementCase {
@@ -59,7 +59,7 @@ TEST_P(PlacementTest, WindowLandsAtTheMonitorCornerPlusTheShifts) {
     ps.DISPLAY_TOP_SHIFT = c.topShift;
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(Form2->geometry(), QRect(c.expected, QSize(720, 575)));
+    EXPECT_EQ(display->geometry(), QRect(c.expected, QSize(720, 575)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,8 +87,8 @@ TEST_P(FullScreenPlacementTest, WindowCoversTheMonitorAndTheBordersFrameTheSurfa
     ps.DISPLAY_BORDER_TOP_BOTTOM = c.topBottom;
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(Form2->geometry(), c.window);
-    EXPECT_EQ(Form2->VideoGrabber1->geometry(), c.surface);
+    EXPECT_EQ(display->geometry(), c.window);
+    EXPECT_EQ(display->VideoGrabber1->geometry(), c.surface);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,7 +108,7 @@ TEST_F(TwoScreenTest, HugeShiftNeverWrapsRoundThePlacement) {
     ps.DISPLAY_ON_MONITOR = 1;
     ps.DISPLAY_LEFT_SHIFT = 2147483647;
     ps.DISPLAY_TOP_SHIFT = -2147483647 - 1;
-    ASSERT_EQ(Form2->setDisplayMonitor(), 0);
+    ASSERT_EQ(display->setDisplayMonitor(), 0);
     EXPECT_GT(ps.displayLeft, 1280);
     EXPECT_LT(ps.displayTop, 0);
 }
@@ -122,7 +122,7 @@ TEST_F(TwoScreenTest, ThirdMonitorIsMissing) {
 }
 
 TEST_F(TwoScreenTest, MonitorInfoListsBothScreens) {
-    TMonitorInfoForm info(nullptr, Form2->VideoGrabber1);
+    MonitorInfoWindow info(nullptr, display->VideoGrabber1);
     info.show();
     EXPECT_EQ(info.Memo1->toPlainText(),
               "This System Has 2 Display Monitors\nDisplay Index 0, Left=0, Top=0\nDisplay Index 1, Left=1280, Top=0");

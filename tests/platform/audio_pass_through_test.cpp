@@ -444,7 +444,7 @@ TEST_F(PassThroughTest, ChangingTheOutputWhileRunningMovesTheSound) {
 // pass-through measures, each its own channel.
 TEST_F(PassThroughTest, ConsoleMetersFollowTheChannelsAndDetach) {
     Tone leftOnly("in", -1.0);
-    TForm1 console(&audio);
+    ConsoleWindow console(&audio);
     console.setVuMeters(true);
     QWidget* left = console.Panel1;
     QWidget* right = console.Panel2;

@@ -3,10 +3,10 @@
 #include <QTest>
 
 #include "platform/range_track_bar.h"
-#include "platform/switch_led.h"
+#include "platform/lamp_switch.h"
 
 TEST(SwitchLed, ChangeEventFiresForTheOperatorAndForTheProgram) {
-    TiSwitchLed led("&Mono");
+    LampSwitch led("&Mono");
     led.resize(134, 25);
     led.show();
     int changes = 0;
@@ -27,7 +27,7 @@ TEST(SwitchLed, ChangeEventFiresForTheOperatorAndForTheProgram) {
 // An operator's click leaves the switch on and focused; neither may cover
 // the caption.
 TEST(SwitchLed, CaptionStaysInBothStatesWithAndWithoutFocus) {
-    TiSwitchLed led("&Mono");
+    LampSwitch led("&Mono");
     led.resize(134, 25);
     led.show();
     led.activateWindow();
@@ -66,7 +66,7 @@ TEST(TrackBar, BalanceHighlightRunsBetweenTheCentreAndTheThumb) {
     struct Case {
         int position, start, end;
     } cases[] = {{-100, -100, 0}, {0, 0, 0}, {2500, 0, 2500}, {-32768, -32768, 0}, {32767, 0, 32767}};
-    TTrackBar bar;
+    RangeTrackBar bar;
     bar.setRange(-32768, 32767);
     for (const Case& c : cases) {
         bar.setValue(c.position);

@@ -1,4 +1,4 @@
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
@@ -18,19 +18,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TVideoGrabber::TVideoGrabber(QWidget* parent) : QWidget(parent) {
+MediaSurfaceWidget::MediaSurfaceWidget(QWidget* parent) : QWidget(parent) {
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     // Every pixel is painted here, black included: a background filled by Qt
     // first would cost a pass over the picture at every frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-TVideoGrabber::~TVideoGrabber() {
+MediaSurfaceWidget::~MediaSurfaceWidget() {
     teardown();
     prepared_.reset();
 }
 
-bool TVideoGrabber::loadLogo(const std::string& path, const char* format) {
+bool MediaSurfaceWidget::loadLogo(const std::string& path, const char* format) {
     // The name goes to the system as the bytes on disk: through a QString it
     // would be taken for UTF-8, and a file named in Latin-1 would not be found.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -55,31 +55,31 @@ bool TVideoGrabber::loadLogo(const std::string& path, const char* format) {
     return true;
 }
 
-bool TVideoGrabber::SetLogoFromBMPFile(const std::string& path) {
+bool MediaSurfaceWidget::SetLogoFromBMPFile(const std::string& path) {
     return loadLogo(path, "bmp");
 }
 
-bool TVideoGrabber::SetLogoFromJPEGFile(const std::string& path) {
+bool MediaSurfaceWidget::SetLogoFromJPEGFile(const std::string& path) {
     return loadLogo(path, "jpeg");
 }
 
-void TVideoGrabber::SetLogoLayout(TLogoLayout layout) {
+void MediaSurfaceWidget::SetLogoLayout(TLogoLayout layout) {
     layout_ = layout;
     update();
 }
 
-void TVideoGrabber::SetLogoDisplayed(bool displayed) {
+void MediaSurfaceWidget::SetLogoDisplayed(bool displayed) {
     logoDisplayed_ = displayed;
     update();
 }
 
-void TVideoGrabber::SetVideoSource(TVideoSource source) { source_ = source; }
+void MediaSurfaceWidget::SetVideoSource(TVideoSource source) { source_ = source; }
 
-void TVideoGrabber::SetVideoDevice(int index) { videoDevice_ = index; }
+void MediaSurfaceWidget::SetVideoDevice(int index) { videoDevice_ = index; }
 
-void TVideoGrabber::SetPlayerFileName(const std::string& path) { fileName_ = path; }
+void MediaSurfaceWidget::SetPlayerFileName(const std::string& path) { fileName_ = path; }
 
-bool TVideoGrabber::isPlayableFile(const std::string& path, QString& error) {
+bool MediaSurfaceWidget::isPlayableFile(const std::string& path, QString& error) {
     // Opening a pipe or device blocks inside the state change, beyond any
     // time limit: refuse them before GStreamer sees them.
     struct stat info {};
@@ -90,7 +90,7 @@ bool TVideoGrabber::isPlayableFile(const std::string& path, QString& error) {
     return true;
 }
 
-std::unique_ptr<VideoPipeline> TVideoGrabber::makePipeline(const std::string& path, QString& error) {
+std::unique_ptr<VideoPipeline> MediaSurfaceWidget::makePipeline(const std::string& path, QString& error) {
     if (!isPlayableFile(path, error)) return nullptr;
     // A surface not yet laid out still needs a valid picture size.
     auto pipeline = std::make_unique<VideoPipeline>(path, std::max(width(), 16), std::max(height(), 16));
@@ -102,13 +102,13 @@ std::unique_ptr<VideoPipeline> TVideoGrabber::makePipeline(const std::string& pa
     return pipeline;
 }
 
-void TVideoGrabber::Prepare(const std::string& path) {
+void MediaSurfaceWidget::Prepare(const std::string& path) {
     if (prepared_ && prepared_->path() == path) return;
     QString ignored;
     prepared_ = makePipeline(path, ignored);
 }
 
-int TVideoGrabber::OpenPlayer() {
+int MediaSurfaceWidget::OpenPlayer() {
     teardown();
     lastError_.clear();
     videoCodec_.clear();
@@ -164,7 +164,7 @@ int TVideoGrabber::OpenPlayer() {
     return -1;
 }
 
-void TVideoGrabber::showNewFrame(unsigned generation) {
+void MediaSurfaceWidget::showNewFrame(unsigned generation) {
     if (generation != generation_ || !pipeline_) return;
     DecodedFrame frame = pipeline_->takeFrame();
     if (frame.isNull()) return;
@@ -172,9 +172,9 @@ void TVideoGrabber::showNewFrame(unsigned generation) {
     if (isVisible()) repaint();
 }
 
-int64_t TVideoGrabber::GetPlayerProgress() { return pipeline_ ? pipeline_->progress() : -1; }
+int64_t MediaSurfaceWidget::GetPlayerProgress() { return pipeline_ ? pipeline_->progress() : -1; }
 
-void TVideoGrabber::handleEnd(bool error, const QString& text) {
+void MediaSurfaceWidget::handleEnd(bool error, const QString& text) {
     if (error) lastError_ = text;
     if (eosRaised_) return;
     eosRaised_ = true;
@@ -184,7 +184,7 @@ void TVideoGrabber::handleEnd(bool error, const QString& text) {
     QMetaObject::invokeMethod(this, [this, generation] { endOfStream(generation); }, Qt::QueuedConnection);
 }
 
-void TVideoGrabber::endOfStream(unsigned generation) {
+void MediaSurfaceWidget::endOfStream(unsigned generation) {
     if (generation != generation_ || !pipeline_) return;
     teardown();
     state_ = ps_Stopped;
@@ -192,7 +192,7 @@ void TVideoGrabber::endOfStream(unsigned generation) {
     if (OnPlayerEndOfStream) OnPlayerEndOfStream();
 }
 
-void TVideoGrabber::Stop() {
+void MediaSurfaceWidget::Stop() {
     audio_.Stop();
     if (pipeline_) {
         teardown();
@@ -201,7 +201,7 @@ void TVideoGrabber::Stop() {
     }
 }
 
-void TVideoGrabber::showWhatFollows() {
+void MediaSurfaceWidget::showWhatFollows() {
     // Painted now, not when the event loop next runs: the show's steps for
     // the end come first and may hold the loop for seconds (starting the
     // live sound took two), with the last frame standing on the screen.
@@ -220,7 +220,7 @@ void releaseFreedMemory() {
 
 }  // namespace
 
-void TVideoGrabber::teardown() {
+void MediaSurfaceWidget::teardown() {
     ++generation_;
     if (pipeline_) {
         pipeline_.reset();
@@ -231,16 +231,16 @@ void TVideoGrabber::teardown() {
     }
 }
 
-QString TVideoGrabber::GetVersion() const {
+QString MediaSurfaceWidget::GetVersion() const {
     gchar* gst = gst_version_string();
     QString text = QString("TVideoGrabber (Tovashel media surface), %1").arg(QString::fromUtf8(gst));
     g_free(gst);
     return text;
 }
 
-int TVideoGrabber::MonitorsCount() const { return int(QGuiApplication::screens().size()); }
+int MediaSurfaceWidget::MonitorsCount() const { return int(QGuiApplication::screens().size()); }
 
-QRect TVideoGrabber::MonitorBounds(int index) const {
+QRect MediaSurfaceWidget::MonitorBounds(int index) const {
     QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary) {
@@ -251,7 +251,7 @@ QRect TVideoGrabber::MonitorBounds(int index) const {
     return screens[index]->geometry();
 }
 
-void TVideoGrabber::paintEvent(QPaintEvent*) {
+void MediaSurfaceWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // A playing video's frame, else the logo when shown, else the last frame
     // (continuous videos have no logo between them), else black. A file of
@@ -277,7 +277,7 @@ void TVideoGrabber::paintEvent(QPaintEvent*) {
     painter.drawImage(target.topLeft(), image);
 }
 
-void TVideoGrabber::paintFrame(QPainter& painter) {
+void MediaSurfaceWidget::paintFrame(QPainter& painter) {
     if (!fitter_ || fitter_->width() != width() || fitter_->height() != height()) {
         fitter_ = std::make_unique<FrameFitter>(width(), height());
     }
@@ -311,7 +311,7 @@ void TVideoGrabber::paintFrame(QPainter& painter) {
     painter.drawImage(QPoint(0, 0), fitted);
 }
 
-void TVideoGrabber::mouseDoubleClickEvent(QMouseEvent* event) {
+void MediaSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (OnDblClick) OnDblClick();
     event->accept();
 }

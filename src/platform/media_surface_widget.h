@@ -1,8 +1,8 @@
-// TVideoGrabber: the media surface of the display window, as the show sees it
+// MediaSurfaceWidget: the media surface of the display window, as the show sees it
 // through MediaSurface. Still pictures are drawn by Qt as a centred logo;
 // files play through GStreamer (video_pipeline.*) into frames this widget
 // paints, so whatever is on the screen stays until the next picture replaces
-// it. Five files know GStreamer: video_grabber.cpp, video_pipeline.cpp and
+// it. Five files know GStreamer: media_surface_widget.cpp, video_pipeline.cpp and
 // the live sound's audio_pass_through.cpp, audio_pipeline.cpp and
 // audio_devices.cpp.
 #pragma once
@@ -20,14 +20,14 @@
 #include "platform/audio_pass_through.h"
 #include "platform/video_pipeline.h"
 
-class TVideoGrabber : public QWidget, public MediaSurface {
+class MediaSurfaceWidget : public QWidget, public MediaSurface {
     Q_OBJECT
 public:
     // Longest wait of OpenPlayer for the file to preroll or fail.
     static constexpr int kOpenTimeLimitMs = 5000;
 
-    explicit TVideoGrabber(QWidget* parent = nullptr);
-    ~TVideoGrabber() override;
+    explicit MediaSurfaceWidget(QWidget* parent = nullptr);
+    ~MediaSurfaceWidget() override;
 
     // Each reads only its own format: a JPEG named .bmp fails here as a BMP.
     // True when the picture became the logo; on false the old logo stays.

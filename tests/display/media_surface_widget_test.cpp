@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "media_files.h"
-#include "platform/video_grabber.h"
+#include "platform/media_surface_widget.h"
 #include "screen_shot.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         window.setGeometry(0, 0, 720, 570);
-        surface = new TVideoGrabber(&window);
+        surface = new MediaSurfaceWidget(&window);
         surface->setGeometry(0, 0, 720, 570);
         surface->OnPlayerEndOfStream = [this] { ++endEvents; };
         surface->SetLogoLayout(lg_Centered);
@@ -58,7 +58,7 @@ protected:
     }
 
     QWidget window;
-    TVideoGrabber* surface = nullptr;
+    MediaSurfaceWidget* surface = nullptr;
     int endEvents = 0;
 };
 
@@ -355,7 +355,7 @@ TEST_F(SurfaceTest, ProgressFollowsWhatReachesTheScreenAndStandsWhenAFileFreezes
 // start lower again, are progress: played side by side on two surfaces, the
 // progress of neither stands still for long, and both files play to their end.
 TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd) {
-    TVideoGrabber other(&window);
+    MediaSurfaceWidget other(&window);
     other.setGeometry(0, 0, 320, 240);
     int otherEnds = 0;
     other.OnPlayerEndOfStream = [&] { ++otherEnds; };
@@ -365,7 +365,7 @@ TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd)
     ASSERT_EQ(open(media.stillClip), -1) << surface->LastErrorText().toStdString();
 
     struct Watch {
-        TVideoGrabber* surface;
+        MediaSurfaceWidget* surface;
         int64_t value;
         QElapsedTimer since;  // since the value last changed
         qint64 longestStandMs;

@@ -1,14 +1,14 @@
-// TiSwitchLed: an on/off switch with a lamp and a caption. Its change event
+// LampSwitch: an on/off switch with a lamp and a caption. Its change event
 // fires whenever the state changes, also when the program sets it.
 #pragma once
 
 #include <QWidget>
 #include <functional>
 
-class TiSwitchLed : public QWidget {
+class LampSwitch : public QWidget {
     Q_OBJECT
 public:
-    explicit TiSwitchLed(const QString& caption, QWidget* parent = nullptr);
+    explicit LampSwitch(const QString& caption, QWidget* parent = nullptr);
 
     bool Active() const { return active_; }
     void setActive(bool on);

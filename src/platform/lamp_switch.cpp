@@ -1,25 +1,25 @@
-#include "platform/switch_led.h"
+#include "platform/lamp_switch.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
 
-TiSwitchLed::TiSwitchLed(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
+LampSwitch::LampSwitch(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(25);
     // The '&' of the caption gives the switch its keyboard mnemonic.
     grabShortcut(QKeySequence::mnemonic(caption));
 }
 
-void TiSwitchLed::setActive(bool on) {
+void LampSwitch::setActive(bool on) {
     if (on == active_) return;
     active_ = on;
     update();
     if (OnChange) OnChange();
 }
 
-void TiSwitchLed::paintEvent(QPaintEvent*) {
+void LampSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int lamp = std::min(height() - 8, 16);
@@ -38,11 +38,11 @@ void TiSwitchLed::paintEvent(QPaintEvent*) {
     }
 }
 
-void TiSwitchLed::mousePressEvent(QMouseEvent* event) {
+void LampSwitch::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) setActive(!active_);
 }
 
-void TiSwitchLed::keyPressEvent(QKeyEvent* event) {
+void LampSwitch::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
         setActive(!active_);
         return;
@@ -50,7 +50,7 @@ void TiSwitchLed::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-bool TiSwitchLed::event(QEvent* event) {
+bool LampSwitch::event(QEvent* event) {
     if (event->type() == QEvent::Shortcut) {
         setFocus(Qt::ShortcutFocusReason);
         setActive(!active_);
