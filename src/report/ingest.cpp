@@ -1,10 +1,9 @@
 #include "report/ingest.h"
 
-#include <fcntl.h>
 #include <map>
 #include <tuple>
-#include <unistd.h>
 
+#include "report/site_file.h"
 #include "report/text_encoding.h"
 
 namespace {
@@ -13,33 +12,6 @@ constexpr int64_t kHeadBytes = 4096;
 constexpr int64_t kTailBytes = 256;
 // A file full of faults says so in a few lines, not in thousands.
 constexpr size_t kFaultsLogged = 5;
-
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    bool ok() const { return fd_ >= 0; }
-
-    // The bytes from `begin` to `end`, fewer when the file is shorter now.
-    std::string read(int64_t begin, int64_t end) const {
-        std::string bytes(static_cast<size_t>(end - begin), '\0');
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, begin + static_cast<off_t>(got));
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-private:
-    int fd_;
-};
 
 int64_t fnv1a(const std::string& bytes) {
     uint64_t hash = 14695981039346656037ull;
@@ -50,7 +22,7 @@ int64_t fnv1a(const std::string& bytes) {
     return static_cast<int64_t>(hash);
 }
 
-std::pair<int64_t, int64_t> hashesOf(const OpenFile& file, int64_t bytesRead) {
+std::pair<int64_t, int64_t> hashesOf(const SiteFile& file, int64_t bytesRead) {
     return {fnv1a(file.read(0, std::min(kHeadBytes, bytesRead))),
             fnv1a(file.read(std::max<int64_t>(0, bytesRead - kTailBytes), bytesRead))};
 }
@@ -98,9 +70,9 @@ void readLog(const SiteFolder& site, const DatedLog& log, ReportStore& store, Re
         ++summary.filesUnchanged;
         return;
     }
-    OpenFile file(log.file.path);
+    const SiteFile file(log.file);
     if (!file.ok()) {
-        report.write("skipped " + shown + ": cannot be opened");
+        report.write("skipped " + shown + ": " + file.why());
         return;
     }
     StoredFile next;

@@ -2,15 +2,17 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "report/csv_export.h"
 #include "report/fleet.h"
 #include "report/pages.h"
 #include "report/server_folder.h"
+#include "report/site_file.h"
 #include "report/status_file.h"
 #include "report/text_encoding.h"
 
@@ -18,11 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// Writes `fd` whole to disk and closes it; false when any of it failed.
+bool syncAndClose(int fd) {
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+// The folder's entry of a file just renamed into it, on disk as well.
+void syncFolderOf(const std::string& path) {
+    const int fd = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 std::string utcStamp(int64_t seconds) {
@@ -61,7 +70,8 @@ SiteView viewOf(const SiteFolder& site, ReportStore& store, int64_t now) {
     SiteView view{&site, {}, "", SiteState::Silent, "no status file", {}};
     std::optional<int64_t> age;
     if (site.status) {
-        view.status = parseSiteStatus(readSmallFile(site.status->path));
+        const SiteFile file(*site.status);
+        view.status = parseSiteStatus(file.ok() ? file.read(0, file.size()) : std::string());
         age = now - site.status->mtimeNs / 1000000000;
         view.stateDetail = "status " + ageText(*age) + " old, sent every " +
                            std::to_string(view.status.intervalMinutes()) + " min";
@@ -119,12 +129,38 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     return row;
 }
 
+// The copy is newer than its source until the site sends a new picture.
+// Copied in pieces: a picture of any size costs no more memory than one.
 void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& log) {
     if (!site.screen) return;
-    std::error_code error;
-    // The copy is newer than its source until the site sends a new picture.
-    fs::copy_file(site.screen->path, folder + "/screen.jpg", fs::copy_options::update_existing, error);
-    if (error) log.write("screen of " + utf8FromFileName(site.name) + " not copied: " + error.message());
+    const std::string target = folder + "/screen.jpg";
+    struct stat copied {};
+    if (::stat(target.c_str(), &copied) == 0 &&
+        static_cast<int64_t>(copied.st_mtim.tv_sec) * 1000000000 + copied.st_mtim.tv_nsec >= site.screen->mtimeNs)
+        return;
+    const std::string shown = utf8FromFileName(site.name) + "/" + site.screen->name;
+    const SiteFile source(*site.screen);
+    if (!source.ok()) {
+        log.write("skipped " + shown + ": " + source.why());
+        return;
+    }
+    const std::string temporary = target + ".new";
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = out >= 0;
+    std::vector<char> piece(1 << 16);
+    for (int64_t at = 0; ok;) {
+        const size_t got = source.read(at, piece.data(), piece.size());
+        if (got == 0) break;
+        ok = ::write(out, piece.data(), got) == static_cast<ssize_t>(got);
+        at += static_cast<int64_t>(got);
+    }
+    if (out >= 0) ok = syncAndClose(out) && ok;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        syncFolderOf(target);
+    } else {
+        ::unlink(temporary.c_str());
+        log.write("screen of " + utf8FromFileName(site.name) + " not copied");
+    }
 }
 
 int writeSitePages(const SiteView& view, ReportStore& store, const std::string& folder, const IngestSummary& ingest,
@@ -176,14 +212,22 @@ int writeSitePages(const SiteView& view, ReportStore& store, const std::string& 
 
 bool writeWhole(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(out, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
     }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    return !error;
+    // On disk before the rename: after a crash the name holds the old text
+    // or the new, never an empty file.
+    if (!syncAndClose(out) || done != text.size() || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolderOf(path);
+    return true;
 }
 
 RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog& log) {

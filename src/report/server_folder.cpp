@@ -2,25 +2,35 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 #include "report/text_encoding.h"
 
 namespace {
 
-std::optional<FileStamp> stampOf(const std::string& path, bool wantFolder = false) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    if (wantFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileStamp{path, static_cast<int64_t>(st.st_size),
-                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+enum class Kind { Folder, File, Link, Other, Gone };
+
+// What an entry of the folder open as `dir` is, the entry itself and not
+// where a link of that name points.
+Kind kindOf(int dir, const std::string& name, struct stat& st) {
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Gone;
+    if (S_ISLNK(st.st_mode)) return Kind::Link;
+    if (S_ISDIR(st.st_mode)) return Kind::Folder;
+    return S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
 }
 
-std::vector<std::string> entriesOf(const std::string& folder) {
+// The entries of the folder open as `fd`, which this takes over, by name.
+std::vector<std::string> entriesOf(int fd) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
+    if (fd < 0) return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(name);
@@ -29,6 +39,21 @@ std::vector<std::string> entriesOf(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+class Folder {
+public:
+    explicit Folder(int fd) : fd_(fd) {}
+    ~Folder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    int fd() const { return fd_; }
+    std::vector<std::string> entries() const { return entriesOf(fd_ < 0 ? -1 : ::dup(fd_)); }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -56,10 +81,17 @@ bool parseDatedLogName(std::string_view name, LogKind& kind, Day& day) {
 
 ServerScan scanServerFolder(const std::string& root) {
     ServerScan scan;
-    for (const std::string& name : entriesOf(root)) {
-        const std::string path = root + "/" + name;
+    const Folder server(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const std::string& name : server.entries()) {
         const std::string shown = utf8FromFileName(name);
-        if (!stampOf(path, true)) {
+        struct stat st {};
+        const Kind kind = kindOf(server.fd(), name, st);
+        if (kind == Kind::Gone) continue;
+        if (kind == Kind::Link) {
+            scan.skipped.push_back("skipped " + shown + ": a link, not followed");
+            continue;
+        }
+        if (kind != Kind::Folder) {
             scan.skipped.push_back("skipped " + shown + ": not a folder");
             continue;
         }
@@ -67,31 +99,47 @@ ServerScan scanServerFolder(const std::string& root) {
             scan.skipped.push_back("skipped folder " + shown + ": not a site's name");
             continue;
         }
+        // Should the folder become a link since the look above, this open refuses it.
+        const Folder siteFolder(::openat(server.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (siteFolder.fd() < 0) {
+            scan.skipped.push_back("skipped folder " + shown + ": cannot be opened");
+            continue;
+        }
         SiteFolder site;
         site.name = name;
         std::vector<std::string> others;
-        for (const std::string& file : entriesOf(path)) {
+        for (const std::string& file : siteFolder.entries()) {
+            const std::string where = shown + "/" + utf8FromFileName(file);
+            const Kind fileKind = kindOf(siteFolder.fd(), file, st);
+            if (fileKind == Kind::Gone) continue;
+            if (fileKind == Kind::Link) {
+                others.push_back("skipped " + where + ": a link, not followed");
+                continue;
+            }
+            if (fileKind != Kind::File) {
+                others.push_back("skipped " + where + ": not a regular file");
+                continue;
+            }
+            const FileStamp stamp{root, name, file, static_cast<int64_t>(st.st_size),
+                                  static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
             DatedLog log;
-            const auto stamp = stampOf(path + "/" + file);
-            if (stamp && parseDatedLogName(file, log.kind, log.day)) {
+            if (parseDatedLogName(file, log.kind, log.day)) {
                 log.name = file;
-                log.file = *stamp;
+                log.file = stamp;
                 site.logs.push_back(std::move(log));
-            } else if (stamp && file == "Tovashel-Status.txt") {
+            } else if (file == "Tovashel-Status.txt") {
                 site.status = stamp;
-            } else if (stamp && file == "Tovashel-Screen.jpg") {
+            } else if (file == "Tovashel-Screen.jpg") {
                 site.screen = stamp;
             } else {
-                others.push_back(file);
+                others.push_back("skipped " + where + ": not a file a site sends");
             }
         }
         if (site.logs.empty() && !site.status) {
             scan.skipped.push_back("skipped folder " + shown + ": holds no log and no status of a site");
             continue;
         }
-        for (const std::string& other : others) {
-            scan.skipped.push_back("skipped " + shown + "/" + utf8FromFileName(other) + ": not a file a site sends");
-        }
+        scan.skipped.insert(scan.skipped.end(), others.begin(), others.end());
         std::sort(site.logs.begin(), site.logs.end(), [](const DatedLog& a, const DatedLog& b) {
             return std::tie(a.kind, a.day) < std::tie(b.kind, b.day);
         });

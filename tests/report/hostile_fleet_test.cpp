@@ -1,0 +1,154 @@
+// What a site can upload to hurt the report: each hostile site folder beside
+// the good fleet, with what must hold after the real binary's runs over all
+// of them at once. The good sites' counts must come through untouched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fleet_fixture.h"
+#include "report/ingest.h"
+#include "report/server_folder.h"
+#include "report_database/poco_report_store.h"
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Day kYesterday{2026, 12, 14};
+const std::string kShowHeader = "Video Player Log For Site ";
+
+std::string showLog(const std::string& site, const std::vector<std::string>& lines) {
+    std::string text = kShowHeader + site + "\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct Outcome {
+    std::string printed;  // the binary's output and exit code, of the first run
+    std::string log;      // the report's log after both runs
+    std::string secondRunLog;  // what the second run added to it
+    std::string csv;      // every play of the fleet, from the --csv option
+    std::string out;      // the output folder
+};
+
+struct HostileCase {
+    std::string what;
+    std::function<void()> make;
+    std::function<void(const Outcome&)> holds;
+};
+
+class HostileFleetTest : public FleetTest {
+protected:
+    void SetUp() override {
+        FleetTest::SetUp();
+        makeFleet(kYesterday, utcSeconds({2026, 12, 15}, 11 * 3600));
+        outside = folder + "/outside";
+        fs::create_directories(outside);
+        writeFile(outside + "/VidShows-20261214.Log", showLog("Elsewhere", {"12/14/26 09:00:00 outside-secret.jpg"}));
+        writeFile(outside + "/Tovashel-Status.txt", "on_screen=outside-secret.jpg\n");
+        writeFile(outside + "/Tovashel-Screen.jpg", "outside-secret picture");
+    }
+
+    std::string runBinary() const {
+        return commandOutput("timeout 120 '" TOVASHEL_REPORT_BINARY "' --csv '" + folder +
+                             "/all.csv' --from 2026-01-01 --to 2027-12-31 '" + server + "' '" + out +
+                             "' 2>&1; echo exit $?");
+    }
+    std::string logPath() const { return out + "/tovashel-report.log"; }
+
+    std::string outside;
+};
+
+}  // namespace
+
+TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
+    const PlayCounts goodCounts = countsInLogs();
+    const std::vector<HostileCase> cases = {
+        {"links named like a site's files",
+         [&] {
+             const std::string site = siteFolder("Link Site");
+             fs::create_directories(site);
+             writeFile(site + "/VidShows-20261213.Log", showLog("Link Site", {"12/13/26 09:00:00 own.jpg"}));
+             for (const char* name : {"VidShows-20261214.Log", "Tovashel-Status.txt", "Tovashel-Screen.jpg"}) {
+                 fs::create_symlink(outside + "/" + name, site + "/" + name);
+             }
+         },
+         [](const Outcome& o) {
+             EXPECT_TRUE(contains(o.csv, "Link Site,2026-12-13,own.jpg,1,09:00:00,09:00:00,\r\n")) << o.csv;
+             for (const char* name : {"VidShows-20261214.Log", "Tovashel-Status.txt", "Tovashel-Screen.jpg"}) {
+                 EXPECT_TRUE(contains(o.log, "skipped Link Site/" + std::string(name) + ": a link, not followed\n"))
+                     << o.log;
+             }
+             EXPECT_FALSE(fs::exists(o.out + "/sites/Link_20Site/screen.jpg"));
+         }},
+        {"a site folder that is a link",
+         [&] { fs::create_directory_symlink(outside, siteFolder("Linked Folder")); },
+         [](const Outcome& o) {
+             EXPECT_TRUE(contains(o.log, "skipped Linked Folder: a link, not followed\n")) << o.log;
+             EXPECT_FALSE(fs::exists(o.out + "/sites/Linked_20Folder"));
+         }},
+        {"a FIFO named like a log",
+         [&] {
+             const std::string site = siteFolder("Fifo Site");
+             fs::create_directories(site);
+             writeFile(site + "/VidShows-20261213.Log", showLog("Fifo Site", {"12/13/26 10:00:00 fifo-own.jpg"}));
+             ASSERT_EQ(::mkfifo((site + "/VidShows-20261214.Log").c_str(), 0644), 0);
+         },
+         [](const Outcome& o) {
+             EXPECT_TRUE(contains(o.csv, "Fifo Site,2026-12-13,fifo-own.jpg,1,")) << o.csv;
+             EXPECT_TRUE(contains(o.log, "skipped Fifo Site/VidShows-20261214.Log: not a regular file\n")) << o.log;
+         }},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+    }
+
+    Outcome outcome;
+    outcome.out = out;
+    outcome.printed = runBinary();
+    EXPECT_TRUE(contains(outcome.printed, "exit 0")) << outcome.printed;
+    const size_t firstRunLog = readFile(logPath()).size();
+    EXPECT_TRUE(contains(runBinary(), "exit 0"));
+    outcome.log = readFile(logPath());
+    outcome.secondRunLog = outcome.log.substr(firstRunLog);
+    outcome.csv = readFile(folder + "/all.csv");
+    EXPECT_FALSE(contains(outcome.csv, "outside-secret"));
+    for (const auto& page : fs::recursive_directory_iterator(out)) {
+        if (!page.is_regular_file()) continue;
+        EXPECT_FALSE(contains(readFile(page.path()), "outside-secret")) << page.path();
+    }
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.holds(outcome);
+    }
+    // The good sites' rows are those of their logs.
+    auto store = PocoReportStore::openSqlite(out + "/tovashel-report.sqlite");
+    PlayCounts good = FleetTest::countsInStore(*store);
+    std::erase_if(good, [&](const auto& row) { return goodCounts.count(row.first) == 0; });
+    EXPECT_EQ(good, goodCounts);
+}
+
+// The scan looked at a regular file; by the time the run opens it, the site
+// has put a FIFO in its place. A blocking open would wait for a writer while
+// the run holds its lock, and every later run would wait behind it.
+TEST_F(HostileFleetTest, FifoSwappedInAfterTheScanIsSkippedWithoutWaiting) {
+    const ServerScan scan = scanServerFolder(server);
+    const std::string path = siteFolder(kLate) + "/VidShows-20261214.Log";
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    auto store = PocoReportStore::openSqlite(folder + "/store.sqlite");
+    ReportLog log;
+    const IngestSummary summary = ingestServerFolder(scan, *store, log);
+    EXPECT_EQ(summary.filesRead(), 5);
+    EXPECT_NE(std::find(log.lines().begin(), log.lines().end(),
+                        "skipped Airport Hall/VidShows-20261214.Log: not a regular file"),
+              log.lines().end());
+}
