@@ -105,6 +105,25 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
              EXPECT_TRUE(contains(o.csv, "Fifo Site,2026-12-13,fifo-own.jpg,1,")) << o.csv;
              EXPECT_TRUE(contains(o.log, "skipped Fifo Site/VidShows-20261214.Log: not a regular file\n")) << o.log;
          }},
+        {"names a spreadsheet would run as formulas",
+         [&] {
+             fs::create_directories(siteFolder("=1+2"));
+             writeFile(siteFolder("=1+2") + "/VidShows-20261214.Log",
+                       showLog("=1+2", {"12/14/26 09:00:00 =HYPERLINK(\"http://x\")", "12/14/26 09:00:01 +1.jpg",
+                                        "12/14/26 09:00:02 -1.jpg", "12/14/26 09:00:03 @SUM(A1)",
+                                        "12/14/26 09:00:04 \tcmd.jpg", "12/14/26 09:00:05 a=b.jpg"}));
+         },
+         [&](const Outcome& o) {
+             for (const char* row : {"'=1+2,2026-12-14,\"'=HYPERLINK(\"\"http://x\"\")\",1,", "'=1+2,2026-12-14,'+1.jpg,1,",
+                                     "'=1+2,2026-12-14,'-1.jpg,1,", "'=1+2,2026-12-14,'@SUM(A1),1,",
+                                     "'=1+2,2026-12-14,'\tcmd.jpg,1,", "'=1+2,2026-12-14,a=b.jpg,1,"}) {
+                 EXPECT_TRUE(contains(o.csv, row)) << row;
+                 EXPECT_TRUE(contains(readFile(o.out + "/sites/_3D1_2B2/2026-12-14.csv"), row)) << row;
+             }
+             // The pages show the names as they are.
+             EXPECT_TRUE(contains(readFile(o.out + "/sites/_3D1_2B2/2026-12-14.html"),
+                                  "<td class=\"item\">=HYPERLINK(&quot;http://x&quot;)</td>"));
+         }},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
