@@ -32,7 +32,7 @@ std::string inert(const std::string& name) {
 std::string playsCsv(const std::vector<ItemPlays>& rows, const std::function<std::string(const std::string&)>& offsetOf) {
     std::string out = "site,date,item,plays,first,last,utc_offset\r\n";
     for (const ItemPlays& row : rows) {
-        const std::string fields[] = {inert(utf8FromFileName(row.site)), row.day, inert(row.item),
+        const std::string fields[] = {inert(shownName(row.site)), row.day, inert(row.item),
                                       std::to_string(row.plays),  clockTime(row.first), clockTime(row.last),
                                       offsetOf(row.site)};
         for (size_t i = 0; i < std::size(fields); ++i) {

@@ -63,7 +63,7 @@ std::vector<DayFailures> failuresOf(const std::vector<LogLine>& lines) {
 
 void readLog(const SiteFolder& site, const DatedLog& log, ReportStore& store, ReportLog& report,
              IngestSummary& summary) {
-    const std::string shown = utf8FromFileName(site.name) + "/" + log.name;
+    const std::string shown = shownName(site.name) + "/" + log.name;
     ++summary.filesSeen;
     std::optional<StoredFile> stored = store.file(site.name, log.name);
     if (stored && stored->size == log.file.size && stored->mtimeNs == log.file.mtimeNs) {
@@ -143,6 +143,18 @@ void readLog(const SiteFolder& site, const DatedLog& log, ReportStore& store, Re
 IngestSummary ingestServerFolder(const ServerScan& scan, ReportStore& store, ReportLog& log) {
     IngestSummary summary;
     for (const std::string& line : scan.skipped) log.write(line);
+    // Earlier versions kept a site whose folder's name is not UTF-8 under
+    // that name read as Latin-1. Unless a folder of that very name shares the
+    // server, what they kept is the site's own.
+    std::set<std::string> names;
+    for (const SiteFolder& site : scan.sites) names.insert(site.name);
+    for (const SiteFolder& site : scan.sites) {
+        const std::string folded = utf8FromFileName(site.name);
+        if (folded == site.name || names.count(folded) != 0) continue;
+        store.begin();
+        store.moveSite(folded, site.name);
+        store.commit();
+    }
     for (const SiteFolder& site : scan.sites) {
         // One transaction per site: a run cut short keeps whole sites, and
         // the next run goes on from there.

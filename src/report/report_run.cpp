@@ -92,7 +92,7 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     const SiteFolder& site = *view.folder;
     const SiteStatus& status = view.status;
     FleetRow row;
-    row.name = utf8FromFileName(site.name);
+    row.name = shownName(site.name);
     row.link = "sites/" + slug + "/index.html";
     row.state = stateName(view.state);
     row.stateDetail = view.stateDetail;
@@ -138,7 +138,7 @@ void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& lo
     if (::stat(target.c_str(), &copied) == 0 &&
         static_cast<int64_t>(copied.st_mtim.tv_sec) * 1000000000 + copied.st_mtim.tv_nsec >= site.screen->mtimeNs)
         return;
-    const std::string shown = utf8FromFileName(site.name) + "/" + site.screen->name;
+    const std::string shown = shownName(site.name) + "/" + site.screen->name;
     const SiteFile source(*site.screen);
     if (!source.ok()) {
         log.write("skipped " + shown + ": " + source.why());
@@ -159,14 +159,14 @@ void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& lo
         syncFolderOf(target);
     } else {
         ::unlink(temporary.c_str());
-        log.write("screen of " + utf8FromFileName(site.name) + " not copied");
+        log.write("screen of " + shownName(site.name) + " not copied");
     }
 }
 
 int writeSitePages(const SiteView& view, ReportStore& store, const std::string& folder, const IngestSummary& ingest,
                    ReportLog& log) {
     const SiteFolder& site = *view.folder;
-    const std::string name = utf8FromFileName(site.name);
+    const std::string name = shownName(site.name);
     const Day yesterday = addDays(view.today, -1);
     SitePage page{name, stateName(view.state), view.offset, {}, {}};
     for (long d = -6; d <= 0; ++d) page.week.push_back({isoDay(addDays(yesterday, d)), {}, {}});

@@ -83,7 +83,7 @@ ServerScan scanServerFolder(const std::string& root) {
     ServerScan scan;
     const Folder server(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const std::string& name : server.entries()) {
-        const std::string shown = utf8FromFileName(name);
+        const std::string shown = shownName(name);
         struct stat st {};
         const Kind kind = kindOf(server.fd(), name, st);
         if (kind == Kind::Gone) continue;
@@ -109,7 +109,7 @@ ServerScan scanServerFolder(const std::string& root) {
         site.name = name;
         std::vector<std::string> others;
         for (const std::string& file : siteFolder.entries()) {
-            const std::string where = shown + "/" + utf8FromFileName(file);
+            const std::string where = shown + "/" + shownName(file);
             const Kind fileKind = kindOf(siteFolder.fd(), file, st);
             if (fileKind == Kind::Gone) continue;
             if (fileKind == Kind::Link) {

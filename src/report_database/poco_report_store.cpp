@@ -27,7 +27,7 @@ void registerConnectors() {
 
 // Folder names are bytes; the database holds text, and PostgreSQL refuses
 // bytes that are not UTF-8.
-std::string key(const std::string& site) { return utf8FromFileName(site); }
+std::string key(const std::string& site) { return siteKey(site); }
 
 }  // namespace
 
@@ -199,7 +199,7 @@ std::vector<ItemPlays> PocoReportStore::plays(const std::string& site, const std
             into(items), into(counts), into(firsts), into(lasts), use(s), use(f), use(t), now;
     }
     std::vector<ItemPlays> rows(sites.size());
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = {sites[i], days[i], items[i], counts[i], firsts[i], lasts[i]};
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = {folderNameOfKey(sites[i]), days[i], items[i], counts[i], firsts[i], lasts[i]};
     // In byte order whatever the database's collation.
     std::sort(rows.begin(), rows.end(), [](const ItemPlays& a, const ItemPlays& b) {
         return std::tie(a.site, a.day, a.item) < std::tie(b.site, b.day, b.item);
@@ -218,6 +218,16 @@ std::vector<HourCount> PocoReportStore::hourly(const std::string& site, const st
     std::vector<HourCount> rows(days.size());
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = {days[i], hours[i], counts[i]};
     return rows;
+}
+
+void PocoReportStore::moveSite(const std::string& from, const std::string& to) {
+    std::string f = key(from), t = key(to);
+    Int64 taken = 0;
+    session_ << sql("SELECT COUNT(*) FROM report_files WHERE site = ?"), into(taken), use(t), now;
+    if (taken != 0) return;
+    for (const char* table : {"report_files", "report_plays", "report_failures", "report_sites"}) {
+        session_ << sql(std::string("UPDATE ") + table + " SET site = ? WHERE site = ?"), use(t), use(f), now;
+    }
 }
 
 DayFailures PocoReportStore::failures(const std::string& site, const std::string& day) {

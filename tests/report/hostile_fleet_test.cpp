@@ -124,6 +124,22 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
              EXPECT_TRUE(contains(readFile(o.out + "/sites/_3D1_2B2/2026-12-14.html"),
                                   "<td class=\"item\">=HYPERLINK(&quot;http://x&quot;)</td>"));
          }},
+        {"look-alike names in two encodings",
+         [&] {
+             for (const auto& [name, item] : {std::pair{std::string("Caf\xC3\xA9"), "utf8.jpg"}, {"Caf\xE9", "latin1.jpg"}}) {
+                 fs::create_directories(siteFolder(name));
+                 writeFile(siteFolder(name) + "/VidShows-20261214.Log",
+                           showLog("Cafe", {"12/14/26 09:00:00 " + std::string(item), "12/14/26 09:00:10 " + std::string(item)}));
+             }
+         },
+         [&](const Outcome& o) {
+             EXPECT_TRUE(contains(o.csv, "Caf\xC3\xA9,2026-12-14,utf8.jpg,2,09:00:00,09:00:10,\r\n")) << o.csv;
+             EXPECT_TRUE(contains(o.csv, "Caf\\xE9,2026-12-14,latin1.jpg,2,09:00:00,09:00:10,\r\n")) << o.csv;
+             EXPECT_FALSE(contains(o.secondRunLog, "again from its start")) << o.secondRunLog;
+             const std::string fleet = readFile(o.out + "/index.html");
+             EXPECT_TRUE(contains(fleet, ">Caf\xC3\xA9</a>"));
+             EXPECT_TRUE(contains(fleet, ">Caf\\xE9</a>"));
+         }},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,4 +186,27 @@ TEST_F(HostileFleetTest, FifoSwappedInAfterTheScanIsSkippedWithoutWaiting) {
     EXPECT_NE(std::find(log.lines().begin(), log.lines().end(),
                         "skipped Airport Hall/VidShows-20261214.Log: not a regular file"),
               log.lines().end());
+}
+
+// A database of an earlier version kept a Latin-1 folder's site under its
+// name read as Latin-1; with no UTF-8 folder of that name, it is the site's.
+TEST_F(HostileFleetTest, LatinOneSiteOfAnEarlierDatabaseKeepsItsCounts) {
+    const std::string path = siteFolder("Caf\xE9") + "/VidShows-20261214.Log";
+    fs::create_directories(siteFolder("Caf\xE9"));
+    writeFile(path, showLog("Cafe", {"12/14/26 09:00:00 a.jpg"}));
+    const ServerScan scan = scanServerFolder(server);
+    const auto site = std::find_if(scan.sites.begin(), scan.sites.end(), [](const SiteFolder& s) { return s.name == "Caf\xE9"; });
+    ASSERT_NE(site, scan.sites.end());
+    const FileStamp& file = site->logs.at(0).file;
+    auto store = PocoReportStore::openSqlite(folder + "/store.sqlite");
+    store->begin();
+    const int64_t id = store->saveFile("Caf\xC3\xA9", "VidShows-20261214.Log", {0, file.size, file.mtimeNs, file.size, 2, 0, 0});
+    store->addPlays(id, "Caf\xC3\xA9", {{"2026-12-14", 9, "a.jpg", 1, 32400, 32400}});
+    store->commit();
+    ReportLog log;
+    const IngestSummary summary = ingestServerFolder(scan, *store, log);
+    EXPECT_EQ(summary.filesUnchanged, 1);
+    EXPECT_EQ(FleetTest::countsInStore(*store)[std::make_tuple(std::string("Caf\xE9"), std::string("2026-12-14"), std::string("a.jpg"))],
+              "1 09:00:00 09:00:00");
+    EXPECT_EQ(store->plays("Caf\xC3\xA9", "2026-12-14", "2026-12-14").size(), 0u);
 }

@@ -26,6 +26,21 @@ TEST(TextEncoding, Utf8StaysAndEverythingElseIsLatin1) {
     }
 }
 
+// Two folders whose names read alike are two sites: keys and shown names
+// differ, and a UTF-8 name is its own key as in databases of earlier versions.
+TEST(TextEncoding, SiteNamesStayApartAsKeysAndAsShown) {
+    struct Case {
+        std::string folder, key, shown;
+    };
+    for (const Case& c : {Case{"Caf\xC3\xA9", "Caf\xC3\xA9", "Caf\xC3\xA9"}, Case{"Caf\xE9", "Caf/E9", "Caf\\xE9"},
+                          Case{"Caf\\xE9", "Caf\\xE9", "Caf\\\\xE9"},
+                          Case{"\xC3\xA9\xE9", "\xC3\xA9/E9", "\xC3\xA9\\xE9"}, Case{"a\nb\x7F", "a\nb\x7F", "a\\x0Ab\\x7F"}}) {
+        EXPECT_EQ(siteKey(c.folder), c.key) << c.folder;
+        EXPECT_EQ(shownName(c.folder), c.shown) << c.folder;
+        EXPECT_EQ(folderNameOfKey(siteKey(c.folder)), c.folder) << c.folder;
+    }
+}
+
 TEST(Calendar, DaysCountAcrossMonthsAndLeapYears) {
     EXPECT_EQ(daysSinceEpoch({1970, 1, 1}), 0);
     EXPECT_EQ(isoDay(addDays({2028, 2, 28}, 1)), "2028-02-29");
@@ -109,5 +124,5 @@ TEST(Csv, HeaderAndQuotingOnlyWhereNeeded) {
     EXPECT_EQ(playsCsv(rows, [](const std::string& site) { return site == "Main Street" ? "+02:00" : ""; }),
               "site,date,item,plays,first,last,utc_offset\r\n"
               "Main Street,2026-12-14,\"say \"\"hi\"\", & go.jpg\",3,01:00:00,02:02:05,+02:00\r\n"
-              "caf\xC3\xA9,2026-12-14,plain.jpg,1,00:00:00,00:00:00,\r\n");
+              "caf\\xE9,2026-12-14,plain.jpg,1,00:00:00,00:00:00,\r\n");
 }
