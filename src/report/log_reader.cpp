@@ -49,44 +49,85 @@ bool isHeader(LogKind kind, std::string_view line) {
 
 }  // namespace
 
-LogChunk readLogChunk(LogKind kind, std::string_view bytes, int64_t firstLine) {
-    LogChunk chunk;
-    size_t start = 0;
-    int64_t number = firstLine;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos) break;
-        std::string_view line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        start = end + 1;
-        chunk.consumed = start;
-        ++chunk.linesRead;
-        const int64_t lineNumber = number++;
+// The stamp, one blank, the text and a carriage return.
+constexpr size_t kMaxLine = 18 + kMaxLineText + 1;
 
-        if (lineNumber == 1) {
-            if (!isHeader(kind, line) || (kind == LogKind::Show && line.find(kShowHeader) != 0) ||
-                (kind == LogKind::Program && line != kProgramHeader)) {
-                chunk.foreign = true;
-                chunk.lines.clear();
-                return chunk;
+LogReader::LogReader(LogKind kind, int64_t firstLine, bool insideLongLine)
+    : kind_(kind), number_(firstLine), inLongLine_(insideLongLine) {}
+
+void LogReader::feed(std::string_view bytes, LogSink& sink) {
+    while (!bytes.empty() && !foreign_) {
+        const size_t end = bytes.find('\n');
+        const std::string_view part = bytes.substr(0, end);
+        const size_t taken = end == std::string_view::npos ? bytes.size() : end + 1;
+        bytes.remove_prefix(taken);
+        fed_ += static_cast<int64_t>(taken);
+        if (!inLongLine_ && pending_.size() + part.size() > kMaxLine) {
+            inLongLine_ = true;
+            pending_.clear();
+            if (number_ == 1) {
+                foreign_ = true;
+                return;
             }
+            sink.fault("line " + std::to_string(number_) + ": longer than " + std::to_string(kMaxLineText) +
+                       " bytes after its stamp, skipped");
+        }
+        if (!inLongLine_) pending_.append(part);
+        if (end == std::string_view::npos) break;
+        consumed_ = fed_;
+        ++linesRead_;
+        if (inLongLine_) {
+            inLongLine_ = false;
+            ++number_;
             continue;
         }
-        if (isHeader(kind, line)) {
+        std::string line = std::move(pending_);
+        pending_.clear();
+        endLine(line, sink);
+    }
+}
+
+void LogReader::endLine(std::string_view line, LogSink& sink) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const int64_t lineNumber = number_++;
+    if (lineNumber == 1) {
+        if (!isHeader(kind_, line) || (kind_ == LogKind::Show && line.find(kShowHeader) != 0) ||
+            (kind_ == LogKind::Program && line != kProgramHeader)) {
+            foreign_ = true;
+        }
+        return;
+    }
+    if (isHeader(kind_, line)) {
+        sink.restarted(lineNumber);
+        sink.fault("line " + std::to_string(lineNumber) +
+                   ": the file starts again (sent again after an earlier copy); counted from here");
+        return;
+    }
+    LogLine parsed;
+    if (!parseStamped(line, parsed) || parsed.text.empty() || hasControlBytes(parsed.text)) {
+        sink.fault("line " + std::to_string(lineNumber) + ": not a log line, skipped");
+        return;
+    }
+    sink.line(parsed);
+}
+
+LogChunk readLogChunk(LogKind kind, std::string_view bytes, int64_t firstLine) {
+    struct Collect : LogSink {
+        LogChunk chunk;
+        void line(const LogLine& line) override { chunk.lines.push_back(line); }
+        void restarted(int64_t) override {
             chunk.restarted = true;
             chunk.lines.clear();
-            chunk.faults.push_back("line " + std::to_string(lineNumber) +
-                                   ": the file starts again (sent again after an earlier copy); counted from here");
-            continue;
         }
-        LogLine parsed;
-        if (!parseStamped(line, parsed) || parsed.text.empty() || hasControlBytes(parsed.text)) {
-            chunk.faults.push_back("line " + std::to_string(lineNumber) + ": not a log line, skipped");
-            continue;
-        }
-        chunk.lines.push_back(std::move(parsed));
-    }
-    return chunk;
+        void fault(const std::string& text) override { chunk.faults.push_back(text); }
+    } collect;
+    LogReader reader(kind, firstLine);
+    reader.feed(bytes, collect);
+    collect.chunk.foreign = reader.foreign();
+    if (collect.chunk.foreign) collect.chunk.lines.clear();
+    collect.chunk.consumed = static_cast<size_t>(reader.consumed());
+    collect.chunk.linesRead = reader.linesRead();
+    return collect.chunk;
 }
 
 bool isFailureLine(std::string_view text) {

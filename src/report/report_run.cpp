@@ -66,16 +66,29 @@ struct SiteView {
     Day today;
 };
 
-SiteView viewOf(const SiteFolder& site, ReportStore& store, int64_t now) {
+// A status is a few hundred bytes; a larger file is no player's, and is not
+// read at all.
+constexpr int64_t kMaxStatusBytes = 64 * 1024;
+// What the fleet page shows of one status value or failure line.
+constexpr size_t kShownText = 160;
+
+SiteView viewOf(const SiteFolder& site, ReportStore& store, ReportLog& log, int64_t now) {
     SiteView view{&site, {}, "", SiteState::Silent, "no status file", {}};
     std::optional<int64_t> age;
     if (site.status) {
+        const std::string shown = shownName(site.name) + "/" + shownName(site.status->name);
         const SiteFile file(*site.status);
-        view.status = parseSiteStatus(file.ok() ? file.read(0, file.size()) : std::string());
+        if (!file.ok()) {
+            log.write("skipped " + shown + ": " + file.why());
+        } else if (file.size() > kMaxStatusBytes) {
+            log.write("skipped " + shown + ": larger than 64 KB");
+        } else {
+            view.status = parseSiteStatus(file.read(0, kMaxStatusBytes));
+        }
         age = now - site.status->mtimeNs / 1000000000;
         view.stateDetail = "status " + ageText(*age) + " old, sent every " +
                            std::to_string(view.status.intervalMinutes()) + " min";
-        if (const auto local = view.status.get("local_time")) view.stateDetail += "; its clock said " + *local;
+        if (const auto local = view.status.get("local_time")) view.stateDetail += "; its clock said " + shortened(*local, kShownText);
     }
     view.state = stateOf(age, view.status.intervalMinutes());
     if (const auto offset = view.status.utcOffset()) {
@@ -98,8 +111,8 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     row.stateDetail = view.stateDetail;
     row.utcOffset = view.offset;
     if (site.screen) row.screen = "sites/" + slug + "/screen.jpg";
-    row.onScreen = status.get("on_screen").value_or("");
-    row.onScreenSince = status.get("on_screen_since").value_or("");
+    row.onScreen = shortened(status.get("on_screen").value_or(""), kShownText);
+    row.onScreenSince = shortened(status.get("on_screen_since").value_or(""), kShownText);
     const Day yesterday = addDays(view.today, -1);
     row.lastNightArrived = hasLog(site, LogKind::Show, yesterday);
     // Back to the first day the site sent, at most a month.
@@ -118,7 +131,7 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     if (hasLog(site, LogKind::Program, yesterday)) {
         const DayFailures failures = store.failures(site.name, isoDay(yesterday));
         row.failuresYesterday = std::to_string(failures.count);
-        row.lastFailure = failures.lastLine;
+        row.lastFailure = shortened(failures.lastLine, kShownText);
     } else {
         row.failuresYesterday = "no program log";
     }
@@ -242,7 +255,7 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         const std::string slug = siteSlug(site.name);
         const std::string folder = options.outputFolder + "/sites/" + slug;
         fs::create_directories(folder);
-        const SiteView view = viewOf(site, store, now);
+        const SiteView view = viewOf(site, store, log, now);
         rows.push_back(fleetRowOf(view, store, slug));
         copyScreen(site, folder, log);
         result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, log);

@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "fleet_fixture.h"
 #include "report/ingest.h"
+#include "report/log_reader.h"
 #include "report/server_folder.h"
 #include "report_database/poco_report_store.h"
 #include "support/program_run.h"
@@ -42,6 +44,7 @@ struct HostileCase {
     std::string what;
     std::function<void()> make;
     std::function<void(const Outcome&)> holds;
+    std::function<void()> betweenRuns = [] {};
 };
 
 class HostileFleetTest : public FleetTest {
@@ -140,6 +143,52 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
              EXPECT_TRUE(contains(fleet, ">Caf\xC3\xA9</a>"));
              EXPECT_TRUE(contains(fleet, ">Caf\\xE9</a>"));
          }},
+        {"a 150 MB file without a line end, which then gets one",
+         [&] {
+             const std::string path = siteFolder("No Line Ends") + "/VidShows-20261214.Log";
+             fs::create_directories(siteFolder("No Line Ends"));
+             writeFile(path, showLog("No Line Ends", {}));
+             fs::resize_file(path, 150 << 20);  // sparse: quick to make, and no line end in it
+         },
+         [&](const Outcome& o) {
+             EXPECT_TRUE(contains(o.log, "skipped in No Line Ends/VidShows-20261214.Log line 2: longer than 1024 bytes "
+                                         "after its stamp, skipped\n")) << o.log;
+             EXPECT_FALSE(contains(o.secondRunLog, "No Line Ends")) << o.secondRunLog;
+             EXPECT_TRUE(contains(o.csv, "No Line Ends,2026-12-14,after.jpg,1,09:00:00,09:00:00,\r\n")) << o.csv;
+         },
+         [&] {
+             std::ofstream(siteFolder("No Line Ends") + "/VidShows-20261214.Log", std::ios::app)
+                 << "\r\n12/14/26 09:00:00 after.jpg\r\n";
+         }},
+        {"a 50 MB line between two good ones",
+         [&] {
+             fs::create_directories(siteFolder("Long Line"));
+             writeFile(siteFolder("Long Line") + "/VidShows-20261214.Log",
+                       showLog("Long Line", {"12/14/26 09:00:00 before.jpg", "12/14/26 09:00:01 " + std::string(50 << 20, 'x'),
+                                             "12/14/26 09:00:02 after.jpg"}));
+         },
+         [&](const Outcome& o) {
+             EXPECT_TRUE(contains(o.log, "skipped in Long Line/VidShows-20261214.Log line 3: longer than 1024 bytes "
+                                         "after its stamp, skipped\n")) << o.log;
+             EXPECT_TRUE(contains(o.csv, "Long Line,2026-12-14,before.jpg,1,")) << o.csv;
+             EXPECT_TRUE(contains(o.csv, "Long Line,2026-12-14,after.jpg,1,")) << o.csv;
+             EXPECT_FALSE(contains(o.csv, std::string(kMaxLineText + 1, 'x')));
+         }},
+        {"a 20 MB status file, and a long status value",
+         [&] {
+             fs::create_directories(siteFolder("Big Status"));
+             writeFile(siteFolder("Big Status") + "/VidShows-20261214.Log", showLog("Big Status", {}));
+             writeFile(siteFolder("Big Status") + "/Tovashel-Status.txt", "on_screen=" + std::string(20 << 20, 'y') + "\n");
+             fs::create_directories(siteFolder("Long Value"));
+             writeFile(siteFolder("Long Value") + "/Tovashel-Status.txt", "on_screen=" + std::string(5000, 'v') + "\n");
+         },
+         [&](const Outcome& o) {
+             EXPECT_TRUE(contains(o.log, "skipped Big Status/Tovashel-Status.txt: larger than 64 KB\n")) << o.log;
+             const std::string fleet = readFile(o.out + "/index.html");
+             EXPECT_FALSE(contains(fleet, "yyy"));
+             EXPECT_TRUE(contains(fleet, std::string(160, 'v') + "\u2026"));
+             EXPECT_FALSE(contains(fleet, std::string(161, 'v')));
+         }},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,6 +200,7 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
     outcome.printed = runBinary();
     EXPECT_TRUE(contains(outcome.printed, "exit 0")) << outcome.printed;
     const size_t firstRunLog = readFile(logPath()).size();
+    for (const HostileCase& c : cases) c.betweenRuns();
     EXPECT_TRUE(contains(runBinary(), "exit 0"));
     outcome.log = readFile(logPath());
     outcome.secondRunLog = outcome.log.substr(firstRunLog);
