@@ -119,7 +119,7 @@ void readLog(const SiteFolder& site, const DatedLog& log, ReportStore& store, Re
     }
     const SiteFile file(log.file);
     if (!file.ok()) {
-        report.write("skipped " + shown + ": " + file.why());
+        report.writeOnce("skipped " + shown + ": " + file.why());
         return;
     }
     StoredFile next;
@@ -192,7 +192,7 @@ void readLog(const SiteFolder& site, const DatedLog& log, ReportStore& store, Re
 
 IngestSummary ingestServerFolder(const ServerScan& scan, ReportStore& store, ReportLog& log) {
     IngestSummary summary;
-    for (const std::string& line : scan.skipped) log.write(line);
+    for (const std::string& line : scan.skipped) log.writeOnce(line);
     // Earlier versions kept a site whose folder's name is not UTF-8 under
     // that name read as Latin-1. Unless a folder of that very name shares the
     // server, what they kept is the site's own.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "report/csv_export.h"
+#include "report/durable_file.h"
 #include "report/fleet.h"
 #include "report/pages.h"
 #include "report/server_folder.h"
@@ -19,20 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Writes `fd` whole to disk and closes it; false when any of it failed.
-bool syncAndClose(int fd) {
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
-// The folder's entry of a file just renamed into it, on disk as well.
-void syncFolderOf(const std::string& path) {
-    const int fd = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 std::string utcStamp(int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -79,9 +66,9 @@ SiteView viewOf(const SiteFolder& site, ReportStore& store, ReportLog& log, int6
         const std::string shown = shownName(site.name) + "/" + shownName(site.status->name);
         const SiteFile file(*site.status);
         if (!file.ok()) {
-            log.write("skipped " + shown + ": " + file.why());
+            log.writeOnce("skipped " + shown + ": " + file.why());
         } else if (file.size() > kMaxStatusBytes) {
-            log.write("skipped " + shown + ": larger than 64 KB");
+            log.writeOnce("skipped " + shown + ": larger than 64 KB");
         } else {
             view.status = parseSiteStatus(file.read(0, kMaxStatusBytes));
         }
@@ -154,7 +141,7 @@ void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& lo
     const std::string shown = shownName(site.name) + "/" + site.screen->name;
     const SiteFile source(*site.screen);
     if (!source.ok()) {
-        log.write("skipped " + shown + ": " + source.why());
+        log.writeOnce("skipped " + shown + ": " + source.why());
         return;
     }
     const std::string temporary = target + ".new";
@@ -223,26 +210,6 @@ int writeSitePages(const SiteView& view, ReportStore& store, const std::string& 
 
 }  // namespace
 
-bool writeWhole(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".new";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(out, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    // On disk before the rename: after a crash the name holds the old text
-    // or the new, never an empty file.
-    if (!syncAndClose(out) || done != text.size() || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolderOf(path);
-    return true;
-}
-
 RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog& log) {
     const int64_t now = options.nowUtc ? options.nowUtc : static_cast<int64_t>(std::time(nullptr));
     RunResult result;
@@ -269,6 +236,7 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
               std::to_string(in.filesReadAgain) + " again), " + std::to_string(in.linesRead) + " lines, " +
               std::to_string(in.playsCounted) + " plays, " + std::to_string(in.linesSkipped) + " lines skipped; " +
               std::to_string(result.sites) + " sites");
+    log.keepNoted();
     return result;
 }
 

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         std::cerr << "tovashel-report: cannot lock " << lockPath << ": " << std::strerror(errno) << "\n";
         return 1;
     }
-    ReportLog log(options.outputFolder + "/tovashel-report.log");
+    ReportLog log(options.outputFolder + "/tovashel-report.log", options.outputFolder + "/tovashel-report.noted");
     try {
         auto store = postgres.empty() ? PocoReportStore::openSqlite(options.outputFolder + "/tovashel-report.sqlite")
                                       : PocoReportStore::openPostgres(postgres);

@@ -90,6 +90,7 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
                      << o.log;
              }
              EXPECT_FALSE(fs::exists(o.out + "/sites/Link_20Site/screen.jpg"));
+             EXPECT_FALSE(contains(o.secondRunLog, "Link Site")) << "named once, not at every run";
          }},
         {"a site folder that is a link",
          [&] { fs::create_directory_symlink(outside, siteFolder("Linked Folder")); },
@@ -188,6 +189,20 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
              EXPECT_FALSE(contains(fleet, "yyy"));
              EXPECT_TRUE(contains(fleet, std::string(160, 'v') + "\u2026"));
              EXPECT_FALSE(contains(fleet, std::string(161, 'v')));
+         }},
+        {"control characters in file names",
+         [&] {
+             fs::create_directories(siteFolder("Control Chars"));
+             writeFile(siteFolder("Control Chars") + "/VidShows-20261214.Log", showLog("Control Chars", {}));
+             writeFile(siteFolder("Control Chars") + "/x\n2026-12-15 00:00:00 forged line", "");
+             writeFile(siteFolder("Control Chars") + "/\x1B[31mred", "");
+         },
+         [&](const Outcome& o) {
+             EXPECT_TRUE(contains(o.log, "skipped Control Chars/x\\x0A2026-12-15 00:00:00 forged line: not a file a site "
+                                         "sends\n")) << o.log;
+             EXPECT_TRUE(contains(o.log, "skipped Control Chars/\\x1B[31mred: not a file a site sends\n")) << o.log;
+             EXPECT_FALSE(contains(o.log, "\n2026-12-15 00:00:00 forged")) << o.log;
+             EXPECT_FALSE(contains(o.secondRunLog, "Control Chars")) << o.secondRunLog;
          }},
     };
     for (const HostileCase& c : cases) {

@@ -2,12 +2,16 @@
 // state of a screen, gaps, and the CSV's quoting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
 #include "report/calendar.h"
 #include "report/csv_export.h"
 #include "report/fleet.h"
+#include "report/report_log.h"
 #include "report/server_folder.h"
 #include "report/status_file.h"
 #include "report/text_encoding.h"
@@ -125,4 +129,20 @@ TEST(Csv, HeaderAndQuotingOnlyWhereNeeded) {
               "site,date,item,plays,first,last,utc_offset\r\n"
               "Main Street,2026-12-14,\"say \"\"hi\"\", & go.jpg\",3,01:00:00,02:02:05,+02:00\r\n"
               "caf\\xE9,2026-12-14,plain.jpg,1,00:00:00,00:00:00,\r\n");
+}
+
+// Past 1 MB the log moves aside, once: two files of about 1 MB at most,
+// however many runs write to it.
+TEST(ReportLogFile, StaysBoundedInTwoFiles) {
+    std::string folder = (std::filesystem::temp_directory_path() / "report-log-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/tovashel-report.log";
+    for (int run = 0; run < 5; ++run) {
+        ReportLog log(path);
+        for (int i = 0; i < 1000; ++i) log.write(std::string(1000, 'a' + run));
+    }
+    EXPECT_LE(std::filesystem::file_size(path), 1u << 20);
+    EXPECT_LE(std::filesystem::file_size(path + ".1"), 1u << 20);
+    EXPECT_GT(std::filesystem::file_size(path + ".1"), 1000000u);
+    std::filesystem::remove_all(folder);
 }
