@@ -39,12 +39,29 @@ bool hasControlBytes(std::string_view text) {
     });
 }
 
+// Whether `text` could be the start of a stamp, cut before its blank.
+bool cutStamp(std::string_view text) {
+    static constexpr std::string_view shape = "00/00/00 00:00:00";
+    if (text.size() >= shape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (shape[i] == '0' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
+}
+
+bool headerItself(LogKind kind, std::string_view line) {
+    return kind == LogKind::Show ? line.substr(0, kShowHeader.size()) == kShowHeader : line == kProgramHeader;
+}
+
+// A header by itself; or, after a cut upload, one that follows the stamp the
+// cut left, the only line a copy sent again fuses with. A line with a whole
+// stamp is a log line, whatever its text: no item's name starts a file again.
 bool isHeader(LogKind kind, std::string_view line) {
-    // A cut line fuses with the header of the copy sent after it, so the
-    // header may stand anywhere in the line.
-    if (kind == LogKind::Show) return line.find(kShowHeader) != std::string_view::npos;
-    return line.size() >= kProgramHeader.size() &&
-           line.substr(line.size() - kProgramHeader.size()) == kProgramHeader;
+    if (headerItself(kind, line)) return true;
+    const size_t at = line.find(kind == LogKind::Show ? kShowHeader : kProgramHeader);
+    return at != std::string_view::npos && at > 0 && cutStamp(line.substr(0, at)) &&
+           headerItself(kind, line.substr(at));
 }
 
 }  // namespace
@@ -91,10 +108,7 @@ void LogReader::endLine(std::string_view line, LogSink& sink) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const int64_t lineNumber = number_++;
     if (lineNumber == 1) {
-        if (!isHeader(kind_, line) || (kind_ == LogKind::Show && line.find(kShowHeader) != 0) ||
-            (kind_ == LogKind::Program && line != kProgramHeader)) {
-            foreign_ = true;
-        }
+        foreign_ = !headerItself(kind_, line);
         return;
     }
     if (isHeader(kind_, line)) {

@@ -204,6 +204,18 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
              EXPECT_FALSE(contains(o.log, "\n2026-12-15 00:00:00 forged")) << o.log;
              EXPECT_FALSE(contains(o.secondRunLog, "Control Chars")) << o.secondRunLog;
          }},
+        {"an item named like the header",
+         [&] {
+             fs::create_directories(siteFolder("Header Inside"));
+             writeFile(siteFolder("Header Inside") + "/VidShows-20261214.Log",
+                       showLog("Header Inside", {"12/14/26 09:00:00 a.jpg", "12/14/26 09:00:05 " + kShowHeader + "Header Inside",
+                                                 "12/14/26 09:00:10 b.jpg"}));
+         },
+         [&](const Outcome& o) {
+             for (const std::string item : {"a.jpg", "b.jpg", "Video Player Log For Site Header Inside"}) {
+                 EXPECT_TRUE(contains(o.csv, "Header Inside,2026-12-14," + item + ",1,")) << item << "\n" << o.csv;
+             }
+         }},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
