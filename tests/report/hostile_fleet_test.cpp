@@ -59,12 +59,14 @@ protected:
         writeFile(outside + "/Tovashel-Screen.jpg", "outside-secret picture");
     }
 
-    std::string runBinary() const {
-        return commandOutput("timeout 120 '" TOVASHEL_REPORT_BINARY "' --csv '" + folder +
+    std::string runBinary(const std::string& stateFolder = "") const {
+        return commandOutput("timeout 120 '" TOVASHEL_REPORT_BINARY "' --state '" +
+                             (stateFolder.empty() ? state() : stateFolder) + "' --csv '" + folder +
                              "/all.csv' --from 2026-01-01 --to 2027-12-31 '" + server + "' '" + out +
                              "' 2>&1; echo exit $?");
     }
-    std::string logPath() const { return out + "/tovashel-report.log"; }
+    std::string state() const { return folder + "/state"; }
+    std::string logPath() const { return state() + "/tovashel-report.log"; }
 
     std::string outside;
 };
@@ -236,13 +238,15 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
     for (const auto& page : fs::recursive_directory_iterator(out)) {
         if (!page.is_regular_file()) continue;
         EXPECT_FALSE(contains(readFile(page.path()), "outside-secret")) << page.path();
+        const std::string kind = page.path().extension();
+        EXPECT_TRUE(kind == ".html" || kind == ".csv" || kind == ".jpg") << "only pages, pictures and CSV files: " << page.path();
     }
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
         c.holds(outcome);
     }
     // The good sites' rows are those of their logs.
-    auto store = PocoReportStore::openSqlite(out + "/tovashel-report.sqlite");
+    auto store = PocoReportStore::openSqlite(state() + "/tovashel-report.sqlite");
     PlayCounts good = FleetTest::countsInStore(*store);
     std::erase_if(good, [&](const auto& row) { return goodCounts.count(row.first) == 0; });
     EXPECT_EQ(good, goodCounts);
@@ -286,4 +290,18 @@ TEST_F(HostileFleetTest, LatinOneSiteOfAnEarlierDatabaseKeepsItsCounts) {
     EXPECT_EQ(FleetTest::countsInStore(*store)[std::make_tuple(std::string("Caf\xE9"), std::string("2026-12-14"), std::string("a.jpg"))],
               "1 09:00:00 09:00:00");
     EXPECT_EQ(store->plays("Caf\xC3\xA9", "2026-12-14", "2026-12-14").size(), 0u);
+}
+
+// Earlier versions kept the database and the log in the output folder, which a
+// web server may publish. The first run with a state folder moves them there
+// and goes on from where they were.
+TEST_F(HostileFleetTest, DatabaseOfTheOutputFolderMovesToTheStateFolder) {
+    EXPECT_TRUE(contains(runBinary(out), "read 6 of 6 files")) << "as an earlier version: the state in the output folder";
+    ASSERT_TRUE(fs::exists(out + "/tovashel-report.sqlite"));
+    const std::string printed = runBinary();
+    EXPECT_TRUE(contains(printed, "read 0 of 6 files")) << printed;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_NE(entry.path().filename().string().rfind("tovashel-report.", 0), 0u) << entry.path();
+    }
+    EXPECT_TRUE(contains(readFile(logPath()), "moved the database and log from " + out + " to " + state() + "\n"));
 }

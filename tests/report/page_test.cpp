@@ -31,7 +31,7 @@ TEST_F(FleetTest, BrowserShowsEachSitesStateAndSiteTextsAsText) {
     ASSERT_EQ(std::system(("/usr/bin/convert -size 640x360 gradient:navy-orange '" + siteFolder(kOnAir) +
                            "/Tovashel-Screen.jpg' 2>/dev/null").c_str()), 0);
 
-    const std::string printed = commandOutput("'" TOVASHEL_REPORT_BINARY "' '" + server + "' '" + out + "'");
+    const std::string printed = commandOutput("'" TOVASHEL_REPORT_BINARY "' --state '" + folder + "/state' '" + server + "' '" + out + "'");
     EXPECT_EQ(printed, "read 6 of 6 files (6 new, 0 grown, 0 again), 283 lines, 275 plays, 0 lines skipped; 3 sites\n");
 
     const std::string home = folder + "/browser";
