@@ -51,7 +51,11 @@ std::string defaultStateFolder() {
 std::vector<std::string> moveStateOutOfOutput(const std::string& output, const std::string& state) {
     std::vector<std::string> lines;
     std::error_code error;
-    if (fs::equivalent(output, state, error)) return lines;
+    if (fs::equivalent(output, state, error)) {
+        lines.push_back("the state folder is the output folder " + output +
+                        ": a web server that publishes it publishes the database too; give --state another folder");
+        return lines;
+    }
     const std::string oldDatabase = output + "/" + kDatabase;
     if (!fs::exists(oldDatabase, error)) return lines;
     if (fs::exists(state + "/" + kDatabase, error)) {
