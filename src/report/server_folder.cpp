@@ -22,23 +22,34 @@ Kind kindOf(int dir, const std::string& name, struct stat& st) {
     return S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
 }
 
-// The entries of the folder open as `fd`, which this takes over, by name.
-std::vector<std::string> entriesOf(int fd) {
-    std::vector<std::string> names;
-    if (fd < 0) return names;
+// Calls `visit` with each entry of the folder open as `fd`, which this takes
+// over, in the folder's order; none is kept.
+template <typename Visit>
+void forEachEntry(int fd, Visit visit) {
+    if (fd < 0) return;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return names;
+        return;
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name != "." && name != "..") visit(name);
     }
     ::closedir(dir);
+}
+
+// The entries of the folder open as `fd`, which this takes over, by name.
+std::vector<std::string> entriesOf(int fd) {
+    std::vector<std::string> names;
+    forEachEntry(fd, [&](const std::string& name) { names.push_back(name); });
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A site folder may hold any number of entries: the scan names the first of
+// those that are not a site's files, and counts the rest.
+constexpr size_t kStraysNamed = 100;
 
 class Folder {
 public:
@@ -50,6 +61,10 @@ public:
     Folder& operator=(const Folder&) = delete;
     int fd() const { return fd_; }
     std::vector<std::string> entries() const { return entriesOf(fd_ < 0 ? -1 : ::dup(fd_)); }
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        forEachEntry(fd_ < 0 ? -1 : ::dup(fd_), visit);
+    }
 
 private:
     int fd_;
@@ -108,17 +123,21 @@ ServerScan scanServerFolder(const std::string& root) {
         SiteFolder site;
         site.name = name;
         std::vector<std::string> others;
-        for (const std::string& file : siteFolder.entries()) {
+        size_t strays = 0;
+        const auto stray = [&](const std::string& line) {
+            if (++strays <= kStraysNamed) others.push_back(line);
+        };
+        siteFolder.forEach([&](const std::string& file) {
             const std::string where = shown + "/" + shownName(file);
             const Kind fileKind = kindOf(siteFolder.fd(), file, st);
-            if (fileKind == Kind::Gone) continue;
+            if (fileKind == Kind::Gone) return;
             if (fileKind == Kind::Link) {
-                others.push_back("skipped " + where + ": a link, not followed");
-                continue;
+                stray("skipped " + where + ": a link, not followed");
+                return;
             }
             if (fileKind != Kind::File) {
-                others.push_back("skipped " + where + ": not a regular file");
-                continue;
+                stray("skipped " + where + ": not a regular file");
+                return;
             }
             const FileStamp stamp{root, name, file, static_cast<int64_t>(st.st_size),
                                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -132,8 +151,13 @@ ServerScan scanServerFolder(const std::string& root) {
             } else if (file == "Tovashel-Screen.jpg") {
                 site.screen = stamp;
             } else {
-                others.push_back("skipped " + where + ": not a file a site sends");
+                stray("skipped " + where + ": not a file a site sends");
             }
+        });
+        std::sort(others.begin(), others.end());
+        if (strays > kStraysNamed) {
+            others.push_back("skipped " + std::to_string(strays - kStraysNamed) + " more entries of " + shown +
+                             " that are not a site's files");
         }
         if (site.logs.empty() && !site.status) {
             scan.skipped.push_back("skipped folder " + shown + ": holds no log and no status of a site");

@@ -225,6 +225,8 @@ void PocoReportStore::moveSite(const std::string& from, const std::string& to) {
     Int64 taken = 0;
     session_ << sql("SELECT COUNT(*) FROM report_files WHERE site = ?"), into(taken), use(t), now;
     if (taken != 0) return;
+    // The site's offset comes again from its next status.
+    session_ << sql("DELETE FROM report_sites WHERE site = ?"), use(t), now;
     for (const char* table : {"report_files", "report_plays", "report_failures", "report_sites"}) {
         session_ << sql(std::string("UPDATE ") + table + " SET site = ? WHERE site = ?"), use(t), use(f), now;
     }

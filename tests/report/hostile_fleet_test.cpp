@@ -218,6 +218,21 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
                  EXPECT_TRUE(contains(o.csv, "Header Inside,2026-12-14," + item + ",1,")) << item << "\n" << o.csv;
              }
          }},
+        {"more stray files than the log names",
+         [&] {
+             fs::create_directories(siteFolder("Strays"));
+             writeFile(siteFolder("Strays") + "/VidShows-20261214.Log", showLog("Strays", {}));
+             for (int i = 0; i < 150; ++i) writeFile(siteFolder("Strays") + "/stray-" + std::to_string(i), "");
+         },
+         [&](const Outcome& o) {
+             size_t named = 0;
+             for (size_t at = o.log.find("skipped Strays/stray-"); at != std::string::npos;
+                  at = o.log.find("skipped Strays/stray-", at + 1)) {
+                 ++named;
+             }
+             EXPECT_EQ(named, 100u);
+             EXPECT_TRUE(contains(o.log, "skipped 50 more entries of Strays that are not a site's files\n")) << o.log;
+         }},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
