@@ -30,8 +30,11 @@ truncate -s 150M "$server/No Line Ends/VidShows-20261214.Log"
 { header "Many Items"; for i in $(seq 1 10000); do printf '12/14/26 09:%02d:%02d item-%05d-%0200d.jpg\r\n' $((i / 60 % 60)) $((i % 60)) "$i" 0; done; } \
   >"$server/Many Items/VidShows-20261214.Log"
 
+# A state folder of the run's own, where the binary knows one.
+state=()
+"$binary" --help 2>&1 | grep -q -- --state && state=(--state "$work/state")
 for run in first second; do
-  /usr/bin/time -v "$binary" "$@" "$server" "$work/out" >"$work/run.txt" 2>"$work/time.txt" || { cat "$work/time.txt"; exit 1; }
+  /usr/bin/time -v "$binary" "${state[@]}" "$@" "$server" "$work/out" >"$work/run.txt" 2>"$work/time.txt" || { cat "$work/time.txt"; exit 1; }
   peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
   wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
   echo "$run run: peak $((peak / 1024)) MB, wall $wall; $(tail -1 "$work/run.txt")"
