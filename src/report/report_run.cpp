@@ -115,9 +115,11 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
         missing += (missing.empty() ? "" : ", ") + isoDay(day);
     }
     row.missingDays = missing;
+    row.trouble = !missing.empty();
     if (hasLog(site, LogKind::Program, yesterday)) {
         const DayFailures failures = store.failures(site.name, isoDay(yesterday));
         row.failuresYesterday = std::to_string(failures.count);
+        row.trouble = row.trouble || failures.count > 0;
         row.lastFailure = shortened(failures.lastLine, kShownText);
     } else {
         row.failuresYesterday = "no program log";
