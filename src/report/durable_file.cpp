@@ -1,6 +1,8 @@
 #include "report/durable_file.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -17,7 +19,29 @@ void syncFolderOf(const std::string& path) {
     ::close(fd);
 }
 
+namespace {
+
+// Whether `path` holds `text` already: most pages of a run are the same as
+// the last run's, and a page not written again costs no sync.
+bool holds(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == text.size();
+    std::string piece(1 << 16, '\0');
+    for (size_t at = 0; same && at < text.size();) {
+        const ssize_t n = ::read(fd, piece.data(), std::min(piece.size(), text.size() - at));
+        same = n > 0 && text.compare(at, static_cast<size_t>(n), piece, 0, static_cast<size_t>(n)) == 0;
+        at += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    ::close(fd);
+    return same;
+}
+
+}  // namespace
+
 bool writeWhole(const std::string& path, const std::string& text) {
+    if (holds(path, text)) return true;
     const std::string temporary = path + ".new";
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) return false;

@@ -6,7 +6,8 @@
 #include <string>
 
 // Writes `text` to `path` through a temporary file, synced, renamed and the
-// folder synced. False on failure, `path` then as it was.
+// folder synced; nothing when `path` holds `text` already. False on failure,
+// `path` then as it was.
 bool writeWhole(const std::string& path, const std::string& text);
 
 // Writes `fd` whole to disk and closes it; false when any of it failed.
