@@ -1,6 +1,7 @@
 // The fleet page at a thousand sites as a browser opens it: a generated fleet
 // (a status file, a screen picture and DAYS short show logs per site, a tenth
-// of the sites silent and a tenth late), one report run, then headless
+// of the sites silent and a tenth late), a report run from scratch and one
+// five minutes later, then headless
 // Chromium loading index.html to its DOM, against an empty page loaded the
 // same way (the browser's own start), the median of a few loads each.
 //   bench_fleet_page [--sites 1000] [--days 30] [--loads 5] [--keep]
@@ -101,13 +102,17 @@ int main(int argc, char** argv) {
     }
     std::printf("fleet: %d sites x %d days, made in %.1f s\n", sites, days, secondsSince(start));
 
-    start = std::chrono::steady_clock::now();
     {
         auto store = PocoReportStore::openSqlite(root + "/state.sqlite");
         ReportLog log;
+        start = std::chrono::steady_clock::now();
         runReport({server, out, now}, *store, log);
+        const double first = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        runReport({server, out, now + 300}, *store, log);
+        std::printf("report run: %.1f s from scratch, %.1f s five minutes later; fleet page %.0f kB\n", first,
+                    secondsSince(start), fs::file_size(out + "/index.html") / 1e3);
     }
-    std::printf("report run: %.1f s, fleet page %.0f kB\n", secondsSince(start), fs::file_size(out + "/index.html") / 1e3);
 
     const std::string home = root + "/browser";
     fs::create_directories(home);

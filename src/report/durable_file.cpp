@@ -58,3 +58,54 @@ bool writeWhole(const std::string& path, const std::string& text) {
     syncFolderOf(path);
     return true;
 }
+
+DurableBatch::DurableBatch(std::string folder) : folder_(std::move(folder)) {}
+
+DurableBatch::~DurableBatch() {
+    for (const std::string& path : pending_) ::unlink((path + ".new").c_str());
+}
+
+int DurableBatch::create(const std::string& path) {
+    return ::open((path + ".new").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+bool DurableBatch::added(int fd, const std::string& path, bool written) {
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink((path + ".new").c_str());
+        return false;
+    }
+    pending_.push_back(path);
+    return true;
+}
+
+bool DurableBatch::add(const std::string& path, const std::string& text) {
+    if (holds(path, text)) return true;
+    const int fd = create(path);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return added(fd, path, done == text.size());
+}
+
+bool DurableBatch::commit() {
+    if (pending_.empty()) return true;
+    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    // Every temporary on disk before any takes its name.
+    bool ok = ::syncfs(folder) == 0;
+    for (const std::string& path : pending_) {
+        if (!ok || ::rename((path + ".new").c_str(), path.c_str()) != 0) {
+            ::unlink((path + ".new").c_str());
+            ok = false;
+        }
+    }
+    pending_.clear();
+    ok = ::fsync(folder) == 0 && ok;
+    ::close(folder);
+    return ok;
+}

@@ -133,7 +133,7 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
 
 // The copy is newer than its source until the site sends a new picture.
 // Copied in pieces: a picture of any size costs no more memory than one.
-void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& log) {
+void copyScreen(const SiteFolder& site, const std::string& folder, DurableBatch& pages, ReportLog& log) {
     if (!site.screen) return;
     const std::string target = folder + "/screen.jpg";
     struct stat copied {};
@@ -146,8 +146,7 @@ void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& lo
         log.writeOnce("skipped " + shown + ": " + source.why());
         return;
     }
-    const std::string temporary = target + ".new";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = pages.create(target);
     bool ok = out >= 0;
     std::vector<char> piece(1 << 16);
     for (int64_t at = 0; ok;) {
@@ -156,17 +155,11 @@ void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& lo
         ok = ::write(out, piece.data(), got) == static_cast<ssize_t>(got);
         at += static_cast<int64_t>(got);
     }
-    if (out >= 0) ok = syncAndClose(out) && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
-        syncFolderOf(target);
-    } else {
-        ::unlink(temporary.c_str());
-        log.write("screen of " + shownName(site.name) + " not copied");
-    }
+    if (out < 0 || !pages.added(out, target, ok)) log.write("screen of " + shownName(site.name) + " not copied");
 }
 
 int writeSitePages(const SiteView& view, ReportStore& store, const std::string& folder, const IngestSummary& ingest,
-                   ReportLog& log) {
+                   DurableBatch& pages, ReportLog& log) {
     const SiteFolder& site = *view.folder;
     const std::string name = shownName(site.name);
     const Day yesterday = addDays(view.today, -1);
@@ -200,13 +193,13 @@ int writeSitePages(const SiteView& view, ReportStore& store, const std::string& 
         const std::string base = folder + "/" + day;
         if (ingest.changedDays.count({site.name, day}) == 0 && fs::exists(base + ".html") && fs::exists(base + ".csv"))
             continue;
-        if (!writeWhole(base + ".html", dayPageHtml(name, day, view.offset, items)) ||
-            !writeWhole(base + ".csv", playsCsv(items, offsetOf))) {
+        if (!pages.add(base + ".html", dayPageHtml(name, day, view.offset, items)) ||
+            !pages.add(base + ".csv", playsCsv(items, offsetOf))) {
             log.write("pages of " + name + " for " + day + " not written");
         }
         ++written;
     }
-    if (!writeWhole(folder + "/index.html", sitePageHtml(page))) log.write("page of " + name + " not written");
+    if (!pages.add(folder + "/index.html", sitePageHtml(page))) log.write("page of " + name + " not written");
     return written;
 }
 
@@ -226,8 +219,12 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         fs::create_directories(folder);
         const SiteView view = viewOf(site, store, log, now);
         rows.push_back(fleetRowOf(view, store, slug));
-        copyScreen(site, folder, log);
-        result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, log);
+        // A site's pages are on disk together, with one sync: a run cut
+        // short keeps whole sites, each page old or new.
+        DurableBatch pages(folder);
+        copyScreen(site, folder, pages, log);
+        result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, pages, log);
+        if (!pages.commit()) log.write("pages of " + shownName(site.name) + " not written to " + folder);
     }
     if (!writeWhole(options.outputFolder + "/index.html", fleetPageHtml(rows, utcStamp(now)))) {
         log.write("fleet page not written to " + options.outputFolder);
