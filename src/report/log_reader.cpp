@@ -107,6 +107,13 @@ void LogReader::feed(std::string_view bytes, LogSink& sink) {
 void LogReader::endLine(std::string_view line, LogSink& sink) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const int64_t lineNumber = number_++;
+    // Kept whole up to the carriage return's byte, which a line may lack.
+    if (line.size() > kMaxLine - 1) {
+        if (lineNumber == 1) foreign_ = true;
+        else sink.fault("line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kMaxLineText) +
+                        " bytes after its stamp, skipped");
+        return;
+    }
     if (lineNumber == 1) {
         foreign_ = !headerItself(kind_, line);
         return;

@@ -87,6 +87,18 @@ TEST(LogReader, OnlyAHeaderByItselfStartsTheFileAgain) {
     }
 }
 
+// An item name is at most 1,024 bytes, with or without the line's CR.
+TEST(LogReader, TextOverAFileNamesLengthIsSkipped) {
+    const std::string stamp = "12/14/26 09:00:00 ";
+    for (const char* end : {"\r\n", "\n"}) {
+        const LogChunk chunk = readLogChunk(LogKind::Show, kHeader + stamp + std::string(1024, 'a') + end + stamp +
+                                                               std::string(1025, 'b') + end, 1);
+        ASSERT_EQ(chunk.lines.size(), 1u);
+        EXPECT_EQ(chunk.lines[0].text, std::string(1024, 'a'));
+        EXPECT_EQ(chunk.faults, (std::vector<std::string>{"line 3: longer than 1024 bytes after its stamp, skipped"}));
+    }
+}
+
 TEST(LogReader, FileOfAnotherKindIsNotRead) {
     struct Case {
         LogKind kind;
