@@ -1,6 +1,7 @@
 #include "report/csv_export.h"
 
 #include <csv.h>
+#include <string_view>
 
 #include "report/calendar.h"
 #include "report/text_encoding.h"
@@ -19,12 +20,19 @@ void appendField(std::string& out, const std::string& field) {
     out += quoted;
 }
 
+// A spreadsheet takes a cell that starts with one of these as a formula; a
+// site's folder or item name is text, so it gets the usual leading quote.
+std::string inert(const std::string& name) {
+    if (!name.empty() && std::string_view("=+-@\t\r").find(name.front()) != std::string_view::npos) return "'" + name;
+    return name;
+}
+
 }  // namespace
 
 std::string playsCsv(const std::vector<ItemPlays>& rows, const std::function<std::string(const std::string&)>& offsetOf) {
     std::string out = "site,date,item,plays,first,last,utc_offset\r\n";
     for (const ItemPlays& row : rows) {
-        const std::string fields[] = {utf8FromFileName(row.site), row.day,          row.item,
+        const std::string fields[] = {inert(shownName(row.site)), row.day, inert(row.item),
                                       std::to_string(row.plays),  clockTime(row.first), clockTime(row.last),
                                       offsetOf(row.site)};
         for (size_t i = 0; i < std::size(fields); ++i) {

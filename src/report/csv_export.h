@@ -1,5 +1,6 @@
 // Proof of play as CSV: UTF-8, one row per site, day and item, with the
-// header row "site,date,item,plays,first,last,utc_offset".
+// header row "site,date,item,plays,first,last,utc_offset". A site or item
+// name that a spreadsheet would run as a formula starts with a "'".
 #pragma once
 
 #include <functional>

@@ -35,5 +35,9 @@ Day siteToday(int64_t nowUtc, const std::optional<std::string>& utcOffset);
 // there is a gap in the proof of play.
 std::vector<int> gapHours(const int64_t (&perHour)[24]);
 
+// UTF-8 `text` cut to at most `most` bytes at a character's start, with "…"
+// where it was cut.
+std::string shortened(const std::string& text, size_t most);
+
 // "12.3 GB", "512 MB", "0 B".
 std::string byteText(long long bytes);

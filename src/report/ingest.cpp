@@ -1,10 +1,9 @@
 #include "report/ingest.h"
 
-#include <fcntl.h>
 #include <map>
 #include <tuple>
-#include <unistd.h>
 
+#include "report/site_file.h"
 #include "report/text_encoding.h"
 
 namespace {
@@ -13,33 +12,6 @@ constexpr int64_t kHeadBytes = 4096;
 constexpr int64_t kTailBytes = 256;
 // A file full of faults says so in a few lines, not in thousands.
 constexpr size_t kFaultsLogged = 5;
-
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    bool ok() const { return fd_ >= 0; }
-
-    // The bytes from `begin` to `end`, fewer when the file is shorter now.
-    std::string read(int64_t begin, int64_t end) const {
-        std::string bytes(static_cast<size_t>(end - begin), '\0');
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, begin + static_cast<off_t>(got));
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-private:
-    int fd_;
-};
 
 int64_t fnv1a(const std::string& bytes) {
     uint64_t hash = 14695981039346656037ull;
@@ -50,62 +22,110 @@ int64_t fnv1a(const std::string& bytes) {
     return static_cast<int64_t>(hash);
 }
 
-std::pair<int64_t, int64_t> hashesOf(const OpenFile& file, int64_t bytesRead) {
+std::pair<int64_t, int64_t> hashesOf(const SiteFile& file, int64_t bytesRead) {
     return {fnv1a(file.read(0, std::min(kHeadBytes, bytesRead))),
             fnv1a(file.read(std::max<int64_t>(0, bytesRead - kTailBytes), bytesRead))};
 }
 
-std::vector<HourPlays> playsOf(const std::vector<LogLine>& lines) {
-    std::map<std::tuple<std::string, int, std::string>, HourPlays> byHour;
-    for (const LogLine& line : lines) {
-        const std::string day = isoDay(line.day);
-        const int hour = line.second / 3600;
-        std::string item = utf8FromFileName(line.text);
-        auto [at, fresh] = byHour.try_emplace({day, hour, item}, HourPlays{day, hour, item, 0, line.second, line.second});
-        HourPlays& plays = at->second;
-        ++plays.plays;
-        if (!fresh) {
-            plays.first = std::min(plays.first, line.second);
-            plays.last = std::max(plays.last, line.second);
-        }
-    }
-    std::vector<HourPlays> result;
-    result.reserve(byHour.size());
-    for (auto& [key, plays] : byHour) result.push_back(std::move(plays));
-    return result;
-}
+// A piece of a file read at once, and how many different (day, hour, item)
+// counts are kept before they go to the store: bounds of the memory a file
+// costs, whatever it holds.
+constexpr size_t kPieceBytes = 1 << 20;
+constexpr size_t kKeptCounts = 4096;
 
-std::vector<DayFailures> failuresOf(const std::vector<LogLine>& lines) {
-    std::map<std::string, DayFailures> byDay;
-    for (const LogLine& line : lines) {
-        if (!isFailureLine(line.text)) continue;
+// Counts the lines of one file as the reader finds them, and adds them to the
+// store whenever it has kept enough: the store adds to what the file's
+// earlier pieces counted.
+class Counter : public LogSink {
+public:
+    Counter(ReportStore& store, const SiteFolder& site, const DatedLog& log, int64_t fileId, IngestSummary& summary)
+        : store_(store), site_(site), log_(log), fileId_(fileId), summary_(summary) {}
+
+    void line(const LogLine& line) override {
         const std::string day = isoDay(line.day);
-        DayFailures& failures = byDay.try_emplace(day, DayFailures{day, 0, ""}).first->second;
-        ++failures.count;
-        failures.lastLine = clockTime(line.second) + " " + utf8FromFileName(line.text);
+        if (log_.kind == LogKind::Show) {
+            const int hour = line.second / 3600;
+            std::string item = utf8FromFileName(line.text);
+            auto [at, fresh] = plays_.try_emplace({day, hour, item}, HourPlays{day, hour, item, 0, line.second, line.second});
+            HourPlays& counted = at->second;
+            ++counted.plays;
+            if (!fresh) {
+                counted.first = std::min(counted.first, line.second);
+                counted.last = std::max(counted.last, line.second);
+            }
+            ++plays;
+        } else if (isFailureLine(line.text)) {
+            DayFailures& failures = failures_.try_emplace(day, DayFailures{day, 0, ""}).first->second;
+            ++failures.count;
+            failures.lastLine = clockTime(line.second) + " " + utf8FromFileName(line.text);
+        }
+        if (plays_.size() + failures_.size() >= kKeptCounts) flush();
     }
-    std::vector<DayFailures> result;
-    for (auto& [day, failures] : byDay) result.push_back(std::move(failures));
-    return result;
-}
+
+    void restarted(int64_t) override {
+        plays = 0;
+        plays_.clear();
+        failures_.clear();
+        store_.forgetCounts(fileId_);
+        // What was counted before may have been of other days.
+        for (long step : {-1, 0, 1}) summary_.changedDays.emplace(site_.name, isoDay(addDays(log_.day, step)));
+    }
+
+    void fault(const std::string& text) override {
+        if (faults_ < kFaultsLogged) faultTexts_.push_back(text);
+        ++faults_;
+    }
+
+    void flush() {
+        std::vector<HourPlays> plays;
+        plays.reserve(plays_.size());
+        for (auto& [key, hour] : plays_) {
+            summary_.changedDays.emplace(site_.name, hour.day);
+            plays.push_back(std::move(hour));
+        }
+        store_.addPlays(fileId_, site_.name, plays);
+        std::vector<DayFailures> failures;
+        for (auto& [day, dayFailures] : failures_) failures.push_back(std::move(dayFailures));
+        store_.addFailures(fileId_, site_.name, failures);
+        plays_.clear();
+        failures_.clear();
+    }
+
+    int64_t plays = 0;  // lines counted since the file's last header
+
+    const std::vector<std::string>& faultTexts() const { return faultTexts_; }
+    size_t faults() const { return faults_; }
+
+private:
+    ReportStore& store_;
+    const SiteFolder& site_;
+    const DatedLog& log_;
+    int64_t fileId_;
+    IngestSummary& summary_;
+    std::map<std::tuple<std::string, int, std::string>, HourPlays> plays_;
+    std::map<std::string, DayFailures> failures_;
+    std::vector<std::string> faultTexts_;
+    size_t faults_ = 0;
+};
 
 void readLog(const SiteFolder& site, const DatedLog& log, ReportStore& store, ReportLog& report,
              IngestSummary& summary) {
-    const std::string shown = utf8FromFileName(site.name) + "/" + log.name;
+    const std::string shown = shownName(site.name) + "/" + shownName(log.name);
     ++summary.filesSeen;
     std::optional<StoredFile> stored = store.file(site.name, log.name);
     if (stored && stored->size == log.file.size && stored->mtimeNs == log.file.mtimeNs) {
         ++summary.filesUnchanged;
         return;
     }
-    OpenFile file(log.file.path);
+    const SiteFile file(log.file);
     if (!file.ok()) {
-        report.write("skipped " + shown + ": cannot be opened");
+        report.writeOnce("skipped " + shown + ": " + file.why());
         return;
     }
     StoredFile next;
     int64_t from = 0;
     bool readAgain = false;
+    bool insideLongLine = false;
     if (stored) {
         next.id = stored->id;
         if (log.file.size < stored->bytesRead ||
@@ -115,62 +135,76 @@ void readLog(const SiteFolder& site, const DatedLog& log, ReportStore& store, Re
         } else {
             from = stored->bytesRead;
             next.linesRead = stored->linesRead;
+            // A read ends inside a line only when that line was too long.
+            insideLongLine = from > 0 && file.read(from - 1, from) != "\n";
         }
+    } else {
+        next.id = store.saveFile(site.name, log.name, next);
     }
-    const std::string bytes = file.read(from, log.file.size);
-    LogChunk chunk = readLogChunk(log.kind, bytes, next.linesRead + 1);
-    summary.bytesRead += static_cast<int64_t>(bytes.size());
-    summary.linesRead += chunk.linesRead;
+    if (readAgain) {
+        store.forgetCounts(next.id);
+        for (long step : {-1, 0, 1}) summary.changedDays.emplace(site.name, isoDay(addDays(log.day, step)));
+    }
 
+    Counter counter(store, site, log, next.id, summary);
+    LogReader reader(log.kind, next.linesRead + 1, insideLongLine);
+    std::string piece(kPieceBytes, '\0');
+    for (int64_t at = from; at < log.file.size && !reader.foreign();) {
+        const size_t got = file.read(at, piece.data(), static_cast<size_t>(std::min<int64_t>(kPieceBytes, log.file.size - at)));
+        if (got == 0) break;
+        reader.feed(std::string_view(piece.data(), got), counter);
+        at += static_cast<int64_t>(got);
+        summary.bytesRead += static_cast<int64_t>(got);
+    }
+    summary.linesRead += reader.linesRead();
     next.size = log.file.size;
     next.mtimeNs = log.file.mtimeNs;
-    if (chunk.foreign) {
+    if (reader.foreign()) {
         // Kept as read to its end: it is looked at again only when it changes.
         ++summary.filesSkipped;
         report.write("skipped " + shown + ": not a " + (log.kind == LogKind::Show ? "show" : "program") + " log");
+        store.forgetCounts(next.id);
         next.bytesRead = log.file.size;
         next.linesRead = 0;
         std::tie(next.headHash, next.tailHash) = hashesOf(file, next.bytesRead);
-        if (stored) store.forgetCounts(stored->id);
         store.saveFile(site.name, log.name, next);
         return;
     }
-    if (readAgain || chunk.restarted) {
-        if (stored) store.forgetCounts(stored->id);
-        if (readAgain) ++summary.filesReadAgain;
-        // What was counted before may have been of other days.
-        for (long step : {-1, 0, 1}) summary.changedDays.emplace(site.name, isoDay(addDays(log.day, step)));
-    }
-    if (!readAgain) ++(stored ? summary.filesGrown : summary.filesNew);
-
-    for (size_t i = 0; i < chunk.faults.size() && i < kFaultsLogged; ++i) {
-        report.write("skipped in " + shown + " " + chunk.faults[i]);
-    }
-    if (chunk.faults.size() > kFaultsLogged) {
-        report.write("skipped in " + shown + " " + std::to_string(chunk.faults.size() - kFaultsLogged) +
-                     " more faulty lines");
-    }
-    summary.linesSkipped += static_cast<int64_t>(chunk.faults.size());
-
-    next.bytesRead = from + static_cast<int64_t>(chunk.consumed);
-    next.linesRead += chunk.linesRead;
-    std::tie(next.headHash, next.tailHash) = hashesOf(file, next.bytesRead);
-    next.id = store.saveFile(site.name, log.name, next);
-    if (log.kind == LogKind::Show) {
-        const std::vector<HourPlays> plays = playsOf(chunk.lines);
-        for (const HourPlays& hour : plays) summary.changedDays.emplace(site.name, hour.day);
-        summary.playsCounted += static_cast<int64_t>(chunk.lines.size());
-        store.addPlays(next.id, site.name, plays);
+    if (readAgain) {
+        ++summary.filesReadAgain;
     } else {
-        store.addFailures(next.id, site.name, failuresOf(chunk.lines));
+        ++(stored ? summary.filesGrown : summary.filesNew);
     }
+    counter.flush();
+    summary.playsCounted += counter.plays;
+    for (const std::string& fault : counter.faultTexts()) report.write("skipped in " + shown + " " + fault);
+    if (counter.faults() > kFaultsLogged) {
+        report.write("skipped in " + shown + " " + std::to_string(counter.faults() - kFaultsLogged) + " more faulty lines");
+    }
+    summary.linesSkipped += static_cast<int64_t>(counter.faults());
+    next.bytesRead = from + reader.consumed();
+    next.linesRead += reader.linesRead();
+    std::tie(next.headHash, next.tailHash) = hashesOf(file, next.bytesRead);
+    store.saveFile(site.name, log.name, next);
 }
 
 }  // namespace
 
 IngestSummary ingestServerFolder(const ServerScan& scan, ReportStore& store, ReportLog& log) {
     IngestSummary summary;
-    for (const std::string& line : scan.skipped) log.write(line);
+    for (const std::string& line : scan.skipped) log.writeOnce(line);
+    // Earlier versions kept a site whose folder's name is not UTF-8 under
+    // that name read as Latin-1. Unless a folder of that very name shares the
+    // server, what they kept is the site's own.
+    std::set<std::string> names;
+    for (const SiteFolder& site : scan.sites) names.insert(site.name);
+    for (const SiteFolder& site : scan.sites) {
+        const std::string folded = utf8FromFileName(site.name);
+        if (folded == site.name || names.count(folded) != 0) continue;
+        store.begin();
+        store.moveSite(folded, site.name);
+        store.commit();
+    }
     for (const SiteFolder& site : scan.sites) {
         // One transaction per site: a run cut short keeps whole sites, and
         // the next run goes on from there.

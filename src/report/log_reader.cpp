@@ -39,54 +39,116 @@ bool hasControlBytes(std::string_view text) {
     });
 }
 
+// Whether `text` could be the start of a stamp, cut before its blank.
+bool cutStamp(std::string_view text) {
+    static constexpr std::string_view shape = "00/00/00 00:00:00";
+    if (text.size() >= shape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (shape[i] == '0' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
+}
+
+bool headerItself(LogKind kind, std::string_view line) {
+    return kind == LogKind::Show ? line.substr(0, kShowHeader.size()) == kShowHeader : line == kProgramHeader;
+}
+
+// A header by itself; or, after a cut upload, one that follows the stamp the
+// cut left, the only line a copy sent again fuses with. A line with a whole
+// stamp is a log line, whatever its text: no item's name starts a file again.
 bool isHeader(LogKind kind, std::string_view line) {
-    // A cut line fuses with the header of the copy sent after it, so the
-    // header may stand anywhere in the line.
-    if (kind == LogKind::Show) return line.find(kShowHeader) != std::string_view::npos;
-    return line.size() >= kProgramHeader.size() &&
-           line.substr(line.size() - kProgramHeader.size()) == kProgramHeader;
+    if (headerItself(kind, line)) return true;
+    const size_t at = line.find(kind == LogKind::Show ? kShowHeader : kProgramHeader);
+    return at != std::string_view::npos && at > 0 && cutStamp(line.substr(0, at)) &&
+           headerItself(kind, line.substr(at));
 }
 
 }  // namespace
 
-LogChunk readLogChunk(LogKind kind, std::string_view bytes, int64_t firstLine) {
-    LogChunk chunk;
-    size_t start = 0;
-    int64_t number = firstLine;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos) break;
-        std::string_view line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        start = end + 1;
-        chunk.consumed = start;
-        ++chunk.linesRead;
-        const int64_t lineNumber = number++;
+// The stamp, one blank, the text and a carriage return.
+constexpr size_t kMaxLine = 18 + kMaxLineText + 1;
 
-        if (lineNumber == 1) {
-            if (!isHeader(kind, line) || (kind == LogKind::Show && line.find(kShowHeader) != 0) ||
-                (kind == LogKind::Program && line != kProgramHeader)) {
-                chunk.foreign = true;
-                chunk.lines.clear();
-                return chunk;
+LogReader::LogReader(LogKind kind, int64_t firstLine, bool insideLongLine)
+    : kind_(kind), number_(firstLine), inLongLine_(insideLongLine) {}
+
+void LogReader::feed(std::string_view bytes, LogSink& sink) {
+    while (!bytes.empty() && !foreign_) {
+        const size_t end = bytes.find('\n');
+        const std::string_view part = bytes.substr(0, end);
+        const size_t taken = end == std::string_view::npos ? bytes.size() : end + 1;
+        bytes.remove_prefix(taken);
+        fed_ += static_cast<int64_t>(taken);
+        if (!inLongLine_ && pending_.size() + part.size() > kMaxLine) {
+            inLongLine_ = true;
+            pending_.clear();
+            if (number_ == 1) {
+                foreign_ = true;
+                return;
             }
+            sink.fault("line " + std::to_string(number_) + ": longer than " + std::to_string(kMaxLineText) +
+                       " bytes after its stamp, skipped");
+        }
+        if (!inLongLine_) pending_.append(part);
+        if (end == std::string_view::npos) break;
+        consumed_ = fed_;
+        ++linesRead_;
+        if (inLongLine_) {
+            inLongLine_ = false;
+            ++number_;
             continue;
         }
-        if (isHeader(kind, line)) {
+        std::string line = std::move(pending_);
+        pending_.clear();
+        endLine(line, sink);
+    }
+}
+
+void LogReader::endLine(std::string_view line, LogSink& sink) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const int64_t lineNumber = number_++;
+    // Kept whole up to the carriage return's byte, which a line may lack.
+    if (line.size() > kMaxLine - 1) {
+        if (lineNumber == 1) foreign_ = true;
+        else sink.fault("line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kMaxLineText) +
+                        " bytes after its stamp, skipped");
+        return;
+    }
+    if (lineNumber == 1) {
+        foreign_ = !headerItself(kind_, line);
+        return;
+    }
+    if (isHeader(kind_, line)) {
+        sink.restarted(lineNumber);
+        sink.fault("line " + std::to_string(lineNumber) +
+                   ": the file starts again (sent again after an earlier copy); counted from here");
+        return;
+    }
+    LogLine parsed;
+    if (!parseStamped(line, parsed) || parsed.text.empty() || hasControlBytes(parsed.text)) {
+        sink.fault("line " + std::to_string(lineNumber) + ": not a log line, skipped");
+        return;
+    }
+    sink.line(parsed);
+}
+
+LogChunk readLogChunk(LogKind kind, std::string_view bytes, int64_t firstLine) {
+    struct Collect : LogSink {
+        LogChunk chunk;
+        void line(const LogLine& line) override { chunk.lines.push_back(line); }
+        void restarted(int64_t) override {
             chunk.restarted = true;
             chunk.lines.clear();
-            chunk.faults.push_back("line " + std::to_string(lineNumber) +
-                                   ": the file starts again (sent again after an earlier copy); counted from here");
-            continue;
         }
-        LogLine parsed;
-        if (!parseStamped(line, parsed) || parsed.text.empty() || hasControlBytes(parsed.text)) {
-            chunk.faults.push_back("line " + std::to_string(lineNumber) + ": not a log line, skipped");
-            continue;
-        }
-        chunk.lines.push_back(std::move(parsed));
-    }
-    return chunk;
+        void fault(const std::string& text) override { chunk.faults.push_back(text); }
+    } collect;
+    LogReader reader(kind, firstLine);
+    reader.feed(bytes, collect);
+    collect.chunk.foreign = reader.foreign();
+    if (collect.chunk.foreign) collect.chunk.lines.clear();
+    collect.chunk.consumed = static_cast<size_t>(reader.consumed());
+    collect.chunk.linesRead = reader.linesRead();
+    return collect.chunk;
 }
 
 bool isFailureLine(std::string_view text) {

@@ -32,12 +32,42 @@ std::string offsetText(const std::string& offset) {
     return offset.empty() ? "site's local time, UTC offset unknown" : "site's local time, UTC" + offset;
 }
 
+// The filter's script: rows whose name lacks the text typed are hidden.
+// Without it the field stays hidden and every row shows.
+const char* const kFilterScript = R"(<script>
+(function () {
+  var field = document.getElementById("filter");
+  var rows = document.querySelectorAll("#fleet tr.site");
+  function apply() {
+    var text = field.value.toLowerCase();
+    for (var i = 0; i < rows.length; ++i) {
+      var name = rows[i].querySelector("td.name a").textContent.toLowerCase();
+      rows[i].hidden = text !== "" && name.indexOf(text) < 0;
+    }
+  }
+  field.hidden = false;
+  field.addEventListener("input", apply);
+  if (location.hash.indexOf("#filter=") === 0) field.value = decodeURIComponent(location.hash.slice(8));
+  apply();
+})();
+</script>)";
+
+int troubleRank(const FleetRow& row) {
+    if (row.state == "silent") return 0;
+    if (row.state == "late") return 1;
+    return row.trouble ? 2 : 3;
+}
+
 }  // namespace
 
-std::string fleetPageHtml(const std::vector<FleetRow>& rows, const std::string& generatedUtc) {
+std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generatedUtc) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const FleetRow& a, const FleetRow& b) { return troubleRank(a) < troubleRank(b); });
     data sites{data::type::list};
     int counts[3] = {};
+    int ranks[4] = {};
     for (const FleetRow& row : rows) {
+        ++ranks[troubleRank(row)];
         data site;
         site.set("name", row.name);
         site.set("link", row.link);
@@ -64,19 +94,24 @@ std::string fleetPageHtml(const std::vector<FleetRow>& rows, const std::string& 
     values.set("onAir", std::to_string(counts[0]));
     values.set("late", std::to_string(counts[1]));
     values.set("silent", std::to_string(counts[2]));
+    values.set("trouble", std::to_string(ranks[2]));
+    values.set("fine", std::to_string(ranks[3]));
+    values.set("sitesCount", std::to_string(rows.size()));
+    values.set("filterScript", kFilterScript);
     return render(R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Fleet report</title>{{{style}}}</head>
 <body>
 <h1>Fleet report</h1>
 <p>Made {{generated}} UTC. Each site's times are its own local time, with its offset from UTC beside its name.</p>
-<p id="summary">{{onAir}} on air, {{late}} late, {{silent}} silent</p>
+<p id="summary">{{sitesCount}} sites: {{silent}} silent, {{late}} late, {{trouble}} with failures yesterday or missing days, {{fine}} without trouble; {{onAir}} on air</p>
+<p><input id="filter" type="search" placeholder="Filter by site name" aria-label="Filter by site name" hidden></p>
 <table id="fleet">
 <thead><tr><th>Site</th><th>State</th><th>Screen</th><th>On the screen now</th><th>Last night's logs</th><th>Failures yesterday</th><th>Free disk</th></tr></thead>
 <tbody>
 {{#sites}}<tr class="site {{stateClass}}">
 <td class="name"><a href="{{link}}">{{name}}</a><div class="small">{{offset}}</div></td>
 <td class="state">{{state}}<div class="small">{{stateDetail}}</div></td>
-<td class="screen">{{#hasScreen}}<a href="{{screen}}"><img src="{{screen}}" alt="screen" width="160"></a>{{/hasScreen}}{{^hasScreen}}none{{/hasScreen}}</td>
+<td class="screen">{{#hasScreen}}<a href="{{screen}}"><img src="{{screen}}" alt="screen" width="160" loading="lazy"></a>{{/hasScreen}}{{^hasScreen}}none{{/hasScreen}}</td>
 <td class="on-screen">{{onScreen}}<div class="small">{{onScreenSince}}</div></td>
 <td class="logs">{{lastNight}}<div class="small">{{missing}}</div></td>
 <td class="failures">{{failures}}<div class="small">{{lastFailure}}</div></td>
@@ -84,6 +119,7 @@ std::string fleetPageHtml(const std::vector<FleetRow>& rows, const std::string& 
 </tr>
 {{/sites}}</tbody>
 </table>
+{{{filterScript}}}
 </body></html>
 )", values);
 }

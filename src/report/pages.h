@@ -22,6 +22,9 @@ struct FleetRow {
     std::string failuresYesterday;
     std::string lastFailure;
     std::string freeDisk;
+    // Failures yesterday or days without a show log: after the silent and
+    // the late sites, before the rest.
+    bool trouble = false;
 };
 
 struct ChartDay {
@@ -42,7 +45,11 @@ struct SitePage {
     std::vector<DayLink> days;  // newest first
 };
 
-std::string fleetPageHtml(const std::vector<FleetRow>& rows, const std::string& generatedUtc);
+// Trouble first: silent sites, then late ones, then those with trouble, then
+// the rest, each group in folder order; the counts of each at the top, and a
+// filter by name (a small script: the page reads the same without it, and
+// "index.html#filter=NAME" opens it filtered).
+std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generatedUtc);
 std::string sitePageHtml(const SitePage& page);
 std::string dayPageHtml(const std::string& site, const std::string& day, const std::string& utcOffset,
                         const std::vector<ItemPlays>& items);

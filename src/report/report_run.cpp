@@ -2,28 +2,24 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "report/csv_export.h"
+#include "report/durable_file.h"
 #include "report/fleet.h"
 #include "report/pages.h"
 #include "report/server_folder.h"
+#include "report/site_file.h"
 #include "report/status_file.h"
 #include "report/text_encoding.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string utcStamp(int64_t seconds) {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -57,15 +53,29 @@ struct SiteView {
     Day today;
 };
 
-SiteView viewOf(const SiteFolder& site, ReportStore& store, int64_t now) {
+// A status is a few hundred bytes; a larger file is no player's, and is not
+// read at all.
+constexpr int64_t kMaxStatusBytes = 64 * 1024;
+// What the fleet page shows of one status value or failure line.
+constexpr size_t kShownText = 160;
+
+SiteView viewOf(const SiteFolder& site, ReportStore& store, ReportLog& log, int64_t now) {
     SiteView view{&site, {}, "", SiteState::Silent, "no status file", {}};
     std::optional<int64_t> age;
     if (site.status) {
-        view.status = parseSiteStatus(readSmallFile(site.status->path));
+        const std::string shown = shownName(site.name) + "/" + shownName(site.status->name);
+        const SiteFile file(*site.status);
+        if (!file.ok()) {
+            log.writeOnce("skipped " + shown + ": " + file.why());
+        } else if (file.size() > kMaxStatusBytes) {
+            log.writeOnce("skipped " + shown + ": larger than 64 KB");
+        } else {
+            view.status = parseSiteStatus(file.read(0, kMaxStatusBytes));
+        }
         age = now - site.status->mtimeNs / 1000000000;
         view.stateDetail = "status " + ageText(*age) + " old, sent every " +
                            std::to_string(view.status.intervalMinutes()) + " min";
-        if (const auto local = view.status.get("local_time")) view.stateDetail += "; its clock said " + *local;
+        if (const auto local = view.status.get("local_time")) view.stateDetail += "; its clock said " + shortened(*local, kShownText);
     }
     view.state = stateOf(age, view.status.intervalMinutes());
     if (const auto offset = view.status.utcOffset()) {
@@ -82,14 +92,14 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     const SiteFolder& site = *view.folder;
     const SiteStatus& status = view.status;
     FleetRow row;
-    row.name = utf8FromFileName(site.name);
+    row.name = shownName(site.name);
     row.link = "sites/" + slug + "/index.html";
     row.state = stateName(view.state);
     row.stateDetail = view.stateDetail;
     row.utcOffset = view.offset;
     if (site.screen) row.screen = "sites/" + slug + "/screen.jpg";
-    row.onScreen = status.get("on_screen").value_or("");
-    row.onScreenSince = status.get("on_screen_since").value_or("");
+    row.onScreen = shortened(status.get("on_screen").value_or(""), kShownText);
+    row.onScreenSince = shortened(status.get("on_screen_since").value_or(""), kShownText);
     const Day yesterday = addDays(view.today, -1);
     row.lastNightArrived = hasLog(site, LogKind::Show, yesterday);
     // Back to the first day the site sent, at most a month.
@@ -105,10 +115,12 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
         missing += (missing.empty() ? "" : ", ") + isoDay(day);
     }
     row.missingDays = missing;
+    row.trouble = !missing.empty();
     if (hasLog(site, LogKind::Program, yesterday)) {
         const DayFailures failures = store.failures(site.name, isoDay(yesterday));
         row.failuresYesterday = std::to_string(failures.count);
-        row.lastFailure = failures.lastLine;
+        row.trouble = row.trouble || failures.count > 0;
+        row.lastFailure = shortened(failures.lastLine, kShownText);
     } else {
         row.failuresYesterday = "no program log";
     }
@@ -119,18 +131,37 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     return row;
 }
 
-void copyScreen(const SiteFolder& site, const std::string& folder, ReportLog& log) {
+// The copy is newer than its source until the site sends a new picture.
+// Copied in pieces: a picture of any size costs no more memory than one.
+void copyScreen(const SiteFolder& site, const std::string& folder, DurableBatch& pages, ReportLog& log) {
     if (!site.screen) return;
-    std::error_code error;
-    // The copy is newer than its source until the site sends a new picture.
-    fs::copy_file(site.screen->path, folder + "/screen.jpg", fs::copy_options::update_existing, error);
-    if (error) log.write("screen of " + utf8FromFileName(site.name) + " not copied: " + error.message());
+    const std::string target = folder + "/screen.jpg";
+    struct stat copied {};
+    if (::stat(target.c_str(), &copied) == 0 &&
+        static_cast<int64_t>(copied.st_mtim.tv_sec) * 1000000000 + copied.st_mtim.tv_nsec >= site.screen->mtimeNs)
+        return;
+    const std::string shown = shownName(site.name) + "/" + site.screen->name;
+    const SiteFile source(*site.screen);
+    if (!source.ok()) {
+        log.writeOnce("skipped " + shown + ": " + source.why());
+        return;
+    }
+    const int out = pages.create(target);
+    bool ok = out >= 0;
+    std::vector<char> piece(1 << 16);
+    for (int64_t at = 0; ok;) {
+        const size_t got = source.read(at, piece.data(), piece.size());
+        if (got == 0) break;
+        ok = ::write(out, piece.data(), got) == static_cast<ssize_t>(got);
+        at += static_cast<int64_t>(got);
+    }
+    if (out < 0 || !pages.added(out, target, ok)) log.write("screen of " + shownName(site.name) + " not copied");
 }
 
 int writeSitePages(const SiteView& view, ReportStore& store, const std::string& folder, const IngestSummary& ingest,
-                   ReportLog& log) {
+                   DurableBatch& pages, ReportLog& log) {
     const SiteFolder& site = *view.folder;
-    const std::string name = utf8FromFileName(site.name);
+    const std::string name = shownName(site.name);
     const Day yesterday = addDays(view.today, -1);
     SitePage page{name, stateName(view.state), view.offset, {}, {}};
     for (long d = -6; d <= 0; ++d) page.week.push_back({isoDay(addDays(yesterday, d)), {}, {}});
@@ -162,29 +193,17 @@ int writeSitePages(const SiteView& view, ReportStore& store, const std::string& 
         const std::string base = folder + "/" + day;
         if (ingest.changedDays.count({site.name, day}) == 0 && fs::exists(base + ".html") && fs::exists(base + ".csv"))
             continue;
-        if (!writeWhole(base + ".html", dayPageHtml(name, day, view.offset, items)) ||
-            !writeWhole(base + ".csv", playsCsv(items, offsetOf))) {
+        if (!pages.add(base + ".html", dayPageHtml(name, day, view.offset, items)) ||
+            !pages.add(base + ".csv", playsCsv(items, offsetOf))) {
             log.write("pages of " + name + " for " + day + " not written");
         }
         ++written;
     }
-    if (!writeWhole(folder + "/index.html", sitePageHtml(page))) log.write("page of " + name + " not written");
+    if (!pages.add(folder + "/index.html", sitePageHtml(page))) log.write("page of " + name + " not written");
     return written;
 }
 
 }  // namespace
-
-bool writeWhole(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    return !error;
-}
 
 RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog& log) {
     const int64_t now = options.nowUtc ? options.nowUtc : static_cast<int64_t>(std::time(nullptr));
@@ -198,10 +217,14 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         const std::string slug = siteSlug(site.name);
         const std::string folder = options.outputFolder + "/sites/" + slug;
         fs::create_directories(folder);
-        const SiteView view = viewOf(site, store, now);
+        const SiteView view = viewOf(site, store, log, now);
         rows.push_back(fleetRowOf(view, store, slug));
-        copyScreen(site, folder, log);
-        result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, log);
+        // A site's pages are on disk together, with one sync: a run cut
+        // short keeps whole sites, each page old or new.
+        DurableBatch pages(folder);
+        copyScreen(site, folder, pages, log);
+        result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, pages, log);
+        if (!pages.commit()) log.write("pages of " + shownName(site.name) + " not written to " + folder);
     }
     if (!writeWhole(options.outputFolder + "/index.html", fleetPageHtml(rows, utcStamp(now)))) {
         log.write("fleet page not written to " + options.outputFolder);
@@ -212,6 +235,7 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
               std::to_string(in.filesReadAgain) + " again), " + std::to_string(in.linesRead) + " lines, " +
               std::to_string(in.playsCounted) + " plays, " + std::to_string(in.linesSkipped) + " lines skipped; " +
               std::to_string(result.sites) + " sites");
+    log.keepNoted();
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report/calendar.h"
+#include "report/durable_file.h"
 #include "report/ingest.h"
 #include "report/report_log.h"
 #include "report/report_store.h"
@@ -27,7 +28,3 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
 // The CSV of every day from `from` to `to` (inclusive), of one site or of
 // all when `site` (a folder's name) is empty.
 std::string rangeCsv(ReportStore& store, const std::string& site, const Day& from, const Day& to);
-
-// Writes `text` to `path` whole or not at all: a browser or a copy job never
-// meets half a page. False on failure.
-bool writeWhole(const std::string& path, const std::string& text);

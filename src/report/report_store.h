@@ -67,6 +67,9 @@ public:
     // Adds to what the file's earlier chunks counted.
     virtual void addPlays(int64_t fileId, const std::string& site, const std::vector<HourPlays>& plays) = 0;
     virtual void addFailures(int64_t fileId, const std::string& site, const std::vector<DayFailures>& failures) = 0;
+    // What was kept under the folder name `from` now belongs to `to`, unless
+    // `to` has files of its own already.
+    virtual void moveSite(const std::string& from, const std::string& to) = 0;
     virtual void setUtcOffset(const std::string& site, const std::string& offset) = 0;
 
     virtual std::string utcOffset(const std::string& site) = 0;

@@ -13,8 +13,11 @@
 #include "report/calendar.h"
 #include "report/log_reader.h"
 
+// A file of a site's folder as the scan found it; opened with SiteFile.
 struct FileStamp {
-    std::string path;
+    std::string root;  // the server folder
+    std::string site;  // the site's folder in it
+    std::string name;  // the file in that
     int64_t size = 0;
     int64_t mtimeNs = 0;  // modification time, nanoseconds since 1970 (UTC)
 };
@@ -35,7 +38,9 @@ struct SiteFolder {
 
 struct ServerScan {
     std::vector<SiteFolder> sites;  // by name
-    std::vector<std::string> skipped;  // one line for each entry that is not a site's or a site's file
+    // One line for each entry that is not a site's or a site's file: links,
+    // FIFOs and other kinds of file among them, which are never opened.
+    std::vector<std::string> skipped;
 };
 
 // Whether a folder name could be a site's: the player's SITE_ID_STRING has

@@ -25,11 +25,12 @@ SiteStatus parseSiteStatus(std::string_view text) {
         line = trimmed(line);
         if (line.empty() || line.front() == '#') continue;
         const size_t equals = line.find('=');
-        if (equals == std::string_view::npos || equals == 0) continue;
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = trimmed(line.substr(0, equals));
+        if (key.empty()) continue;
         // A file cut off or written by hand in another code page must not
         // put bytes that are no text into the page or the database.
-        status.values[std::string(trimmed(line.substr(0, equals)))] =
-            utf8FromFileName(trimmed(line.substr(equals + 1)));
+        status.values[std::string(key)] = utf8FromFileName(trimmed(line.substr(equals + 1)));
     }
     return status;
 }

@@ -1,7 +1,7 @@
 // tovashel-report: the fleet report, made at the head office from the folder
 // the FTP server writes into. Run by its systemd timer every few minutes and
 // by hand:
-//   tovashel-report [--postgres CONNECTION] SERVER_FOLDER OUTPUT_FOLDER
+//   tovashel-report [--state FOLDER] [--postgres CONNECTION] SERVER_FOLDER OUTPUT_FOLDER
 //   tovashel-report [...] --csv FILE --from YYYY-MM-DD --to YYYY-MM-DD [--site NAME] SERVER_FOLDER OUTPUT_FOLDER
 #include <cstdio>
 #include <cstring>
@@ -17,12 +17,13 @@
 
 #include "report/calendar.h"
 #include "report/report_run.h"
+#include "report/state_folder.h"
 #include "report_database/poco_report_store.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: tovashel-report [--postgres CONNECTION] [--csv FILE --from YYYY-MM-DD --to YYYY-MM-DD"
+    std::cerr << "usage: tovashel-report [--state FOLDER] [--postgres CONNECTION] [--csv FILE --from YYYY-MM-DD --to YYYY-MM-DD"
                  " [--site NAME]] SERVER_FOLDER OUTPUT_FOLDER\n";
     return 2;
 }
@@ -30,7 +31,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string postgres, csv, site, from, to;
+    std::string postgres, csv, site, from, to, state;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -39,8 +40,10 @@ int main(int argc, char** argv) {
             into = argv[++i];
             return true;
         };
-        if (arg == "--postgres" || arg == "--csv" || arg == "--site" || arg == "--from" || arg == "--to") {
-            std::string& into = arg == "--postgres" ? postgres
+        if (arg == "--postgres" || arg == "--csv" || arg == "--site" || arg == "--from" || arg == "--to" ||
+            arg == "--state") {
+            std::string& into = arg == "--state"    ? state
+                                : arg == "--postgres" ? postgres
                                 : arg == "--csv"    ? csv
                                 : arg == "--site"   ? site
                                 : arg == "--from"   ? from
@@ -60,24 +63,31 @@ int main(int argc, char** argv) {
     if (!csv.empty() && (!parseIsoDay(from, fromDay) || !parseIsoDay(to, toDay))) return usage();
 
     ReportOptions options{folders[0], folders[1], 0};
-    std::error_code error;
-    std::filesystem::create_directories(options.outputFolder, error);
-    if (!std::filesystem::is_directory(options.serverFolder) || error) {
-        std::cerr << "tovashel-report: " << (error ? options.outputFolder + ": " + error.message()
-                                                   : options.serverFolder + " is not a folder")
-                  << "\n";
+    if (!std::filesystem::is_directory(options.serverFolder)) {
+        std::cerr << "tovashel-report: " << options.serverFolder << " is not a folder\n";
         return 1;
     }
+    if (state.empty()) state = defaultStateFolder();
+    for (const std::string& folder : {options.outputFolder, state}) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            std::cerr << "tovashel-report: " << folder << ": " << error.message() << "\n";
+            return 1;
+        }
+    }
     // The timer's run and one by hand would write the same pages and rows.
-    const std::string lockPath = options.outputFolder + "/tovashel-report.lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const std::string lockPath = state + "/tovashel-report.lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
         std::cerr << "tovashel-report: cannot lock " << lockPath << ": " << std::strerror(errno) << "\n";
         return 1;
     }
-    ReportLog log(options.outputFolder + "/tovashel-report.log");
+    const std::vector<std::string> moved = moveStateOutOfOutput(options.outputFolder, state);
+    ReportLog log(state + "/tovashel-report.log", state + "/tovashel-report.noted");
+    for (const std::string& line : moved) log.write(line);
     try {
-        auto store = postgres.empty() ? PocoReportStore::openSqlite(options.outputFolder + "/tovashel-report.sqlite")
+        auto store = postgres.empty() ? PocoReportStore::openSqlite(state + "/tovashel-report.sqlite")
                                       : PocoReportStore::openPostgres(postgres);
         runReport(options, *store, log);
         std::cout << log.lines().back() << "\n";

@@ -27,7 +27,7 @@ void registerConnectors() {
 
 // Folder names are bytes; the database holds text, and PostgreSQL refuses
 // bytes that are not UTF-8.
-std::string key(const std::string& site) { return utf8FromFileName(site); }
+std::string key(const std::string& site) { return siteKey(site); }
 
 }  // namespace
 
@@ -131,20 +131,52 @@ void PocoReportStore::forgetCounts(int64_t fileId) {
     session_ << sql("DELETE FROM report_failures WHERE file_id = ?"), use(id), now;
 }
 
+namespace {
+
+const char* const kPlaysUpsert =
+    " ON CONFLICT (file_id, day, hour, item) DO UPDATE SET"
+    " play_count = report_plays.play_count + excluded.play_count,"
+    " first_second = CASE WHEN excluded.first_second < report_plays.first_second"
+    " THEN excluded.first_second ELSE report_plays.first_second END,"
+    " last_second = CASE WHEN excluded.last_second > report_plays.last_second"
+    " THEN excluded.last_second ELSE report_plays.last_second END";
+const char* const kPlaysInsert =
+    "INSERT INTO report_plays (file_id, site, day, hour, item, play_count, first_second, last_second) VALUES ";
+// Rows of one statement to a server: a round trip per row costs more than the
+// row (8 parameters each, far below PostgreSQL's 65535).
+constexpr size_t kRowsPerStatement = 500;
+
+}  // namespace
+
 void PocoReportStore::addPlays(int64_t fileId, const std::string& site, const std::vector<HourPlays>& plays) {
     if (plays.empty()) return;
-    Int64 id = fileId, count = 0;
-    std::string s = key(site), day, item;
+    Int64 id = fileId;
+    std::string s = key(site);
+    if (postgres_) {
+        // The rows of one call have different keys: one statement may hold them all.
+        std::vector<HourPlays> rows(plays.begin(), plays.end());
+        std::vector<Int64> counts(rows.size());
+        for (size_t begin = 0; begin < rows.size(); begin += kRowsPerStatement) {
+            const size_t end = std::min(rows.size(), begin + kRowsPerStatement);
+            std::string text = kPlaysInsert;
+            for (size_t i = begin; i < end; ++i) text += i == begin ? "(?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?)";
+            Statement insert(session_);
+            insert << sql(text + kPlaysUpsert);
+            for (size_t i = begin; i < end; ++i) {
+                HourPlays& p = rows[i];
+                counts[i] = p.plays;
+                insert, use(id), use(s), use(p.day), use(p.hour), use(p.item), use(counts[i]), use(p.first), use(p.last);
+            }
+            insert.execute();
+        }
+        return;
+    }
+    Int64 count = 0;
+    std::string day, item;
     int hour = 0, first = 0, last = 0;
     Statement insert(session_);
-    insert << sql("INSERT INTO report_plays (file_id, site, day, hour, item, play_count, first_second, last_second)"
-                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (file_id, day, hour, item) DO UPDATE SET"
-                  " play_count = report_plays.play_count + excluded.play_count,"
-                  " first_second = CASE WHEN excluded.first_second < report_plays.first_second"
-                  " THEN excluded.first_second ELSE report_plays.first_second END,"
-                  " last_second = CASE WHEN excluded.last_second > report_plays.last_second"
-                  " THEN excluded.last_second ELSE report_plays.last_second END"),
-        use(id), use(s), use(day), use(hour), use(item), use(count), use(first), use(last);
+    insert << sql(std::string(kPlaysInsert) + "(?, ?, ?, ?, ?, ?, ?, ?)" + kPlaysUpsert), use(id), use(s), use(day),
+        use(hour), use(item), use(count), use(first), use(last);
     for (const HourPlays& p : plays) {
         day = p.day, hour = p.hour, item = p.item, count = p.plays, first = p.first, last = p.last;
         insert.execute();
@@ -199,7 +231,7 @@ std::vector<ItemPlays> PocoReportStore::plays(const std::string& site, const std
             into(items), into(counts), into(firsts), into(lasts), use(s), use(f), use(t), now;
     }
     std::vector<ItemPlays> rows(sites.size());
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = {sites[i], days[i], items[i], counts[i], firsts[i], lasts[i]};
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = {folderNameOfKey(sites[i]), days[i], items[i], counts[i], firsts[i], lasts[i]};
     // In byte order whatever the database's collation.
     std::sort(rows.begin(), rows.end(), [](const ItemPlays& a, const ItemPlays& b) {
         return std::tie(a.site, a.day, a.item) < std::tie(b.site, b.day, b.item);
@@ -218,6 +250,18 @@ std::vector<HourCount> PocoReportStore::hourly(const std::string& site, const st
     std::vector<HourCount> rows(days.size());
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = {days[i], hours[i], counts[i]};
     return rows;
+}
+
+void PocoReportStore::moveSite(const std::string& from, const std::string& to) {
+    std::string f = key(from), t = key(to);
+    Int64 taken = 0;
+    session_ << sql("SELECT COUNT(*) FROM report_files WHERE site = ?"), into(taken), use(t), now;
+    if (taken != 0) return;
+    // The site's offset comes again from its next status.
+    session_ << sql("DELETE FROM report_sites WHERE site = ?"), use(t), now;
+    for (const char* table : {"report_files", "report_plays", "report_failures", "report_sites"}) {
+        session_ << sql(std::string("UPDATE ") + table + " SET site = ? WHERE site = ?"), use(t), use(f), now;
+    }
 }
 
 DayFailures PocoReportStore::failures(const std::string& site, const std::string& day) {

@@ -30,6 +30,7 @@ public:
     std::string utcOffset(const std::string& site) override;
     std::vector<ItemPlays> plays(const std::string& site, const std::string& from, const std::string& to) override;
     std::vector<HourCount> hourly(const std::string& site, const std::string& from, const std::string& to) override;
+    void moveSite(const std::string& from, const std::string& to) override;
     DayFailures failures(const std::string& site, const std::string& day) override;
     int64_t sizeBytes() override;
 

@@ -75,6 +75,8 @@ expected=$(sort <<'EOF'
 -rw-r--r-- /usr/lib/systemd/user/tovashel.service
 -rw-r--r-- /usr/lib/systemd/system/tovashel-report.service
 -rw-r--r-- /usr/lib/systemd/system/tovashel-report.timer
+-rw-r--r-- /usr/lib/sysusers.d/tovashel-report.conf
+-rw-r--r-- /usr/lib/tmpfiles.d/tovashel-report.conf
 -rw-r--r-- /usr/share/man/man1/tovashel-report.1.gz
 -rwxr-xr-x /usr/bin/tovashel-report
 -rw-r--r-- /usr/share/applications/tovashel.desktop
@@ -115,6 +117,10 @@ expect_eq "systemd-analyze verify of the installed unit" "" "$verify"
 verify=$(systemd-analyze verify /usr/lib/systemd/system/tovashel-report.timer /usr/lib/systemd/system/tovashel-report.service 2>&1) ||
   fail "systemd-analyze verify of the report's units failed"
 expect_eq "systemd-analyze verify of the report's units" "" "$verify"
+"$source_dir/tests/packaging/report_unit_security.sh" /usr/lib/systemd/system/tovashel-report.service ||
+  fail "systemd-analyze security of the installed report's unit"
+expect_eq "the report's user" "tovashel-report /usr/sbin/nologin" "$(getent passwd tovashel-report | awk -F: '{print $1, $7}')"
+expect_eq "owner of the report's output folder" "tovashel-report" "$(stat -c %U /var/www/tovashel-report)"
 rc=0
 /usr/bin/tovashel-report "$work/no-such-server" "$work/report" 2>/dev/null || rc=$?
 expect_eq "exit code of the installed report without a server folder" 1 "$rc"

@@ -75,9 +75,13 @@ TEST_F(ReportFleetTest, FleetPageRowsAndSitePageGaps) {
     for (auto at = std::sregex_iterator(page.begin(), page.end(), row); at != std::sregex_iterator(); ++at) {
         rows.push_back((*at)[1].str() + " " + (*at)[2].str());
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"late Airport Hall", "silent Lobby &lt;script&gt;document.title=&apos;owned&apos;",
-                                              "on-air Main Street"}));
-    EXPECT_EQ(page.find("<script"), std::string::npos);
+    // Trouble first: silent, late, then failures yesterday (Main Street had one).
+    EXPECT_EQ(rows, (std::vector<std::string>{"silent Lobby &lt;script&gt;document.title=&apos;owned&apos;",
+                                              "late Airport Hall", "on-air Main Street"}));
+    EXPECT_NE(page.find("<p id=\"summary\">3 sites: 1 silent, 1 late, 1 with failures yesterday or missing days, "
+                        "0 without trouble; 1 on air</p>"),
+              std::string::npos);
+    EXPECT_EQ(page.find("<script"), page.rfind("<script")) << "the filter's script, and no other";
     EXPECT_NE(page.find("<td class=\"logs\">missing<div class=\"small\">missing days: 2026-12-14</div>"), std::string::npos);
     EXPECT_NE(page.find("<td class=\"logs\">arrived<div class=\"small\">missing days: 2026-12-13</div>"), std::string::npos);
     EXPECT_NE(page.find("<td class=\"failures\">1<div class=\"small\">20:00:00 ftpConnect Got An Exception Connection "

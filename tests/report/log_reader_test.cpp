@@ -64,6 +64,41 @@ TEST(LogReader, CopySentAgainCountsOnlyFromItsHeader) {
     EXPECT_EQ(texts(chunk), (std::vector<std::string>{"2026-12-14 09:00:00 a.jpg", "2026-12-14 09:00:10 b.jpg"}));
 }
 
+// A site names its items: an item named like a header is an item, and only a
+// header by itself (or after a stamp cut short) starts the file again.
+TEST(LogReader, OnlyAHeaderByItselfStartsTheFileAgain) {
+    struct Case {
+        LogKind kind;
+        std::string line;
+        bool restarts;
+    };
+    for (const Case& c : {Case{LogKind::Show, "12/14/26 09:00:05 Video Player Log For Site Main Street", false},
+                          Case{LogKind::Show, "12/14/26 09:00:05 x Video Player Log For Site Main Street", false},
+                          Case{LogKind::Show, "junk Video Player Log For Site Main Street", false},
+                          Case{LogKind::Show, "Video Player Log For Site Main Street", true},
+                          Case{LogKind::Show, "12/14/Video Player Log For Site Main Street", true},
+                          Case{LogKind::Program, "12/14/26 09:00:05 Video Player Log", false},
+                          Case{LogKind::Program, "Video Player Log", true}}) {
+        const std::string header = c.kind == LogKind::Show ? kHeader : "Video Player Log\r\n";
+        const LogChunk chunk =
+            readLogChunk(c.kind, header + "12/14/26 09:00:00 a.jpg\r\n" + c.line + "\r\n12/14/26 09:00:10 b.jpg\r\n", 1);
+        EXPECT_EQ(chunk.restarted, c.restarts) << c.line;
+        EXPECT_EQ(chunk.lines.size(), c.restarts ? 1u : 2u + (c.line.substr(0, 9) == "12/14/26 " ? 1u : 0u)) << c.line;
+    }
+}
+
+// An item name is at most 1,024 bytes, with or without the line's CR.
+TEST(LogReader, TextOverAFileNamesLengthIsSkipped) {
+    const std::string stamp = "12/14/26 09:00:00 ";
+    for (const char* end : {"\r\n", "\n"}) {
+        const LogChunk chunk = readLogChunk(LogKind::Show, kHeader + stamp + std::string(1024, 'a') + end + stamp +
+                                                               std::string(1025, 'b') + end, 1);
+        ASSERT_EQ(chunk.lines.size(), 1u);
+        EXPECT_EQ(chunk.lines[0].text, std::string(1024, 'a'));
+        EXPECT_EQ(chunk.faults, (std::vector<std::string>{"line 3: longer than 1024 bytes after its stamp, skipped"}));
+    }
+}
+
 TEST(LogReader, FileOfAnotherKindIsNotRead) {
     struct Case {
         LogKind kind;

@@ -31,7 +31,7 @@ TEST_F(FleetTest, BrowserShowsEachSitesStateAndSiteTextsAsText) {
     ASSERT_EQ(std::system(("/usr/bin/convert -size 640x360 gradient:navy-orange '" + siteFolder(kOnAir) +
                            "/Tovashel-Screen.jpg' 2>/dev/null").c_str()), 0);
 
-    const std::string printed = commandOutput("'" TOVASHEL_REPORT_BINARY "' '" + server + "' '" + out + "'");
+    const std::string printed = commandOutput("'" TOVASHEL_REPORT_BINARY "' --state '" + folder + "/state' '" + server + "' '" + out + "'");
     EXPECT_EQ(printed, "read 6 of 6 files (6 new, 0 grown, 0 again), 283 lines, 275 plays, 0 lines skipped; 3 sites\n");
 
     const std::string home = folder + "/browser";
@@ -42,13 +42,21 @@ TEST_F(FleetTest, BrowserShowsEachSitesStateAndSiteTextsAsText) {
     for (auto at = std::sregex_iterator(dom.begin(), dom.end(), row); at != std::sregex_iterator(); ++at) {
         rows.push_back((*at)[2].str() + ": " + (*at)[1].str());
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"late: Airport Hall",
-                                              "silent: Lobby &lt;script&gt;document.title='owned'",
-                                              "on air: Main Street"}))
+    EXPECT_EQ(rows, (std::vector<std::string>{"silent: Lobby &lt;script&gt;document.title='owned'",
+                                              "late: Airport Hall", "on air: Main Street"}))
         << dom;
-    // The name stayed text: no script ran and none was made.
+    // The name stayed text: no script of its own ran or was made.
     EXPECT_NE(dom.find("<title>Fleet report</title>"), std::string::npos);
-    EXPECT_EQ(dom.find("<script"), std::string::npos);
+    EXPECT_EQ(dom.find("<script"), dom.rfind("<script")) << "the filter's script, and no other";
+
+    // The filter, given in the address: only the rows whose name holds it show.
+    const std::string filtered = chromium(home, "--dump-dom", out + "/index.html#filter=airport");
+    std::vector<std::string> shown;
+    const std::regex visible(R"re(<tr class="site [a-z-]+">\s*<td class="name"><a href="[^"]*">([^<]*)</a>)re");
+    for (auto at = std::sregex_iterator(filtered.begin(), filtered.end(), visible); at != std::sregex_iterator(); ++at) {
+        shown.push_back((*at)[1].str());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Airport Hall"})) << filtered;
     EXPECT_NE(dom.find("say \"hi\" &amp; go.jpg"), std::string::npos);
 
     const std::string day = chromium(home, "--dump-dom", out + "/sites/Main_20Street/" +

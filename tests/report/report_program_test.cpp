@@ -76,7 +76,7 @@ TEST_F(ReportProgramTest, CountsOfTheRealPlayersUploadEqualItsShowLog) {
     }
 
     const std::string out = folder + "/out";
-    const std::string printed = commandOutput("'" TOVASHEL_REPORT_BINARY "' --csv '" + out + "/day.csv' --from 2026-12-14 --to 2026-12-14 '" +
+    const std::string printed = commandOutput("'" TOVASHEL_REPORT_BINARY "' --state '" + folder + "/state' --csv '" + out + "/day.csv' --from 2026-12-14 --to 2026-12-14 '" +
                                               folder + "/server' '" + out + "' 2>&1; echo exit $?");
     EXPECT_NE(printed.find("exit 0"), std::string::npos) << printed;
 

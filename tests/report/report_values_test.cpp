@@ -2,12 +2,16 @@
 // state of a screen, gaps, and the CSV's quoting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
 #include "report/calendar.h"
 #include "report/csv_export.h"
 #include "report/fleet.h"
+#include "report/report_log.h"
 #include "report/server_folder.h"
 #include "report/status_file.h"
 #include "report/text_encoding.h"
@@ -23,6 +27,21 @@ TEST(TextEncoding, Utf8StaysAndEverythingElseIsLatin1) {
                           Case{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
                           Case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}}) {
         EXPECT_EQ(utf8FromFileName(c.bytes), c.text) << c.bytes;
+    }
+}
+
+// Two folders whose names read alike are two sites: keys and shown names
+// differ, and a UTF-8 name is its own key as in databases of earlier versions.
+TEST(TextEncoding, SiteNamesStayApartAsKeysAndAsShown) {
+    struct Case {
+        std::string folder, key, shown;
+    };
+    for (const Case& c : {Case{"Caf\xC3\xA9", "Caf\xC3\xA9", "Caf\xC3\xA9"}, Case{"Caf\xE9", "Caf/E9", "Caf\\xE9"},
+                          Case{"Caf\\xE9", "Caf\\xE9", "Caf\\\\xE9"},
+                          Case{"\xC3\xA9\xE9", "\xC3\xA9/E9", "\xC3\xA9\\xE9"}, Case{"a\nb\x7F", "a\nb\x7F", "a\\x0Ab\\x7F"}}) {
+        EXPECT_EQ(siteKey(c.folder), c.key) << c.folder;
+        EXPECT_EQ(shownName(c.folder), c.shown) << c.folder;
+        EXPECT_EQ(folderNameOfKey(siteKey(c.folder)), c.folder) << c.folder;
     }
 }
 
@@ -109,5 +128,21 @@ TEST(Csv, HeaderAndQuotingOnlyWhereNeeded) {
     EXPECT_EQ(playsCsv(rows, [](const std::string& site) { return site == "Main Street" ? "+02:00" : ""; }),
               "site,date,item,plays,first,last,utc_offset\r\n"
               "Main Street,2026-12-14,\"say \"\"hi\"\", & go.jpg\",3,01:00:00,02:02:05,+02:00\r\n"
-              "caf\xC3\xA9,2026-12-14,plain.jpg,1,00:00:00,00:00:00,\r\n");
+              "caf\\xE9,2026-12-14,plain.jpg,1,00:00:00,00:00:00,\r\n");
+}
+
+// Past 1 MB the log moves aside, once: two files of about 1 MB at most,
+// however many runs write to it.
+TEST(ReportLogFile, StaysBoundedInTwoFiles) {
+    std::string folder = (std::filesystem::temp_directory_path() / "report-log-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/tovashel-report.log";
+    for (int run = 0; run < 5; ++run) {
+        ReportLog log(path);
+        for (int i = 0; i < 1000; ++i) log.write(std::string(1000, 'a' + run));
+    }
+    EXPECT_LE(std::filesystem::file_size(path), 1u << 20);
+    EXPECT_LE(std::filesystem::file_size(path + ".1"), 1u << 20);
+    EXPECT_GT(std::filesystem::file_size(path + ".1"), 1000000u);
+    std::filesystem::remove_all(folder);
 }

@@ -1,0 +1,127 @@
+// The fleet page at a thousand sites as a browser opens it: a generated fleet
+// (a status file, a screen picture and DAYS short show logs per site, a tenth
+// of the sites silent and a tenth late), a report run from scratch and one
+// five minutes later, then headless
+// Chromium loading index.html to its DOM, against an empty page loaded the
+// same way (the browser's own start), the median of a few loads each.
+//   bench_fleet_page [--sites 1000] [--days 30] [--loads 5] [--keep]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "report/report_run.h"
+#include "report_database/poco_report_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void setAge(const std::string& path, int64_t now, int64_t ageSeconds) {
+    const timespec times[2] = {{static_cast<time_t>(now - ageSeconds), 0}, {static_cast<time_t>(now - ageSeconds), 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+double medianLoad(const std::string& home, const std::string& page, int loads) {
+    std::vector<double> seconds;
+    for (int i = 0; i < loads; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string command = "HOME=" + home + " /usr/bin/chromium --headless --no-sandbox --disable-gpu"
+                                    " --no-first-run --disable-background-networking --disable-component-update"
+                                    " --disable-sync --user-data-dir=" + home + "/profile --dump-dom 'file://" + page +
+                                    "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return -1;
+        seconds.push_back(secondsSince(start));
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int sites = 1000, days = 30, loads = 5;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--sites" && i + 1 < argc) sites = std::atoi(argv[++i]);
+        else if (arg == "--days" && i + 1 < argc) days = std::atoi(argv[++i]);
+        else if (arg == "--loads" && i + 1 < argc) loads = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--keep") keep = true;
+        else {
+            std::fprintf(stderr, "usage: bench_fleet_page [--sites 1000] [--days 30] [--loads 5] [--keep]\n");
+            return 2;
+        }
+    }
+    if (!fs::exists("/usr/bin/chromium")) {
+        std::fprintf(stderr, "bench_fleet_page: needs /usr/bin/chromium\n");
+        return 1;
+    }
+    std::string pattern = (fs::temp_directory_path() / "bench-page-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return 1;
+    const std::string root = pattern, server = root + "/server", out = root + "/out";
+    const Day today{2026, 12, 15};
+    const int64_t now = daysSinceEpoch(today) * 86400L + 12 * 3600;
+    const std::string picture = root + "/screen.jpg";
+    if (std::system(("/usr/bin/convert -size 640x360 gradient:navy-orange '" + picture + "' 2>/dev/null").c_str()) != 0) {
+        std::fprintf(stderr, "bench_fleet_page: needs ImageMagick's convert\n");
+        return 1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (int s = 0; s < sites; ++s) {
+        const std::string folder = server + "/Site " + std::to_string(s);
+        fs::create_directories(folder);
+        for (int d = 1; d <= days; ++d) {
+            const Day day = addDays(today, -d);
+            char name[64];
+            std::snprintf(name, sizeof name, "/VidShows-%04d%02d%02d.Log", day.year, day.month, day.day);
+            std::ofstream log(folder + name, std::ios::binary);
+            log << "Video Player Log For Site Site " << s << "\r\n";
+            for (int hour = 8; hour < 20; ++hour) {
+                char line[64];
+                std::snprintf(line, sizeof line, "%02d/%02d/%02d %02d:00:00 item %02d.jpg\r\n", day.month, day.day,
+                              day.year % 100, hour, hour);
+                log << line;
+            }
+        }
+        const std::string status = folder + "/Tovashel-Status.txt";
+        std::ofstream(status) << "utc_offset=+00:00\non_screen=item 11.jpg\nfree_bytes=52000000000\n";
+        setAge(status, now, s % 10 == 0 ? 3600 : s % 10 == 1 ? 700 : 60);
+        fs::copy_file(picture, folder + "/Tovashel-Screen.jpg");
+    }
+    std::printf("fleet: %d sites x %d days, made in %.1f s\n", sites, days, secondsSince(start));
+
+    {
+        auto store = PocoReportStore::openSqlite(root + "/state.sqlite");
+        ReportLog log;
+        start = std::chrono::steady_clock::now();
+        runReport({server, out, now}, *store, log);
+        const double first = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        runReport({server, out, now + 300}, *store, log);
+        std::printf("report run: %.1f s from scratch, %.1f s five minutes later; fleet page %.0f kB\n", first,
+                    secondsSince(start), fs::file_size(out + "/index.html") / 1e3);
+    }
+
+    const std::string home = root + "/browser";
+    fs::create_directories(home);
+    std::ofstream(root + "/empty.html") << "<!DOCTYPE html><title>empty</title>";
+    const double empty = medianLoad(home, root + "/empty.html", loads);
+    const double fleet = medianLoad(home, out + "/index.html", loads);
+    std::printf("headless Chromium to the DOM (median of %d): fleet page %.2f s, empty page %.2f s, the page's own %.2f s\n",
+                loads, fleet, empty, fleet - empty);
+    if (!keep) fs::remove_all(root);
+    else std::printf("kept %s\n", root.c_str());
+    return 0;
+}
