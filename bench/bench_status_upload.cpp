@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
         });
     };
     seams.ftpClient = client;
-    seams.mediaSurface = display->VideoGrabber1;
+    seams.mediaSurface = display->surfaceWidget;
     seams.screenPicture = [display](int maxWidth) { return windowPictureJpeg(*display, maxWidth); };
-    seams.liveSound = [display](std::string& device) { return liveSoundState(display->VideoGrabber1->Audio(), device); };
+    seams.liveSound = [display](std::string& device) { return liveSoundState(display->surfaceWidget->Audio(), device); };
     installSeams(seams);
 
-    display->VideoGrabber1->SetVideoSource(vs_VideoFileOrURL);
-    display->VideoGrabber1->SetPlayerFileName(clip);
-    if (display->VideoGrabber1->OpenPlayer() == 0) {
+    display->surfaceWidget->SetVideoSource(vs_VideoFileOrURL);
+    display->surfaceWidget->SetPlayerFileName(clip);
+    if (display->surfaceWidget->OpenPlayer() == 0) {
         std::fprintf(stderr, "the clip did not open\n");
         return 1;
     }
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         cpu.push_back((runCpu + mainCpu) * 1000.0);
         spin(200);  // runs come minutes apart; the video plays on between them
     }
-    display->VideoGrabber1->Stop();
+    display->surfaceWidget->Stop();
 
     fs::copy_file(work + "/site/Logs/Tovashel-Screen.jpg", work + "/screen-during-video.jpg",
                   fs::copy_options::overwrite_existing);

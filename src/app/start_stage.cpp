@@ -12,12 +12,12 @@
 
 int startTheProgram(ConsoleWindow& console, DisplayWindow& display) {
     ps.windowsCreated = 1;
-    console.iLabel1->setCaption("");
-    console.iLabel2->setCaption("");
-    if (ps.AUTO_TRANSFER_MODE > 0) console.iLabel1->setCaption("Nightly Auto FTP Transfer Enabled");
+    console.transferStatusLine->setCaption("");
+    console.showStatusLine->setCaption("");
+    if (ps.AUTO_TRANSFER_MODE > 0) console.transferStatusLine->setCaption("Nightly Auto FTP Transfer Enabled");
 
     display.applyDisplayBorders();
-    display.VideoGrabber1->SetVideoDevice(-1);
+    display.surfaceWidget->SetVideoDevice(-1);
 
     console.setWindowTitle(QString("%1, Site %2, %3")
                                .arg("Video Player", QString::fromUtf8(ps.SITE_ID_STRING),
@@ -34,8 +34,8 @@ int startTheProgram(ConsoleWindow& console, DisplayWindow& display) {
     prepareSlideLogo();
 
     // A show that is off stays off for the run: nothing to reload.
-    if (ps.SLIDE_SHOW == 0) console.ReloadSlidesBtn->setEnabled(false);
-    if (ps.VIDEO_SHOW == 0) console.ReloadVideosBtn->setEnabled(false);
+    if (ps.SLIDE_SHOW == 0) console.reloadSlidesButton->setEnabled(false);
+    if (ps.VIDEO_SHOW == 0) console.reloadVideosButton->setEnabled(false);
 
     splashCaption("Starting The Program");
     return startTimeThread() == 0 ? 0 : 1;

@@ -6,7 +6,7 @@
 
 #include "base/colors.h"
 
-enum class StatusLine { iLabel1, iLabel2 };
+enum class StatusLine { Transfer, Show };
 
 class ConsoleStatus {
 public:

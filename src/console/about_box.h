@@ -12,17 +12,17 @@ public:
     // `surfaceVersion` gives the media surface's version text for the sixth row.
     AboutBox(QWidget* parent, std::function<QString()> surfaceVersion);
 
-    QLabel* StaticText1;
-    QLabel* StaticText2;
-    QLabel* StaticText3;
-    QLabel* StaticText4;
-    QLabel* StaticText5;
-    QLabel* StaticText6;
-    QLabel* StaticText7;
-    QPushButton* CloseBtn;
+    QLabel* titleRow;
+    QLabel* copyrightRow;
+    QLabel* websiteRow;
+    QLabel* blankRow4;
+    QLabel* blankRow5;
+    QLabel* surfaceVersionRow;
+    QLabel* hiddenRow7;
+    QPushButton* closeButton;
 
-    void FormShow();
-    void CloseBtnClick();
+    void fillRows();
+    void closeBox();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -38,50 +38,50 @@ public:
     int audioRenderersCount() override { return surface_->GetAudioRenderersCount(); }
 
     void selectCaptureDevice(int index) override {
-        form_->AudioDeviceComboBox->setCurrentIndex(index);
+        form_->captureDeviceList->setCurrentIndex(index);
         surface_->SetAudioDevice(index);
     }
     void selectInput(int index) override {
-        form_->AudioInputComboBox->setCurrentIndex(index);
+        form_->inputList->setCurrentIndex(index);
         surface_->SetAudioInput(index);
     }
     void setMono(bool on) override {
-        form_->MonoiSwitchLed->setActive(on);
+        form_->monoSwitch->setActive(on);
         surface_->SetAudioInputMono(on);
     }
     void setInputVolume(int32_t level) override {
-        form_->VolumeTrackBar->setValue(level);
+        form_->inputVolumeBar->setValue(level);
         surface_->SetAudioInputLevel(level);
     }
     void setInputBalance(int32_t balance) override {
-        form_->BalanceTrackBar->setValue(balance);
+        form_->inputBalanceBar->setValue(balance);
         surface_->SetAudioInputBalance(balance);
     }
     void selectRenderer(int index) override {
-        form_->OutDeviceComboBox->setCurrentIndex(index);
+        form_->outputDeviceList->setCurrentIndex(index);
         surface_->SetAudioRenderer(index);
     }
     void setOutputVolume(int32_t volume) override {
-        form_->OutVolTrackBar->setValue(volume);
+        form_->outputVolumeBar->setValue(volume);
         surface_->SetAudioVolume(volume);
         surface_->SetSpeakerVolume(volume);
     }
     void setOutputBalance(int32_t balance) override {
-        form_->OutputBalanceTrackBar->setValue(balance);
+        form_->outputBalanceBar->setValue(balance);
         surface_->SetAudioBalance(balance);
         surface_->SetSpeakerBalance(balance);
     }
 
     AvSelection onScreen() override {
         AvSelection s;
-        s.audioCaptureDevice = form_->AudioDeviceComboBox->currentIndex();
-        s.audioInput = form_->AudioInputComboBox->currentIndex();
-        s.mono = form_->MonoiSwitchLed->Active() ? 1 : 0;
-        s.inputVolume = form_->VolumeTrackBar->value();
-        s.inputBalance = form_->BalanceTrackBar->value();
-        s.audioRenderer = form_->OutDeviceComboBox->currentIndex();
-        s.outputVolume = form_->OutVolTrackBar->value();
-        s.outputBalance = form_->OutputBalanceTrackBar->value();
+        s.audioCaptureDevice = form_->captureDeviceList->currentIndex();
+        s.audioInput = form_->inputList->currentIndex();
+        s.mono = form_->monoSwitch->Active() ? 1 : 0;
+        s.inputVolume = form_->inputVolumeBar->value();
+        s.inputBalance = form_->inputBalanceBar->value();
+        s.audioRenderer = form_->outputDeviceList->currentIndex();
+        s.outputVolume = form_->outputVolumeBar->value();
+        s.outputBalance = form_->outputBalanceBar->value();
         return s;
     }
 
@@ -123,9 +123,9 @@ int ConsoleWindow::writeAudioSelectionToDisk() {
     return ::writeAudioSelectionToDisk(controls);
 }
 
-void ConsoleWindow::AudioDeviceSelected() {
+void ConsoleWindow::onCaptureDeviceSelected() {
     // No input is picked: the operator chooses one, or the restore does.
-    if (audioSurface_) replaceComboItems(AudioInputComboBox, audioSurface_->GetAudioInputs());
+    if (audioSurface_) replaceComboItems(inputList, audioSurface_->GetAudioInputs());
 }
 
 void ConsoleWindow::createAudioControls() {
@@ -157,37 +157,37 @@ void ConsoleWindow::createAudioControls() {
         return trackBar;
     };
 
-    AudioDeviceiLabel = caption("Audio Capture Devices", 8, 8, clMoneyGreen);
-    AudioDeviceComboBox = list(8, 32, clMoneyGreen, &ConsoleWindow::AudioDeviceComboBoxChange);
-    AudioInputiLabel = caption("Audio Input Source", 8, 64, clMoneyGreen);
-    AudioInputComboBox = list(8, 88, clMoneyGreen, &ConsoleWindow::AudioInputComboBoxChange);
-    VolumeiLabel = caption("Input Volume", 8, 120, clMoneyGreen);
-    VolumeTrackBar = bar(1, 0, 65535, 141, 64, 32768, &ConsoleWindow::VolumeTrackBarChange);
-    BalanceiLabel = caption("L   -   Input Balance   -   R", 8, 184, clMoneyGreen);
-    BalanceTrackBar = bar(1, -32768, 32767, 205, 1, 0, &ConsoleWindow::BalanceTrackBarChange);
+    captureDeviceCaption = caption("Audio Capture Devices", 8, 8, clMoneyGreen);
+    captureDeviceList = list(8, 32, clMoneyGreen, &ConsoleWindow::onCaptureDevicePicked);
+    inputCaption = caption("Audio Input Source", 8, 64, clMoneyGreen);
+    inputList = list(8, 88, clMoneyGreen, &ConsoleWindow::onInputPicked);
+    inputVolumeCaption = caption("Input Volume", 8, 120, clMoneyGreen);
+    inputVolumeBar = bar(1, 0, 65535, 141, 64, 32768, &ConsoleWindow::onInputVolumeMoved);
+    inputBalanceCaption = caption("L   -   Input Balance   -   R", 8, 184, clMoneyGreen);
+    inputBalanceBar = bar(1, -32768, 32767, 205, 1, 0, &ConsoleWindow::onInputBalanceMoved);
 
-    AudioOutiLabel = caption("Audio Output Device", 336, 64, clSkyBlue);
-    OutDeviceComboBox = list(336, 88, clSkyBlue, &ConsoleWindow::OutDeviceComboBoxChange);
-    OutVoliLabel = caption("Output Volume", 336, 120, clSkyBlue);
-    OutVolTrackBar = bar(329, 0, 65535, 141, 1, 16384, &ConsoleWindow::OutVolTrackBarChange);
-    OutBaliLabel = caption("L   -   Output Balance   -   R", 336, 184, clSkyBlue);
-    OutputBalanceTrackBar = bar(329, -32768, 32767, 205, 1, 0, &ConsoleWindow::OutputBalanceTrackBarChange);
+    outputDeviceCaption = caption("Audio Output Device", 336, 64, clSkyBlue);
+    outputDeviceList = list(336, 88, clSkyBlue, &ConsoleWindow::onOutputDevicePicked);
+    outputVolumeCaption = caption("Output Volume", 336, 120, clSkyBlue);
+    outputVolumeBar = bar(329, 0, 65535, 141, 1, 16384, &ConsoleWindow::onOutputVolumeMoved);
+    outputBalanceCaption = caption("L   -   Output Balance   -   R", 336, 184, clSkyBlue);
+    outputBalanceBar = bar(329, -32768, 32767, 205, 1, 0, &ConsoleWindow::onOutputBalanceMoved);
 
-    MonoiSwitchLed = new LampSwitch("Mono", this);
-    MonoiSwitchLed->setGeometry(368, 248, 134, 25);
-    MonoiSwitchLed->OnChange = [this] { MonoiSwitchLedChange(); };
+    monoSwitch = new LampSwitch("Mono", this);
+    monoSwitch->setGeometry(368, 248, 134, 25);
+    monoSwitch->OnChange = [this] { onMonoSwitched(); };
 
-    SaveAudioSourceBtn = new QPushButton("Save &A-V Settings", this);
-    SaveAudioSourceBtn->setGeometry(520, 248, 134, 25);
-    QFont bold = SaveAudioSourceBtn->font();
+    saveAvSettingsButton = new QPushButton("Save &A-V Settings", this);
+    saveAvSettingsButton->setGeometry(520, 248, 134, 25);
+    QFont bold = saveAvSettingsButton->font();
     bold.setBold(true);
-    SaveAudioSourceBtn->setFont(bold);
-    setCaptionColor(SaveAudioSourceBtn, normalCaptionColor());
-    connect(SaveAudioSourceBtn, &QPushButton::clicked, this, &ConsoleWindow::SaveAudioSourceBtnClick);
+    saveAvSettingsButton->setFont(bold);
+    setButtonTextColor(saveAvSettingsButton, normalCaptionColor());
+    connect(saveAvSettingsButton, &QPushButton::clicked, this, &ConsoleWindow::saveAvSettings);
 
-    VUiSwitchLed = new LampSwitch("V&U Meters", this);
-    VUiSwitchLed->setGeometry(232, 328, 121, 25);
-    VUiSwitchLed->OnChange = [this] { VUiSwitchLedChange(); };
+    vuMeterSwitch = new LampSwitch("V&U Meters", this);
+    vuMeterSwitch->setGeometry(232, 328, 121, 25);
+    vuMeterSwitch->OnChange = [this] { onVuMeterSwitched(); };
 
     auto meterPanel = [this](const char* text, int left) {
         auto* panel = new QLabel(text, this);
@@ -197,78 +197,78 @@ void ConsoleWindow::createAudioControls() {
         panel->hide();
         return panel;
     };
-    Panel1 = meterPanel("Panel1", 368);
-    Panel2 = meterPanel("Panel2", 520);
+    leftMeterPanel = meterPanel("Panel1", 368);
+    rightMeterPanel = meterPanel("Panel2", 520);
 }
 
-void ConsoleWindow::markAvSettingsUnsaved() { setCaptionColor(SaveAudioSourceBtn, Qt::red); }
+void ConsoleWindow::markAvSettingsUnsaved() { setButtonTextColor(saveAvSettingsButton, Qt::red); }
 
-void ConsoleWindow::markAvSettingsSaved() { setCaptionColor(SaveAudioSourceBtn, normalCaptionColor()); }
+void ConsoleWindow::markAvSettingsSaved() { setButtonTextColor(saveAvSettingsButton, normalCaptionColor()); }
 
 bool ConsoleWindow::avSettingsUnsaved() const {
-    return SaveAudioSourceBtn->palette().color(QPalette::ButtonText) == QColor(Qt::red);
+    return saveAvSettingsButton->palette().color(QPalette::ButtonText) == QColor(Qt::red);
 }
 
-void ConsoleWindow::AudioDeviceComboBoxChange() {
+void ConsoleWindow::onCaptureDevicePicked() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioDevice(AudioDeviceComboBox->currentIndex());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioDevice(captureDeviceList->currentIndex());
 }
 
-void ConsoleWindow::AudioInputComboBoxChange() {
+void ConsoleWindow::onInputPicked() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioInput(AudioInputComboBox->currentIndex());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioInput(inputList->currentIndex());
 }
 
-void ConsoleWindow::MonoiSwitchLedChange() {
+void ConsoleWindow::onMonoSwitched() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputMono(MonoiSwitchLed->Active());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputMono(monoSwitch->Active());
 }
 
-void ConsoleWindow::VolumeTrackBarChange() {
+void ConsoleWindow::onInputVolumeMoved() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputLevel(VolumeTrackBar->value());
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputLevel(inputVolumeBar->value());
 }
 
-void ConsoleWindow::BalanceTrackBarChange() {
+void ConsoleWindow::onInputBalanceMoved() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputBalance(BalanceTrackBar->value());
-    markBalance(BalanceTrackBar);
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputBalance(inputBalanceBar->value());
+    markBalance(inputBalanceBar);
 }
 
-void ConsoleWindow::OutDeviceComboBoxChange() {
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioRenderer(OutDeviceComboBox->currentIndex());
+void ConsoleWindow::onOutputDevicePicked() {
+    if (AudioSurface* audio = audioSurface_) audio->SetAudioRenderer(outputDeviceList->currentIndex());
     markAvSettingsUnsaved();
 }
 
-void ConsoleWindow::OutVolTrackBarChange() {
+void ConsoleWindow::onOutputVolumeMoved() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) {
-        audio->SetAudioVolume(OutVolTrackBar->value());
-        audio->SetSpeakerVolume(OutVolTrackBar->value());
+        audio->SetAudioVolume(outputVolumeBar->value());
+        audio->SetSpeakerVolume(outputVolumeBar->value());
     }
 }
 
-void ConsoleWindow::OutputBalanceTrackBarChange() {
+void ConsoleWindow::onOutputBalanceMoved() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) {
-        audio->SetAudioBalance(OutputBalanceTrackBar->value());
-        audio->SetSpeakerBalance(OutputBalanceTrackBar->value());
+        audio->SetAudioBalance(outputBalanceBar->value());
+        audio->SetSpeakerBalance(outputBalanceBar->value());
     }
-    markBalance(OutputBalanceTrackBar);
+    markBalance(outputBalanceBar);
 }
 
-void ConsoleWindow::SaveAudioSourceBtnClick() {
+void ConsoleWindow::saveAvSettings() {
     // A failed save clears the marker too: the operator has been told, and
     // the close must not ask again.
     markAvSettingsSaved();
     if (writeAudioSelectionToDisk() != 0) showMessageBox(kBoxError, "Save A-V Selections Failed");
 }
 
-void ConsoleWindow::VUiSwitchLedChange() { setVuMeters(VUiSwitchLed->Active()); }
+void ConsoleWindow::onVuMeterSwitched() { setVuMeters(vuMeterSwitch->Active()); }
 
 void ConsoleWindow::setVuMeters(bool on) {
-    Panel1->setVisible(on);
-    Panel2->setVisible(on);
+    leftMeterPanel->setVisible(on);
+    rightMeterPanel->setVisible(on);
     AudioSurface* audio = audioSurface_;
     if (!audio) return;
     audio->SetVUMeterSetting(0, on);
@@ -291,7 +291,7 @@ void ConsoleWindow::setVuMeters(bool on) {
         vuMeterTimer_->stop();
         return;
     }
-    vuMeters_[0] = placeMeter(QStringLiteral("L"), Panel1);
-    vuMeters_[1] = placeMeter(QStringLiteral("R"), Panel2);
+    vuMeters_[0] = placeMeter(QStringLiteral("L"), leftMeterPanel);
+    vuMeters_[1] = placeMeter(QStringLiteral("R"), rightMeterPanel);
     vuMeterTimer_->start(kMeterRefreshMs);
 }

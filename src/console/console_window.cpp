@@ -17,7 +17,7 @@
 #include "platform/lamp_switch.h"
 #include "platform/media_surface_widget.h"
 
-void setCaptionColor(QPushButton* button, const QColor& color) {
+void setButtonTextColor(QPushButton* button, const QColor& color) {
     QPalette pal = button->palette();
     pal.setColor(QPalette::ButtonText, color);
     button->setPalette(pal);
@@ -39,45 +39,45 @@ ConsoleWindow::ConsoleWindow(AudioSurface* audio)
 
     createAudioControls();
 
-    iLabel1 = new CaptionPanel(this);
-    iLabel1->setGeometry(336, 9, 313, 21);
-    iLabel1->setBackgroundColor(clYellow);
-    iLabel2 = new CaptionPanel(this);
-    iLabel2->setGeometry(336, 32, 313, 21);
+    transferStatusLine = new CaptionPanel(this);
+    transferStatusLine->setGeometry(336, 9, 313, 21);
+    transferStatusLine->setBackgroundColor(clYellow);
+    showStatusLine = new CaptionPanel(this);
+    showStatusLine->setGeometry(336, 32, 313, 21);
 
-    GuideDisplayLabel = new CaptionPanel(this);
-    GuideDisplayLabel->setGeometry(232, 248, 120, 25);
-    GuideDisplayLabel->setCaption("Not Displayed");
-    GuideDisplayLabel->setBackgroundColor(clYellow);
-    GuideDisplayLabel->setBorder(CaptionPanel::Border::Lowered);
-    GuideBtn = new QPushButton("Display &Player", this);
-    GuideBtn->setGeometry(232, 288, 121, 25);
-    connect(GuideBtn, &QPushButton::clicked, this, &ConsoleWindow::GuideBtnClick);
-    DisplaysBtn = new QPushButton("System Displays", this);
-    DisplaysBtn->setGeometry(232, 368, 121, 25);
-    connect(DisplaysBtn, &QPushButton::clicked, this, &ConsoleWindow::DisplaysBtnClick);
+    displayStateLabel = new CaptionPanel(this);
+    displayStateLabel->setGeometry(232, 248, 120, 25);
+    displayStateLabel->setCaption("Not Displayed");
+    displayStateLabel->setBackgroundColor(clYellow);
+    displayStateLabel->setBorder(CaptionPanel::Border::Lowered);
+    displayToggleButton = new QPushButton("Display &Player", this);
+    displayToggleButton->setGeometry(232, 288, 121, 25);
+    connect(displayToggleButton, &QPushButton::clicked, this, &ConsoleWindow::toggleDisplay);
+    monitorsButton = new QPushButton("System Displays", this);
+    monitorsButton->setGeometry(232, 368, 121, 25);
+    connect(monitorsButton, &QPushButton::clicked, this, &ConsoleWindow::showMonitorList);
 
-    CloseBtn = new QPushButton("&Close", this);
-    CloseBtn->setGeometry(8, 368, 97, 25);
-    setCaptionColor(CloseBtn, Qt::red);
-    connect(CloseBtn, &QPushButton::clicked, this, &ConsoleWindow::CloseBtnClick);
+    closeButton = new QPushButton("&Close", this);
+    closeButton->setGeometry(8, 368, 97, 25);
+    setButtonTextColor(closeButton, Qt::red);
+    connect(closeButton, &QPushButton::clicked, this, &ConsoleWindow::closeByOperator);
 
-    MinimizeBtn = button("&Minimize", 8, 248, 97, &ConsoleWindow::MinimizeBtnClick);
-    setCaptionColor(MinimizeBtn, QColor(0, 128, 0));
-    ReloadVideosBtn = button("Reload &Videos", 120, 248, 97, &ConsoleWindow::ReloadVideosBtnClick);
-    ReloadSlidesBtn = button("Reload &Slides", 120, 288, 97, &ConsoleWindow::ReloadSlidesBtnClick);
-    EosBtn = button("Set EOS Flag", 8, 328, 97, &ConsoleWindow::EosBtnClick);
-    EosBtn->hide();
-    SysStatusBtn = button("System Status", 120, 368, 97, &ConsoleWindow::SysStatusBtnClick);
-    AboutBtn = button("&About", 120, 328, 97, &ConsoleWindow::AboutBtnClick);
-    connect(iLabel1, &CaptionPanel::doubleClicked, this, &ConsoleWindow::iLabel1DblClick);
+    minimizeButton = button("&Minimize", 8, 248, 97, &ConsoleWindow::minimizeConsole);
+    setButtonTextColor(minimizeButton, QColor(0, 128, 0));
+    reloadVideosButton = button("Reload &Videos", 120, 248, 97, &ConsoleWindow::requestVideoReload);
+    reloadSlidesButton = button("Reload &Slides", 120, 288, 97, &ConsoleWindow::requestSlideReload);
+    videoEndButton = button("Set EOS Flag", 8, 328, 97, &ConsoleWindow::markVideoFinished);
+    videoEndButton->hide();
+    systemStatusButton = button("System Status", 120, 368, 97, &ConsoleWindow::reportSystemStatus);
+    aboutButton = button("&About", 120, 328, 97, &ConsoleWindow::showAboutBox);
+    connect(transferStatusLine, &CaptionPanel::doubleClicked, this, &ConsoleWindow::revealVideoEndButton);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &ConsoleWindow::Timer1Timer);
-    Timer1->start();
+    startMinimizedTimer = new QTimer(this);
+    startMinimizedTimer->setInterval(1000);
+    connect(startMinimizedTimer, &QTimer::timeout, this, &ConsoleWindow::minimizeIfAsked);
+    startMinimizedTimer->start();
 
-    if (audioSurface_) audioSurface_->OnAudioDeviceSelected = [this] { AudioDeviceSelected(); };
+    if (audioSurface_) audioSurface_->OnAudioDeviceSelected = [this] { onCaptureDeviceSelected(); };
 }
 
 ConsoleWindow::~ConsoleWindow() {
@@ -86,8 +86,8 @@ ConsoleWindow::~ConsoleWindow() {
 
 void ConsoleWindow::setDisplay(DisplayWindow* display) {
     display_ = display;
-    connect(display, &DisplayWindow::displayShown, this, &ConsoleWindow::DisplayShown);
-    connect(display, &DisplayWindow::displayHidden, this, &ConsoleWindow::DisplayHidden);
+    connect(display, &DisplayWindow::displayShown, this, &ConsoleWindow::onDisplayShown);
+    connect(display, &DisplayWindow::displayHidden, this, &ConsoleWindow::onDisplayHidden);
 }
 
 void ConsoleWindow::setDialogs(AboutBox* about, MonitorInfoWindow* monitors, SaveQueryWindow* saveQuery) {
@@ -96,16 +96,16 @@ void ConsoleWindow::setDialogs(AboutBox* about, MonitorInfoWindow* monitors, Sav
     saveQuery_ = saveQuery;
 }
 
-void ConsoleWindow::DisplayShown() {
-    GuideDisplayLabel->setCaption("Displayed");
-    GuideDisplayLabel->setBackgroundColor(clLime);
-    GuideBtn->setText("Hide &Player");
+void ConsoleWindow::onDisplayShown() {
+    displayStateLabel->setCaption("Displayed");
+    displayStateLabel->setBackgroundColor(clLime);
+    displayToggleButton->setText("Hide &Player");
 }
 
-void ConsoleWindow::DisplayHidden() {
-    GuideDisplayLabel->setCaption("Not Displayed");
-    GuideDisplayLabel->setBackgroundColor(clYellow);
-    GuideBtn->setText("Display &Player");
+void ConsoleWindow::onDisplayHidden() {
+    displayStateLabel->setCaption("Not Displayed");
+    displayStateLabel->setBackgroundColor(clYellow);
+    displayToggleButton->setText("Display &Player");
 }
 
 QPushButton* ConsoleWindow::button(const char* caption, int left, int top, int width, void (ConsoleWindow::*handler)()) {
@@ -115,45 +115,45 @@ QPushButton* ConsoleWindow::button(const char* caption, int left, int top, int w
     return b;
 }
 
-void ConsoleWindow::MinimizeBtnClick() {
+void ConsoleWindow::minimizeConsole() {
     showMinimized();
     setVuMeters(false);
-    VUiSwitchLed->setActive(false);
+    vuMeterSwitch->setActive(false);
 }
 
-void ConsoleWindow::FormResize() {
+void ConsoleWindow::stopMetersOnResize() {
     setVuMeters(false);
-    VUiSwitchLed->setActive(false);
+    vuMeterSwitch->setActive(false);
 }
 
 void ConsoleWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    FormResize();
+    stopMetersOnResize();
 }
 
 void ConsoleWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Minimising and restoring keep the size but count as resizing here.
-    if (event->type() == QEvent::WindowStateChange) FormResize();
+    if (event->type() == QEvent::WindowStateChange) stopMetersOnResize();
 }
 
-void ConsoleWindow::ReloadSlidesBtnClick() {
+void ConsoleWindow::requestSlideReload() {
     ps.reloadSlides = 1;
     writeProgramLog("Manual Reload Of Slides Requested");
 }
 
-void ConsoleWindow::ReloadVideosBtnClick() {
+void ConsoleWindow::requestVideoReload() {
     ps.reloadVideos = 1;
     writeProgramLog("Manual Reload Of Videos Requested");
 }
 
-void ConsoleWindow::SysStatusBtnClick() {
-    MediaSurfaceWidget* surface = display_ ? display_->VideoGrabber1 : nullptr;
+void ConsoleWindow::reportSystemStatus() {
+    MediaSurfaceWidget* surface = display_ ? display_->surfaceWidget : nullptr;
     int playerState = surface ? surface->GetPlayerState() : ps_Closed;
     std::string status = formatText("Plyr %d, EOS %d, VS %d, XT %d", playerState, ps.eosFlag.load(),
                                     ps.VIDEO_SHOW.load(), ps.xferThreadRunning.load());
     writeProgramLog(status);
-    iLabel1->setCaption(QString::fromStdString(status));
+    transferStatusLine->setCaption(QString::fromStdString(status));
     if (ps.VIDEO_SHOW != 0) {
         QByteArray audio = surface ? surface->GetAudioCodec().toUtf8() : QByteArray();
         QByteArray video = surface ? surface->GetVideoCodec().toUtf8() : QByteArray();
@@ -161,25 +161,25 @@ void ConsoleWindow::SysStatusBtnClick() {
     }
 }
 
-void ConsoleWindow::AboutBtnClick() {
+void ConsoleWindow::showAboutBox() {
     if (about_) about_->exec();
 }
 
-void ConsoleWindow::iLabel1DblClick() { EosBtn->show(); }
+void ConsoleWindow::revealVideoEndButton() { videoEndButton->show(); }
 
-void ConsoleWindow::EosBtnClick() { ps.eosFlag = 1; }
+void ConsoleWindow::markVideoFinished() { ps.eosFlag = 1; }
 
-void ConsoleWindow::Timer1Timer() {
-    Timer1->stop();
+void ConsoleWindow::minimizeIfAsked() {
+    startMinimizedTimer->stop();
     if (ps.START_MINIMIZED == 1) showMinimized();
 }
 
-void ConsoleWindow::CloseBtnClick() {
+void ConsoleWindow::closeByOperator() {
     writeProgramLog("Manual Close");
     close();
 }
 
-void ConsoleWindow::GuideBtnClick() {
+void ConsoleWindow::toggleDisplay() {
     if (!display_) return;
     if (display_->isVisible()) {
         display_->hide();
@@ -188,11 +188,11 @@ void ConsoleWindow::GuideBtnClick() {
     }
 }
 
-void ConsoleWindow::DisplaysBtnClick() {
+void ConsoleWindow::showMonitorList() {
     if (monitors_) monitors_->exec();
 }
 
-void ConsoleWindow::FormCloseQuery() {
+void ConsoleWindow::beginClose() {
     // The workers begin to wind down at once and their status texts stop here.
     ps.stopRequested = 1;
     // The show's passes end now, while the save query below may still wait
@@ -205,14 +205,14 @@ void ConsoleWindow::FormCloseQuery() {
     // A minimised console is closed by someone not looking at it: nobody to ask.
     if (!wasMinimized && avSettingsUnsaved() && saveQuery_) {
         saveQuery_->exec();
-        if (ps.saveQueryAnswer == 1) SaveAudioSourceBtnClick();
+        if (ps.saveQueryAnswer == 1) saveAvSettings();
     }
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event) {
     if (!closeQueried_) {
         closeQueried_ = true;
-        FormCloseQuery();
+        beginClose();
     }
     event->accept();
     // Closing the console ends the message loop, whatever other windows exist.
@@ -220,9 +220,9 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ConsoleWindow::setCaption(StatusLine line, const std::string& caption) {
-    (line == StatusLine::iLabel1 ? iLabel1 : iLabel2)->setCaption(QString::fromStdString(caption));
+    (line == StatusLine::Transfer ? transferStatusLine : showStatusLine)->setCaption(QString::fromStdString(caption));
 }
 
 void ConsoleWindow::setColor(StatusLine line, TColor color) {
-    (line == StatusLine::iLabel1 ? iLabel1 : iLabel2)->setBackgroundColor(color);
+    (line == StatusLine::Transfer ? transferStatusLine : showStatusLine)->setBackgroundColor(color);
 }

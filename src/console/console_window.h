@@ -34,71 +34,71 @@ public:
     // The dialogs of the About, System Displays and close buttons; null for none.
     void setDialogs(AboutBox* about, MonitorInfoWindow* monitors, SaveQueryWindow* saveQuery);
 
-    CaptionPanel* iLabel1;
-    CaptionPanel* iLabel2;
-    QPushButton* CloseBtn;
-    CaptionPanel* GuideDisplayLabel;
-    QPushButton* GuideBtn;
-    QPushButton* DisplaysBtn;
-    QPushButton* MinimizeBtn;
-    QPushButton* ReloadVideosBtn;
-    QPushButton* ReloadSlidesBtn;
-    QPushButton* EosBtn;
-    QPushButton* SysStatusBtn;
-    QPushButton* AboutBtn;
-    QTimer* Timer1;
+    CaptionPanel* transferStatusLine;
+    CaptionPanel* showStatusLine;
+    QPushButton* closeButton;
+    CaptionPanel* displayStateLabel;
+    QPushButton* displayToggleButton;
+    QPushButton* monitorsButton;
+    QPushButton* minimizeButton;
+    QPushButton* reloadVideosButton;
+    QPushButton* reloadSlidesButton;
+    QPushButton* videoEndButton;
+    QPushButton* systemStatusButton;
+    QPushButton* aboutButton;
+    QTimer* startMinimizedTimer;
 
     // The audio routing controls; each change reaches the surface at once.
-    CaptionPanel* AudioDeviceiLabel;
-    QComboBox* AudioDeviceComboBox;
-    CaptionPanel* AudioInputiLabel;
-    QComboBox* AudioInputComboBox;
-    CaptionPanel* VolumeiLabel;
-    RangeTrackBar* VolumeTrackBar;
-    CaptionPanel* BalanceiLabel;
-    RangeTrackBar* BalanceTrackBar;
-    CaptionPanel* AudioOutiLabel;
-    QComboBox* OutDeviceComboBox;
-    CaptionPanel* OutVoliLabel;
-    RangeTrackBar* OutVolTrackBar;
-    CaptionPanel* OutBaliLabel;
-    RangeTrackBar* OutputBalanceTrackBar;
-    LampSwitch* MonoiSwitchLed;
-    QPushButton* SaveAudioSourceBtn;
-    LampSwitch* VUiSwitchLed;
-    QLabel* Panel1;
-    QLabel* Panel2;
+    CaptionPanel* captureDeviceCaption;
+    QComboBox* captureDeviceList;
+    CaptionPanel* inputCaption;
+    QComboBox* inputList;
+    CaptionPanel* inputVolumeCaption;
+    RangeTrackBar* inputVolumeBar;
+    CaptionPanel* inputBalanceCaption;
+    RangeTrackBar* inputBalanceBar;
+    CaptionPanel* outputDeviceCaption;
+    QComboBox* outputDeviceList;
+    CaptionPanel* outputVolumeCaption;
+    RangeTrackBar* outputVolumeBar;
+    CaptionPanel* outputBalanceCaption;
+    RangeTrackBar* outputBalanceBar;
+    LampSwitch* monoSwitch;
+    QPushButton* saveAvSettingsButton;
+    LampSwitch* vuMeterSwitch;
+    QLabel* leftMeterPanel;
+    QLabel* rightMeterPanel;
 
-    void CloseBtnClick();
-    void GuideBtnClick();
-    void DisplaysBtnClick();
-    void MinimizeBtnClick();
-    void ReloadSlidesBtnClick();
-    void ReloadVideosBtnClick();
-    void SysStatusBtnClick();
-    void AboutBtnClick();
-    void iLabel1DblClick();
-    void EosBtnClick();
+    void closeByOperator();
+    void toggleDisplay();
+    void showMonitorList();
+    void minimizeConsole();
+    void requestSlideReload();
+    void requestVideoReload();
+    void reportSystemStatus();
+    void showAboutBox();
+    void revealVideoEndButton();
+    void markVideoFinished();
     // First tick, about a second after the window exists: start minimised when asked.
-    void Timer1Timer();
+    void minimizeIfAsked();
     // The window was resized, minimised or restored.
-    void FormResize();
+    void stopMetersOnResize();
     // Runs on every attempt to close; the close is always allowed.
-    void FormCloseQuery();
+    void beginClose();
 
     // Operator changes of the audio controls. Combo boxes report only the
     // operator's picks; track bars and switches also report program moves
     // that change their value.
-    void AudioDeviceComboBoxChange();
-    void AudioInputComboBoxChange();
-    void MonoiSwitchLedChange();
-    void VolumeTrackBarChange();
-    void BalanceTrackBarChange();
-    void OutDeviceComboBoxChange();
-    void OutVolTrackBarChange();
-    void OutputBalanceTrackBarChange();
-    void SaveAudioSourceBtnClick();
-    void VUiSwitchLedChange();
+    void onCaptureDevicePicked();
+    void onInputPicked();
+    void onMonoSwitched();
+    void onInputVolumeMoved();
+    void onInputBalanceMoved();
+    void onOutputDevicePicked();
+    void onOutputVolumeMoved();
+    void onOutputBalanceMoved();
+    void saveAvSettings();
+    void onVuMeterSwitched();
 
     // The unsaved-changes marker is the Save button's red caption; the close
     // query reads the colour itself.
@@ -117,10 +117,10 @@ public:
     int writeAudioSelectionToDisk();
 
     // Another capture device was chosen: its inputs are listed, none picked.
-    void AudioDeviceSelected();
+    void onCaptureDeviceSelected();
     // The display window was shown or hidden by the program.
-    void DisplayShown();
-    void DisplayHidden();
+    void onDisplayShown();
+    void onDisplayHidden();
 
     // The status lines as the show writes them.
     void setCaption(StatusLine line, const std::string& caption) override;
@@ -139,7 +139,7 @@ private:
     AboutBox* about_ = nullptr;
     MonitorInfoWindow* monitors_ = nullptr;
     SaveQueryWindow* saveQuery_ = nullptr;
-    // Left in Panel1 and right in Panel2 while the meters are on.
+    // Left in leftMeterPanel and right in rightMeterPanel while the meters are on.
     VuMeter* vuMeters_[2] = {nullptr, nullptr};
     QTimer* vuMeterTimer_ = nullptr;
     bool closeQueried_ = false;
@@ -147,4 +147,4 @@ private:
 
 // A button's caption colour: the console's buttons speak through it, and the
 // Save A-V Settings button's red caption is the unsaved marker.
-void setCaptionColor(QPushButton* button, const QColor& color);
+void setButtonTextColor(QPushButton* button, const QColor& color);

@@ -35,67 +35,67 @@ SaveQueryWindow::SaveQueryWindow(QWidget* parent)
     pal.setColor(QPalette::Window, toQColor(clSkyBlue));
     setPalette(pal);
 
-    SaveiLabel = new CaptionPanel(this);
-    SaveiLabel->setGeometry(2, 2, 495, 42);
-    SaveiLabel->setFont(boldFont());
-    SaveiLabel->setBackgroundColor(clYellow);
-    SaveiLabel->setBorder(CaptionPanel::Border::Lowered);
-    SaveiLabel->setCaption("Save Settings, Auto Save In 10 Seconds");
-    SaveBtn = makeButton(this, "&Save", 8, QColor(0, 128, 0));
-    CancelBtn = makeButton(this, "&Cancel", 392, Qt::red);
-    connect(SaveBtn, &QPushButton::clicked, this, &SaveQueryWindow::SaveBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &SaveQueryWindow::CancelBtnClick);
+    countdownCaption = new CaptionPanel(this);
+    countdownCaption->setGeometry(2, 2, 495, 42);
+    countdownCaption->setFont(boldFont());
+    countdownCaption->setBackgroundColor(clYellow);
+    countdownCaption->setBorder(CaptionPanel::Border::Lowered);
+    countdownCaption->setCaption("Save Settings, Auto Save In 10 Seconds");
+    saveButton = makeButton(this, "&Save", 8, QColor(0, 128, 0));
+    cancelButton = makeButton(this, "&Cancel", 392, Qt::red);
+    connect(saveButton, &QPushButton::clicked, this, &SaveQueryWindow::answerSave);
+    connect(cancelButton, &QPushButton::clicked, this, &SaveQueryWindow::answerCancel);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &SaveQueryWindow::Timer1Timer);
+    countdownTimer = new QTimer(this);
+    countdownTimer->setInterval(1000);
+    connect(countdownTimer, &QTimer::timeout, this, &SaveQueryWindow::countDown);
 }
 
 void SaveQueryWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    startCountdown();
 }
 
 void SaveQueryWindow::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
-    FormHide();
+    stopCountdown();
 }
 
-void SaveQueryWindow::FormShow() {
+void SaveQueryWindow::startCountdown() {
     answered_ = false;
     ps.autoSaveCountdown = 9;
-    Timer1->start();
+    countdownTimer->start();
     ps.saveQueryAnswer = 0;
 }
 
-void SaveQueryWindow::Timer1Timer() {
+void SaveQueryWindow::countDown() {
     if (ps.autoSaveCountdown != 0) {
-        SaveiLabel->setCaption(QString("Save Settings?, Auto Saving In %1 Seconds").arg(ps.autoSaveCountdown));
+        countdownCaption->setCaption(QString("Save Settings?, Auto Saving In %1 Seconds").arg(ps.autoSaveCountdown));
         ps.autoSaveCountdown -= 1;
         return;
     }
-    SaveiLabel->setCaption("Auto Saving");
-    Timer1->stop();
+    countdownCaption->setCaption("Auto Saving");
+    countdownTimer->stop();
     ps.saveQueryAnswer = 1;
     answered_ = true;
     done(QDialog::Accepted);
 }
 
-void SaveQueryWindow::SaveBtnClick() {
-    Timer1->stop();
+void SaveQueryWindow::answerSave() {
+    countdownTimer->stop();
     ps.saveQueryAnswer = 1;
     answered_ = true;
     done(QDialog::Accepted);
 }
 
-void SaveQueryWindow::CancelBtnClick() {
-    Timer1->stop();
+void SaveQueryWindow::answerCancel() {
+    countdownTimer->stop();
     ps.saveQueryAnswer = 0;
     answered_ = true;
     done(QDialog::Rejected);
 }
 
-void SaveQueryWindow::FormHide() { Timer1->stop(); }
+void SaveQueryWindow::stopCountdown() { countdownTimer->stop(); }
 
 void SaveQueryWindow::reject() {
     if (answered_) QDialog::reject();

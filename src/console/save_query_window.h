@@ -13,17 +13,17 @@ class SaveQueryWindow : public QDialog {
 public:
     explicit SaveQueryWindow(QWidget* parent);
 
-    CaptionPanel* SaveiLabel;
-    QPushButton* SaveBtn;
-    QPushButton* CancelBtn;
-    QTimer* Timer1;
+    CaptionPanel* countdownCaption;
+    QPushButton* saveButton;
+    QPushButton* cancelButton;
+    QTimer* countdownTimer;
 
-    void FormShow();
+    void startCountdown();
     // Once a second: count down, then save by itself.
-    void Timer1Timer();
-    void SaveBtnClick();
-    void CancelBtnClick();
-    void FormHide();
+    void countDown();
+    void answerSave();
+    void answerCancel();
+    void stopCountdown();
 
 protected:
     void showEvent(QShowEvent* event) override;

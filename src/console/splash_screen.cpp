@@ -31,14 +31,14 @@ SplashScreen::SplashScreen()
     setWindowTitle("Splash Screen");
     setAttribute(Qt::WA_DeleteOnClose);
     resize(427, 235);
-    iLabel1 = makePanel(this, 24, "Tovashel", 27, true, clAqua, CaptionPanel::Border::Raised);
-    iLabel2 = makePanel(this, 96, "Quil Software Systems, Inc.", 27, true, clSkyBlue,
+    productPanel = makePanel(this, 24, "Tovashel", 27, true, clAqua, CaptionPanel::Border::Raised);
+    makerPanel = makePanel(this, 96, "Quil Software Systems, Inc.", 27, true, clSkyBlue,
                         CaptionPanel::Border::Raised);
-    iLabel3 = makePanel(this, 168, "www.quilsoftware.com", 13, false, clYellow,
+    websitePanel = makePanel(this, 168, "www.quilsoftware.com", 13, false, clYellow,
                         CaptionPanel::Border::Lowered);
-    Timer1.setInterval(10000);
-    Timer1.setSingleShot(false);
-    connect(&Timer1, &QTimer::timeout, this, &SplashScreen::Timer1Timer);
+    hideTimer.setInterval(10000);
+    hideTimer.setSingleShot(false);
+    connect(&hideTimer, &QTimer::timeout, this, &SplashScreen::hideAfterDelay);
     ps.splashOpen = 1;
 }
 
@@ -51,29 +51,29 @@ void SplashScreen::setProgressCaption(const QString& caption) {
 
 void SplashScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FormShow();
+    startHideTimer();
 }
 
 void SplashScreen::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    FormHide();
+    stopHideTimer();
 }
 
 void SplashScreen::closeEvent(QCloseEvent* event) {
-    FormClose();
+    markClosed();
     event->accept();
 }
 
-void SplashScreen::FormShow() {
-    Timer1.setInterval(5000);
-    Timer1.start();
+void SplashScreen::startHideTimer() {
+    hideTimer.setInterval(5000);
+    hideTimer.start();
 }
 
-void SplashScreen::Timer1Timer() {
-    Timer1.stop();
+void SplashScreen::hideAfterDelay() {
+    hideTimer.stop();
     hide();
 }
 
-void SplashScreen::FormHide() { Timer1.stop(); }
+void SplashScreen::stopHideTimer() { hideTimer.stop(); }
 
-void SplashScreen::FormClose() { ps.splashOpen = 0; }
+void SplashScreen::markClosed() { ps.splashOpen = 0; }

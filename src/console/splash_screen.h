@@ -14,10 +14,10 @@ public:
     // Sets the caption and repaints at once: no message loop runs during start-up.
     void setProgressCaption(const QString& caption);
 
-    CaptionPanel* iLabel1;
-    CaptionPanel* iLabel2;
-    CaptionPanel* iLabel3;
-    QTimer Timer1;
+    CaptionPanel* productPanel;
+    CaptionPanel* makerPanel;
+    CaptionPanel* websitePanel;
+    QTimer hideTimer;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,8 +25,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormShow();
-    void Timer1Timer();
-    void FormHide();
-    void FormClose();
+    void startHideTimer();
+    void hideAfterDelay();
+    void stopHideTimer();
+    void markClosed();
 };

@@ -28,60 +28,59 @@ DisplayWindow::DisplayWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
         move(area.x() + (area.width() - 720) / 2, area.y() + (area.height() - 575) / 2);
     }
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(30);
-    connect(Timer1, &QTimer::timeout, this, &DisplayWindow::Timer1Timer);
+    placementTimer = new QTimer(this);
+    placementTimer->setInterval(30);
+    connect(placementTimer, &QTimer::timeout, this, &DisplayWindow::moveToMonitor);
 
-    VideoGrabber1 = new MediaSurfaceWidget(this);
-    VideoGrabber1->setGeometry(0, 0, 720, 570);
-    VideoGrabber1->OnDblClick = [this] { VideoGrabber1DblClick(); };
-    VideoGrabber1->OnPlayerEndOfStream = [this] { VideoGrabber1PlayerEndOfStream(); };
+    surfaceWidget = new MediaSurfaceWidget(this);
+    surfaceWidget->setGeometry(0, 0, 720, 570);
+    surfaceWidget->OnDblClick = [this] { hideOnDoubleClick(); };
+    surfaceWidget->OnPlayerEndOfStream = [this] { onSurfaceEnded(); };
 }
 
-void DisplayWindow::VideoGrabber1PlayerEndOfStream() { ::VideoGrabber1PlayerEndOfStream(); }
+void DisplayWindow::onSurfaceEnded() { ::VideoGrabber1PlayerEndOfStream(); }
 
 void DisplayWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) onShown();
 }
 
 void DisplayWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) FormHide();
+    if (!event->spontaneous()) onHidden();
 }
 
 void DisplayWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
-    FormDblClick();
+    hideOnDoubleClick();
 }
 
-void DisplayWindow::FormShow() {
+void DisplayWindow::onShown() {
     if (ps.firstShowDone == 0) {
         ps.firstShowDone = 1;
         // Placement waits for the message loop, after setDisplayMonitor has run.
-        Timer1->start();
+        placementTimer->start();
     }
     emit displayShown();
     if (ps.stopRequested == 0) writeProgramLog("Display Visible");
 }
 
-void DisplayWindow::FormHide() {
-    Timer1->stop();
+void DisplayWindow::onHidden() {
+    placementTimer->stop();
     emit displayHidden();
     if (ps.stopRequested == 0) writeProgramLog("Display Hidden");
 }
 
-void DisplayWindow::Timer1Timer() {
+void DisplayWindow::moveToMonitor() {
     // Start-up repaints the splash through processEvents, which can fire this
     // timer before setDisplayMonitor has run; only the message loop counts.
     if (QThread::currentThread()->loopLevel() == 0) return;
-    Timer1->stop();
+    placementTimer->stop();
     if (ps.placementPending == 1) move(ps.displayLeft, ps.displayTop);
 }
 
-void DisplayWindow::FormDblClick() { hide(); }
-
-void DisplayWindow::VideoGrabber1DblClick() { hide(); }
+// A double click on the window or on its surface hides it.
+void DisplayWindow::hideOnDoubleClick() { hide(); }
 
 namespace {
 
@@ -101,7 +100,7 @@ int32_t shifted(int corner, int32_t shift) {
 }  // namespace
 
 void DisplayWindow::applyDisplayBorders() {
-    MediaSurfaceWidget* surface = VideoGrabber1;
+    MediaSurfaceWidget* surface = surfaceWidget;
     const int topBottom = borderThatFits(ps.DISPLAY_BORDER_TOP_BOTTOM, height());
     resize(width(), height() + 2 * topBottom);
     surface->move(surface->x(), surface->y() + topBottom);
@@ -117,14 +116,14 @@ void DisplayWindow::coverMonitor(QSize monitor) {
     const int leftRight = std::clamp(ps.DISPLAY_BORDER_LEFT_RIGHT, 0, (monitor.width() - 1) / 2);
     const int topBottom = std::clamp(ps.DISPLAY_BORDER_TOP_BOTTOM, 0, (monitor.height() - 1) / 2);
     resize(monitor);
-    VideoGrabber1->setGeometry(leftRight, topBottom, monitor.width() - 2 * leftRight,
+    surfaceWidget->setGeometry(leftRight, topBottom, monitor.width() - 2 * leftRight,
                                monitor.height() - 2 * topBottom);
 }
 
 int DisplayWindow::setDisplayMonitor() {
     const int index = ps.DISPLAY_ON_MONITOR;
     if (index < 0) return 0;
-    MediaSurfaceWidget* surface = VideoGrabber1;
+    MediaSurfaceWidget* surface = surfaceWidget;
     const int count = surface->MonitorsCount();
     if (index >= count) {
         std::string message = formatText("setDisplayMonitor Error, system has %d monitors, requested %d", count, index);

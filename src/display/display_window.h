@@ -13,16 +13,15 @@ class DisplayWindow : public QWidget {
 public:
     DisplayWindow();
 
-    QTimer* Timer1;
-    MediaSurfaceWidget* VideoGrabber1;
+    QTimer* placementTimer;
+    MediaSurfaceWidget* surfaceWidget;
 
-    void FormShow();
-    void FormHide();
-    void Timer1Timer();
-    void FormDblClick();
-    void VideoGrabber1DblClick();
+    void onShown();
+    void onHidden();
+    void moveToMonitor();
+    void hideOnDoubleClick();
     // The file on the surface has ended, or failed while it played.
-    void VideoGrabber1PlayerEndOfStream();
+    void onSurfaceEnded();
 
     // Start-up steps: enlarge the window by the configured borders, keeping
     // the surface's size; then choose the monitor. setDisplayMonitor gives 1

@@ -10,24 +10,24 @@ MonitorInfoWindow::MonitorInfoWindow(QWidget* parent, MediaSurfaceWidget* surfac
       surface_(surface) {
     setWindowTitle("Monitor Info");
     setFixedSize(653, 459);
-    Memo1 = new QPlainTextEdit("Memo1", this);
-    Memo1->setGeometry(0, 0, 653, 459);
+    monitorList = new QPlainTextEdit("Memo1", this);
+    monitorList->setGeometry(0, 0, 653, 459);
 }
 
 void MonitorInfoWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous()) listMonitors();
 }
 
-void MonitorInfoWindow::FormShow() {
-    Memo1->clear();
+void MonitorInfoWindow::listMonitors() {
+    monitorList->clear();
     if (!surface_) return;
     MediaSurfaceWidget* surface = surface_;
     const int count = surface->MonitorsCount();
-    Memo1->appendPlainText(QString::fromStdString(formatText("This System Has %d Display Monitors", count)));
+    monitorList->appendPlainText(QString::fromStdString(formatText("This System Has %d Display Monitors", count)));
     for (int i = 0; i < count; ++i) {
         QRect bounds = surface->MonitorBounds(i);
-        Memo1->appendPlainText(
+        monitorList->appendPlainText(
             QString::fromStdString(formatText("Display Index %d, Left=%d, Top=%d", i, bounds.left(), bounds.top())));
     }
 }

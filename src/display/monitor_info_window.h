@@ -12,9 +12,9 @@ public:
     // Lists the monitors as `surface` numbers them.
     MonitorInfoWindow(QWidget* parent, MediaSurfaceWidget* surface);
 
-    QPlainTextEdit* Memo1;
+    QPlainTextEdit* monitorList;
 
-    void FormShow();
+    void listMonitors();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -34,8 +34,8 @@ void loadSlide() {
         if (j < 0) return;
         const ContentEntry& entry = ps.slideList[j];
         std::string caption = formatText("Displaying Slide %s", entry.name);
-        showStatusCaption(StatusLine::iLabel2, caption);
-        showStatusColor(StatusLine::iLabel2, clAqua);
+        showStatusCaption(StatusLine::Show, caption);
+        showStatusColor(StatusLine::Show, clAqua);
         ps.savedSlideCaption = caption;
 
         bool loaded = false;

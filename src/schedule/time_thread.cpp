@@ -282,11 +282,11 @@ void TTimeThread::handOver(void (TTimeThread::*step)()) {
 }
 
 void TTimeThread::ShowStatus() {
-    showStatusCaption(StatusLine::iLabel2, statusText);
-    showStatusColor(StatusLine::iLabel2, statusColor);
+    showStatusCaption(StatusLine::Show, statusText);
+    showStatusColor(StatusLine::Show, statusColor);
 }
 
-void TTimeThread::ShowHeartbeat() { showStatusColor(StatusLine::iLabel1, heartbeatColor); }
+void TTimeThread::ShowHeartbeat() { showStatusColor(StatusLine::Transfer, heartbeatColor); }
 
 void TTimeThread::StartAudioRendering() {
     if (stopping()) return;

@@ -52,8 +52,8 @@ void loadVideo() {
         return;
     }
     const ContentEntry& entry = ps.videoList[j];
-    showStatusCaption(StatusLine::iLabel2, formatText("Playing Video %s", entry.name));
-    showStatusColor(StatusLine::iLabel2, clAqua);
+    showStatusCaption(StatusLine::Show, formatText("Playing Video %s", entry.name));
+    showStatusColor(StatusLine::Show, clAqua);
 
     MediaSurface* surface = mediaSurface();
     int rc = 0;
@@ -109,7 +109,7 @@ void VideoGrabber1PlayerEndOfStream() {
         }
         ps.slideCountdown = ps.SLIDE_SHOW.load();
         ps.videoCountdown = ps.VIDEO_SHOW.load();
-        showStatusCaption(StatusLine::iLabel2, ps.savedSlideCaption);
+        showStatusCaption(StatusLine::Show, ps.savedSlideCaption);
         ps.savedSlideCaption.clear();
         // The surface shows the logo again, the slide the video covered.
         noteSlideBack();
@@ -127,7 +127,7 @@ void checkEndMovie() {
     if (surface->GetPlayerState() <= ps_Paused) return;
     if (currentClock().steadyMs() - ps.movieDeadline.load() <= 1.0) return;
     surface->Stop();
-    showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckEndMovie Stopped Playback");
+    showStatusCaption(StatusLine::Show, "TimeThread->CheckEndMovie Stopped Playback");
     writeProgramLog(
         formatText("TimeThread->CheckEndMovie Stopped Playback of %s", surface->GetPlayerFileName().c_str()));
     // A cut ends the show as the file's own end does (eosFlag, deadline): with
@@ -158,7 +158,7 @@ void checkStalledVideo() {
     // Half a millisecond below the bound absorbs the rounding of the test clock's values.
     if (now - ps.stallSince.load() < kStalledVideoSeconds * 1000.0 - 0.5) return;
     surface->Stop();
-    showStatusCaption(StatusLine::iLabel2, "TimeThread->CheckStalledVideo Stopped Playback");
+    showStatusCaption(StatusLine::Show, "TimeThread->CheckStalledVideo Stopped Playback");
     const std::string line = formatText("TimeThread->CheckStalledVideo Stopped Playback of %s, No Progress For %d Seconds",
                                         surface->GetPlayerFileName().c_str(), kStalledVideoSeconds);
     writeProgramLog(line);

@@ -143,7 +143,7 @@ void showXferStatus(const char* text, TColor color) {
     std::strcpy(buffer, text);
     if (ps.stopRequested == 1) return;
     runOnMainThread([&] {
-        showStatusCaption(StatusLine::iLabel1, buffer);
-        showStatusColor(StatusLine::iLabel1, color);
+        showStatusCaption(StatusLine::Transfer, buffer);
+        showStatusColor(StatusLine::Transfer, color);
     });
 }

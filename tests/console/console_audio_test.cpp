@@ -57,32 +57,32 @@ protected:
 
 TEST_F(ConsoleAudioTest, SetupListsTheDevicesAndPicksTheFirstCaptureDeviceAndInput) {
     form->setupAudioDevices();
-    EXPECT_EQ(items(form->AudioDeviceComboBox), (std::vector<std::string>{"Line In", "USB Microphone"}));
-    EXPECT_EQ(form->AudioDeviceComboBox->currentIndex(), 0);
-    EXPECT_EQ(items(form->AudioInputComboBox), (std::vector<std::string>{"Line", "Microphone"}));
-    EXPECT_EQ(form->AudioInputComboBox->currentIndex(), 0);
-    EXPECT_EQ(items(form->OutDeviceComboBox), (std::vector<std::string>{"Speakers", "HDMI"}));
-    EXPECT_EQ(form->OutDeviceComboBox->currentIndex(), -1) << "the output device is not chosen without a file";
+    EXPECT_EQ(items(form->captureDeviceList), (std::vector<std::string>{"Line In", "USB Microphone"}));
+    EXPECT_EQ(form->captureDeviceList->currentIndex(), 0);
+    EXPECT_EQ(items(form->inputList), (std::vector<std::string>{"Line", "Microphone"}));
+    EXPECT_EQ(form->inputList->currentIndex(), 0);
+    EXPECT_EQ(items(form->outputDeviceList), (std::vector<std::string>{"Speakers", "HDMI"}));
+    EXPECT_EQ(form->outputDeviceList->currentIndex(), -1) << "the output device is not chosen without a file";
     EXPECT_EQ(surface.calls, (std::vector<std::string>{"SetAudioDevice 0 (saved)", "SetAudioInput 0 (saved)",
                                                        "SetVUMeterSetting 0 off", "SetVUMeterSetting 1 off",
                                                        "SetAudioVolume 16384 (saved)", "SetSpeakerVolume 16384 (saved)"}));
     EXPECT_EQ(sleeps, std::vector<int>{100});
     EXPECT_FALSE(form->avSettingsUnsaved());
-    EXPECT_FALSE(form->Panel1->isVisible());
+    EXPECT_FALSE(form->leftMeterPanel->isVisible());
 
     // Saved in that state: the initial positions and no output device.
-    QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
+    QTest::mouseClick(form->saveAvSettingsButton, Qt::LeftButton);
     EXPECT_EQ(readFile(ps.avFilePath), avRecord({0, 0, 0, 32768, 0, -1, 16384, 0}));
 }
 
 TEST_F(ConsoleAudioTest, WithoutCaptureDevicesNothingIsSelectedAndMinusOneIsSaved) {
     surface.devices.clear();
     form->setupAudioDevices();
-    EXPECT_EQ(form->AudioDeviceComboBox->count(), 0);
-    EXPECT_EQ(form->AudioInputComboBox->count(), 0);
+    EXPECT_EQ(form->captureDeviceList->count(), 0);
+    EXPECT_EQ(form->inputList->count(), 0);
     EXPECT_EQ(surface.last("SetAudioDevice"), "");
     EXPECT_EQ(surface.last("SetAudioInput"), "");
-    QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
+    QTest::mouseClick(form->saveAvSettingsButton, Qt::LeftButton);
     EXPECT_EQ(readFile(ps.avFilePath), avRecord({-1, -1, 0, 32768, 0, -1, 16384, 0}));
 }
 
@@ -103,7 +103,7 @@ TEST_F(ConsoleAudioTest, WithoutAWholeAvFileTheSurfacePlaysAtTheOutputLevelTheBa
         if (!c.file.empty()) writeFile(ps.avFilePath, c.file);
         surface.calls.clear();
         form->setupAudioDevices();
-        EXPECT_EQ(form->OutVolTrackBar->value(), 16384) << c.what;
+        EXPECT_EQ(form->outputVolumeBar->value(), 16384) << c.what;
         EXPECT_EQ(surface.last("SetAudioVolume"), "16384") << c.what;
         EXPECT_EQ(surface.last("SetSpeakerVolume"), "16384") << c.what;
     }
@@ -112,15 +112,15 @@ TEST_F(ConsoleAudioTest, WithoutAWholeAvFileTheSurfacePlaysAtTheOutputLevelTheBa
 TEST_F(ConsoleAudioTest, SetupRestoresTheSavedChoicesAsSaved) {
     writeFile(ps.avFilePath, avRecord({1, 0, 1, 40000, -100, 1, 20000, 300}));
     form->setupAudioDevices();
-    EXPECT_EQ(form->AudioDeviceComboBox->currentIndex(), 1);
-    EXPECT_EQ(items(form->AudioInputComboBox), std::vector<std::string>{"USB"});
-    EXPECT_EQ(form->AudioInputComboBox->currentIndex(), 0);
-    EXPECT_TRUE(form->MonoiSwitchLed->Active());
-    EXPECT_EQ(form->VolumeTrackBar->value(), 40000);
-    EXPECT_EQ(form->BalanceTrackBar->value(), -100);
-    EXPECT_EQ(form->OutDeviceComboBox->currentIndex(), 1);
-    EXPECT_EQ(form->OutVolTrackBar->value(), 20000);
-    EXPECT_EQ(form->OutputBalanceTrackBar->value(), 300);
+    EXPECT_EQ(form->captureDeviceList->currentIndex(), 1);
+    EXPECT_EQ(items(form->inputList), std::vector<std::string>{"USB"});
+    EXPECT_EQ(form->inputList->currentIndex(), 0);
+    EXPECT_TRUE(form->monoSwitch->Active());
+    EXPECT_EQ(form->inputVolumeBar->value(), 40000);
+    EXPECT_EQ(form->inputBalanceBar->value(), -100);
+    EXPECT_EQ(form->outputDeviceList->currentIndex(), 1);
+    EXPECT_EQ(form->outputVolumeBar->value(), 20000);
+    EXPECT_EQ(form->outputBalanceBar->value(), 300);
     EXPECT_EQ(surface.device, 1);
     const std::pair<const char*, const char*> sent[] = {
         {"SetAudioInput", "0"},       {"SetAudioInputMono", "1"}, {"SetAudioInputLevel", "40000"},
@@ -128,15 +128,15 @@ TEST_F(ConsoleAudioTest, SetupRestoresTheSavedChoicesAsSaved) {
         {"SetSpeakerVolume", "20000"},    {"SetAudioBalance", "300"}, {"SetSpeakerBalance", "300"},
     };
     for (const auto& [setter, value] : sent) EXPECT_EQ(surface.last(setter), value) << setter;
-    EXPECT_EQ(std::make_pair(form->BalanceTrackBar->SelStart(), form->BalanceTrackBar->SelEnd()),
+    EXPECT_EQ(std::make_pair(form->inputBalanceBar->SelStart(), form->inputBalanceBar->SelEnd()),
               std::make_pair(-100, 0));
-    EXPECT_EQ(std::make_pair(form->OutputBalanceTrackBar->SelStart(), form->OutputBalanceTrackBar->SelEnd()),
+    EXPECT_EQ(std::make_pair(form->outputBalanceBar->SelStart(), form->outputBalanceBar->SelEnd()),
               std::make_pair(0, 300));
     EXPECT_FALSE(form->avSettingsUnsaved()) << "what was just read is what is saved";
 
     // The same record comes back when saved unchanged.
     std::filesystem::remove(ps.avFilePath);
-    QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
+    QTest::mouseClick(form->saveAvSettingsButton, Qt::LeftButton);
     EXPECT_EQ(readFile(ps.avFilePath), avRecord({1, 0, 1, 40000, -100, 1, 20000, 300}));
 }
 
@@ -147,20 +147,20 @@ TEST_F(ConsoleAudioTest, EachChangeIsSentAtOnceAndMarkedUnsaved) {
         std::function<void()> operate;
         std::vector<std::string> sent;
     } cases[] = {
-        {"capture device", [&] { QTest::keyClick(form->AudioDeviceComboBox, Qt::Key_Down); },
+        {"capture device", [&] { QTest::keyClick(form->captureDeviceList, Qt::Key_Down); },
          {"SetAudioDevice 1 (unsaved)"}},
-        {"input", [&] { QTest::keyClick(form->AudioInputComboBox, Qt::Key_Down); }, {"SetAudioInput 0 (unsaved)"}},
-        {"mono", [&] { QTest::mouseClick(form->MonoiSwitchLed, Qt::LeftButton); }, {"SetAudioInputMono 1 (unsaved)"}},
-        {"input volume", [&] { QTest::keyClick(form->VolumeTrackBar, Qt::Key_Right); },
+        {"input", [&] { QTest::keyClick(form->inputList, Qt::Key_Down); }, {"SetAudioInput 0 (unsaved)"}},
+        {"mono", [&] { QTest::mouseClick(form->monoSwitch, Qt::LeftButton); }, {"SetAudioInputMono 1 (unsaved)"}},
+        {"input volume", [&] { QTest::keyClick(form->inputVolumeBar, Qt::Key_Right); },
          {"SetAudioInputLevel 32832 (unsaved)"}},
-        {"input balance", [&] { QTest::keyClick(form->BalanceTrackBar, Qt::Key_Left); },
+        {"input balance", [&] { QTest::keyClick(form->inputBalanceBar, Qt::Key_Left); },
          {"SetAudioInputBalance -1 (unsaved)"}},
         // The output device alone is marked after the value is sent.
-        {"output device", [&] { QTest::keyClick(form->OutDeviceComboBox, Qt::Key_Down); },
+        {"output device", [&] { QTest::keyClick(form->outputDeviceList, Qt::Key_Down); },
          {"SetAudioRenderer 0 (saved)"}},
-        {"output volume", [&] { QTest::keyClick(form->OutVolTrackBar, Qt::Key_Right); },
+        {"output volume", [&] { QTest::keyClick(form->outputVolumeBar, Qt::Key_Right); },
          {"SetAudioVolume 16385 (unsaved)", "SetSpeakerVolume 16385 (unsaved)"}},
-        {"output balance", [&] { QTest::keyClick(form->OutputBalanceTrackBar, Qt::Key_PageUp); },
+        {"output balance", [&] { QTest::keyClick(form->outputBalanceBar, Qt::Key_PageUp); },
          {"SetAudioBalance 1024 (unsaved)", "SetSpeakerBalance 1024 (unsaved)"}},
     };
     for (const Case& c : cases) {
@@ -174,9 +174,9 @@ TEST_F(ConsoleAudioTest, EachChangeIsSentAtOnceAndMarkedUnsaved) {
 
 TEST_F(ConsoleAudioTest, AnotherCaptureDeviceLeavesTheInputToTheOperator) {
     setUpAudio();
-    QTest::keyClick(form->AudioDeviceComboBox, Qt::Key_Down);
-    EXPECT_EQ(items(form->AudioInputComboBox), std::vector<std::string>{"USB"});
-    EXPECT_EQ(form->AudioInputComboBox->currentIndex(), -1);
+    QTest::keyClick(form->captureDeviceList, Qt::Key_Down);
+    EXPECT_EQ(items(form->inputList), std::vector<std::string>{"USB"});
+    EXPECT_EQ(form->inputList->currentIndex(), -1);
     EXPECT_EQ(surface.last("SetAudioInput"), "");
 }
 
@@ -185,7 +185,7 @@ TEST_F(ConsoleAudioTest, BalanceBarsHighlightFromTheCentreToTheThumb) {
     struct Case {
         int position, selStart, selEnd;
     } cases[] = {{-100, -100, 0}, {0, 0, 0}, {250, 0, 250}, {-32768, -32768, 0}};
-    for (RangeTrackBar* bar : {form->BalanceTrackBar, form->OutputBalanceTrackBar}) {
+    for (RangeTrackBar* bar : {form->inputBalanceBar, form->outputBalanceBar}) {
         for (const Case& c : cases) {
             bar->setValue(c.position);
             EXPECT_EQ(std::make_pair(bar->SelStart(), bar->SelEnd()), std::make_pair(c.selStart, c.selEnd))
@@ -203,9 +203,9 @@ TEST_F(ConsoleAudioTest, SaveClearsTheMarkerAlsoWhenTheWriteFails) {
     for (const Case& c : cases) {
         boxes.clear();
         copyText(ps.avFilePath, c.path.c_str());
-        QTest::keyClick(form->VolumeTrackBar, Qt::Key_PageUp);
+        QTest::keyClick(form->inputVolumeBar, Qt::Key_PageUp);
         ASSERT_TRUE(form->avSettingsUnsaved());
-        QTest::mouseClick(form->SaveAudioSourceBtn, Qt::LeftButton);
+        QTest::mouseClick(form->saveAvSettingsButton, Qt::LeftButton);
         EXPECT_FALSE(form->avSettingsUnsaved()) << c.path;
         EXPECT_EQ(std::filesystem::exists(c.path), c.written);
         if (c.written) {
@@ -221,17 +221,17 @@ TEST_F(ConsoleAudioTest, SaveClearsTheMarkerAlsoWhenTheWriteFails) {
 
 TEST_F(ConsoleAudioTest, MetersFollowTheSwitchAndGoOffWhenTheConsoleMinimises) {
     setUpAudio();
-    QTest::mouseClick(form->VUiSwitchLed, Qt::LeftButton);
-    EXPECT_TRUE(form->Panel1->isVisible());
-    EXPECT_TRUE(form->Panel2->isVisible());
+    QTest::mouseClick(form->vuMeterSwitch, Qt::LeftButton);
+    EXPECT_TRUE(form->leftMeterPanel->isVisible());
+    EXPECT_TRUE(form->rightMeterPanel->isVisible());
     EXPECT_EQ(surface.calls, (std::vector<std::string>{"SetVUMeterSetting 0 on", "SetVUMeterSetting 1 on"}));
-    auto* leftMeter = form->Panel1->findChild<VuMeter*>();
-    auto* rightMeter = form->Panel2->findChild<VuMeter*>();
+    auto* leftMeter = form->leftMeterPanel->findChild<VuMeter*>();
+    auto* rightMeter = form->rightMeterPanel->findChild<VuMeter*>();
     ASSERT_NE(leftMeter, nullptr);
     ASSERT_NE(rightMeter, nullptr);
     // A meter fills its panel up to the panel's frame.
-    EXPECT_EQ(leftMeter->geometry(), form->Panel1->contentsRect());
-    EXPECT_EQ(rightMeter->geometry(), form->Panel2->contentsRect());
+    EXPECT_EQ(leftMeter->geometry(), form->leftMeterPanel->contentsRect());
+    EXPECT_EQ(rightMeter->geometry(), form->rightMeterPanel->contentsRect());
     // Each needle shows its own channel of what the surface measures.
     surface.levels.leftDb = -6.0;
     EXPECT_TRUE(QTest::qWaitFor([&] { return leftMeter->needleDb() == -6.0; }))
@@ -239,19 +239,19 @@ TEST_F(ConsoleAudioTest, MetersFollowTheSwitchAndGoOffWhenTheConsoleMinimises) {
     EXPECT_EQ(rightMeter->needleDb(), VuMeter::kMinDb);
 
     surface.calls.clear();
-    QTest::mouseClick(form->MinimizeBtn, Qt::LeftButton);
+    QTest::mouseClick(form->minimizeButton, Qt::LeftButton);
     EXPECT_TRUE(form->isMinimized());
-    EXPECT_FALSE(form->VUiSwitchLed->Active());
-    EXPECT_FALSE(form->Panel1->isVisible());
+    EXPECT_FALSE(form->vuMeterSwitch->Active());
+    EXPECT_FALSE(form->leftMeterPanel->isVisible());
     ASSERT_GE(surface.calls.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(surface.calls.begin(), surface.calls.begin() + 2),
               (std::vector<std::string>{"SetVUMeterSetting 0 off", "SetVUMeterSetting 1 off"}));
 
     form->showNormal();
     QTest::qWait(50);
-    EXPECT_FALSE(form->VUiSwitchLed->Active()) << "restoring does not turn the meters on again";
-    EXPECT_EQ(form->Panel1->findChild<VuMeter*>(), nullptr);
-    EXPECT_EQ(form->Panel2->findChild<VuMeter*>(), nullptr);
+    EXPECT_FALSE(form->vuMeterSwitch->Active()) << "restoring does not turn the meters on again";
+    EXPECT_EQ(form->leftMeterPanel->findChild<VuMeter*>(), nullptr);
+    EXPECT_EQ(form->rightMeterPanel->findChild<VuMeter*>(), nullptr);
 }
 
 // "&About" and "Save &A-V Settings" share Alt+A: an ambiguous mnemonic only
@@ -261,20 +261,20 @@ TEST_F(ConsoleAudioTest, KeyboardMnemonicsReachTheAudioControls) {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     QTest::keyClick(form, Qt::Key_U, Qt::AltModifier);
-    EXPECT_TRUE(form->VUiSwitchLed->Active());
+    EXPECT_TRUE(form->vuMeterSwitch->Active());
 
-    QTest::keyClick(form->VolumeTrackBar, Qt::Key_PageUp);
+    QTest::keyClick(form->inputVolumeBar, Qt::Key_PageUp);
     std::set<QWidget*> focused;
     for (int press = 0; press < 2; ++press) {
         QTest::keyClick(form, Qt::Key_A, Qt::AltModifier);
         focused.insert(QApplication::focusWidget());
     }
-    EXPECT_EQ(focused, (std::set<QWidget*>{form->AboutBtn, form->SaveAudioSourceBtn}));
+    EXPECT_EQ(focused, (std::set<QWidget*>{form->aboutButton, form->saveAvSettingsButton}));
     EXPECT_TRUE(form->avSettingsUnsaved());
     EXPECT_FALSE(std::filesystem::exists(ps.avFilePath));
 
-    form->SaveAudioSourceBtn->setFocus();
-    QTest::keyClick(form->SaveAudioSourceBtn, Qt::Key_Space);
+    form->saveAvSettingsButton->setFocus();
+    QTest::keyClick(form->saveAvSettingsButton, Qt::Key_Space);
     EXPECT_FALSE(form->avSettingsUnsaved());
     EXPECT_TRUE(std::filesystem::exists(ps.avFilePath));
 }

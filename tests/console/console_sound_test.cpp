@@ -25,7 +25,7 @@ protected:
         useProgramFolder();
         // Wired as the program wires them: the console drives the display's live sound.
         display = new DisplayWindow;
-        console = new ConsoleWindow(&display->VideoGrabber1->Audio());
+        console = new ConsoleWindow(&display->surfaceWidget->Audio());
         console->setDisplay(display);
         console->show();
     }
@@ -40,7 +40,7 @@ protected:
         for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
         return names;
     }
-    AudioPassThrough& audio() { return display->VideoGrabber1->Audio(); }
+    AudioPassThrough& audio() { return display->surfaceWidget->Audio(); }
 
     ConsoleWindow* console = nullptr;
     DisplayWindow* display = nullptr;
@@ -50,19 +50,19 @@ protected:
 
 TEST_F(ConsoleSoundTest, ListsTheServersDevicesAndFollowsTheOperatorsDevice) {
     console->setupAudioDevices();
-    EXPECT_EQ(items(console->AudioDeviceComboBox), QStringList({"Monitor of Test_Output", "Monitor of Test_Input"}));
-    EXPECT_EQ(items(console->AudioInputComboBox), QStringList({"Monitor of Test_Output"}));
-    EXPECT_EQ(items(console->OutDeviceComboBox), QStringList({"Test_Output", "Test_Input"}));
-    EXPECT_EQ(console->OutDeviceComboBox->currentIndex(), -1);
+    EXPECT_EQ(items(console->captureDeviceList), QStringList({"Monitor of Test_Output", "Monitor of Test_Input"}));
+    EXPECT_EQ(items(console->inputList), QStringList({"Monitor of Test_Output"}));
+    EXPECT_EQ(items(console->outputDeviceList), QStringList({"Test_Output", "Test_Input"}));
+    EXPECT_EQ(console->outputDeviceList->currentIndex(), -1);
     EXPECT_EQ(audio().GetAudioDevice(), 0);
     EXPECT_EQ(audio().GetAudioInput(), 0);
     EXPECT_EQ(audio().GetAudioRenderer(), -1);
 
-    QTest::keyClick(console->AudioDeviceComboBox, Qt::Key_Down);
+    QTest::keyClick(console->captureDeviceList, Qt::Key_Down);
     EXPECT_EQ(audio().GetAudioDevice(), 1);
-    EXPECT_EQ(items(console->AudioInputComboBox), QStringList({"Monitor of Test_Input"}))
+    EXPECT_EQ(items(console->inputList), QStringList({"Monitor of Test_Input"}))
         << "the display window lists the inputs of the device just chosen";
-    EXPECT_EQ(console->AudioInputComboBox->currentIndex(), -1);
+    EXPECT_EQ(console->inputList->currentIndex(), -1);
     EXPECT_EQ(audio().GetAudioInput(), -1);
     EXPECT_TRUE(console->avSettingsUnsaved());
 }
@@ -78,16 +78,16 @@ TEST_F(ConsoleSoundTest, SavedChoicesComeBackAtTheNextStart) {
     EXPECT_EQ(audio().GetAudioRenderer(), 0);
     EXPECT_EQ(audio().GetAudioVolume(), 20000);
     EXPECT_EQ(audio().GetAudioBalance(), 300);
-    EXPECT_EQ(items(console->AudioInputComboBox), QStringList({"Monitor of Test_Input"}));
+    EXPECT_EQ(items(console->inputList), QStringList({"Monitor of Test_Input"}));
     EXPECT_FALSE(console->avSettingsUnsaved());
 }
 
 TEST_F(ConsoleSoundTest, WithoutAnAvFileTheSurfacePlaysAtTheLevelsTheControlsShow) {
     console->setupAudioDevices();
-    EXPECT_EQ(audio().GetAudioVolume(), console->OutVolTrackBar->value());
-    EXPECT_EQ(audio().GetAudioBalance(), console->OutputBalanceTrackBar->value());
-    EXPECT_EQ(audio().GetAudioInputLevel(), console->VolumeTrackBar->value());
-    EXPECT_EQ(audio().GetAudioInputBalance(), console->BalanceTrackBar->value());
-    EXPECT_EQ(audio().GetAudioInputMono(), console->MonoiSwitchLed->Active());
-    EXPECT_EQ(console->OutVolTrackBar->value(), 16384);
+    EXPECT_EQ(audio().GetAudioVolume(), console->outputVolumeBar->value());
+    EXPECT_EQ(audio().GetAudioBalance(), console->outputBalanceBar->value());
+    EXPECT_EQ(audio().GetAudioInputLevel(), console->inputVolumeBar->value());
+    EXPECT_EQ(audio().GetAudioInputBalance(), console->inputBalanceBar->value());
+    EXPECT_EQ(audio().GetAudioInputMono(), console->monoSwitch->Active());
+    EXPECT_EQ(console->outputVolumeBar->value(), 16384);
 }

@@ -36,20 +36,20 @@ protected:
 }  // namespace
 
 TEST_F(ConsoleWindowTest, ReloadButtonsRaiseTheFlagsAndLog) {
-    QTest::mouseClick(form->ReloadSlidesBtn, Qt::LeftButton);
+    QTest::mouseClick(form->reloadSlidesButton, Qt::LeftButton);
     EXPECT_EQ(ps.reloadSlides, 1);
     EXPECT_EQ(programLogTexts().back(), "Manual Reload Of Slides Requested");
-    QTest::mouseClick(form->ReloadVideosBtn, Qt::LeftButton);
+    QTest::mouseClick(form->reloadVideosButton, Qt::LeftButton);
     EXPECT_EQ(ps.reloadVideos, 1);
     EXPECT_EQ(programLogTexts().back(), "Manual Reload Of Videos Requested");
 }
 
 TEST_F(ConsoleWindowTest, HiddenEosButtonAppearsOnDoubleClickAndSetsTheFlag) {
-    EXPECT_FALSE(form->EosBtn->isVisible());
-    QTest::mouseDClick(form->iLabel1, Qt::LeftButton);
-    EXPECT_TRUE(form->EosBtn->isVisible());
+    EXPECT_FALSE(form->videoEndButton->isVisible());
+    QTest::mouseDClick(form->transferStatusLine, Qt::LeftButton);
+    EXPECT_TRUE(form->videoEndButton->isVisible());
     ps.eosFlag = 0;
-    QTest::mouseClick(form->EosBtn, Qt::LeftButton);
+    QTest::mouseClick(form->videoEndButton, Qt::LeftButton);
     EXPECT_EQ(ps.eosFlag, 1);
 }
 
@@ -64,10 +64,10 @@ TEST_F(ConsoleWindowTest, SystemStatusLines) {
     for (const Case& c : cases) {
         std::remove(ps.programLogPath);
         ps.VIDEO_SHOW = c.videoShow;
-        QTest::mouseClick(form->SysStatusBtn, Qt::LeftButton);
+        QTest::mouseClick(form->systemStatusButton, Qt::LeftButton);
         std::vector<std::string> log = programLogTexts();
         EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), c.lines);
-        EXPECT_EQ(form->iLabel1->caption().toStdString(), c.lines[0]);
+        EXPECT_EQ(form->transferStatusLine->caption().toStdString(), c.lines[0]);
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(ConsoleWindowTest, StartsMinimisedAfterItsFirstTick) {
         ps.START_MINIMIZED = startMinimized;
         form = new ConsoleWindow(nullptr);
         form->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Timer1->isActive(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->startMinimizedTimer->isActive(); }, 3000));
         EXPECT_EQ(form->isMinimized(), startMinimized == 1);
     }
 }
@@ -118,12 +118,12 @@ protected:
             answerer.stop();
             asked = true;
             switch (answer) {
-                case Answer::Save: QTest::mouseClick(saveQuery->SaveBtn, Qt::LeftButton); break;
-                case Answer::Cancel: QTest::mouseClick(saveQuery->CancelBtn, Qt::LeftButton); break;
+                case Answer::Save: QTest::mouseClick(saveQuery->saveButton, Qt::LeftButton); break;
+                case Answer::Cancel: QTest::mouseClick(saveQuery->cancelButton, Qt::LeftButton); break;
                 default:
                     // The seconds are played here instead of waited for.
-                    saveQuery->Timer1->stop();
-                    for (int second = 0; second < 10; ++second) saveQuery->Timer1Timer();
+                    saveQuery->countdownTimer->stop();
+                    for (int second = 0; second < 10; ++second) saveQuery->countDown();
             }
         });
         answerer.start();
@@ -154,7 +154,7 @@ TEST_F(ConsoleCloseTest, UnsavedAudioChoicesAreOfferedForSavingUnlessMinimised) 
         ps.stopRequested = 0;
         freshConsole();
         if (c.unsaved) {
-            QTest::keyClick(form->VolumeTrackBar, Qt::Key_PageUp);
+            QTest::keyClick(form->inputVolumeBar, Qt::Key_PageUp);
         } else {
             form->markAvSettingsSaved();
         }
@@ -168,8 +168,8 @@ TEST_F(ConsoleCloseTest, UnsavedAudioChoicesAreOfferedForSavingUnlessMinimised) 
 }
 
 TEST_F(ConsoleCloseTest, CloseButtonLogsAndAsksLikeTheTitleBar) {
-    QTest::keyClick(form->OutVolTrackBar, Qt::Key_PageUp);
-    bool asked = closeAnswering(Answer::Save, [&] { QTest::mouseClick(form->CloseBtn, Qt::LeftButton); });
+    QTest::keyClick(form->outputVolumeBar, Qt::Key_PageUp);
+    bool asked = closeAnswering(Answer::Save, [&] { QTest::mouseClick(form->closeButton, Qt::LeftButton); });
     EXPECT_TRUE(asked);
     std::vector<std::string> log = programLogTexts();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Manual Close"), 1);

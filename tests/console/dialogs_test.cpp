@@ -25,27 +25,27 @@ TEST_F(DialogsTest, AboutBoxRowsAreFilledAtEachShowing) {
     });
     EXPECT_EQ(about.windowTitle(), "About Video Player");
     for (int showing = 1; showing <= 2; ++showing) {
-        QTimer::singleShot(0, &about, [&] { QTest::mouseClick(about.CloseBtn, Qt::LeftButton); });
+        QTimer::singleShot(0, &about, [&] { QTest::mouseClick(about.closeButton, Qt::LeftButton); });
         EXPECT_EQ(about.exec(), QDialog::Accepted);
-        EXPECT_EQ(about.StaticText1->text(), "Video Player Program  v1.2.3.4");
-        EXPECT_EQ(about.StaticText3->text(), "www.quilsoftware.com");
-        EXPECT_EQ(about.StaticText4->text(), "");
-        EXPECT_EQ(about.StaticText6->text(), "TVideoGrabber test surface");
-        EXPECT_TRUE(about.StaticText7->isHidden());
+        EXPECT_EQ(about.titleRow->text(), "Video Player Program  v1.2.3.4");
+        EXPECT_EQ(about.websiteRow->text(), "www.quilsoftware.com");
+        EXPECT_EQ(about.blankRow4->text(), "");
+        EXPECT_EQ(about.surfaceVersionRow->text(), "TVideoGrabber test surface");
+        EXPECT_TRUE(about.hiddenRow7->isHidden());
         EXPECT_EQ(versionAsked, showing);
     }
 }
 
 TEST_F(DialogsTest, SaveQueryCountsDownAndSavesByItself) {
     SaveQueryWindow query(nullptr);
-    EXPECT_EQ(query.SaveiLabel->caption(), "Save Settings, Auto Save In 10 Seconds");
+    EXPECT_EQ(query.countdownCaption->caption(), "Save Settings, Auto Save In 10 Seconds");
     std::vector<QString> texts;
     // The test plays the seconds itself instead of waiting for them.
     QTimer::singleShot(0, &query, [&] {
-        query.Timer1->stop();
+        query.countdownTimer->stop();
         for (int second = 0; second < 10; ++second) {
-            query.Timer1Timer();
-            texts.push_back(query.SaveiLabel->caption());
+            query.countDown();
+            texts.push_back(query.countdownCaption->caption());
         }
     });
     EXPECT_EQ(query.exec(), QDialog::Accepted);
@@ -54,7 +54,7 @@ TEST_F(DialogsTest, SaveQueryCountsDownAndSavesByItself) {
     EXPECT_EQ(texts[0], "Save Settings?, Auto Saving In 9 Seconds");
     EXPECT_EQ(texts[8], "Save Settings?, Auto Saving In 1 Seconds");
     EXPECT_EQ(texts[9], "Auto Saving");
-    EXPECT_FALSE(query.Timer1->isActive());
+    EXPECT_FALSE(query.countdownTimer->isActive());
 }
 
 TEST_F(DialogsTest, SaveQueryAnswersByButtonAndIgnoresEscapeAndClose) {
@@ -69,10 +69,10 @@ TEST_F(DialogsTest, SaveQueryAnswersByButtonAndIgnoresEscapeAndClose) {
             QTest::keyClick(&query, Qt::Key_Escape);
             query.close();
             EXPECT_TRUE(query.isVisible()) << "only Save, Cancel or the countdown end the query";
-            QTest::mouseClick(c.save ? query.SaveBtn : query.CancelBtn, Qt::LeftButton);
+            QTest::mouseClick(c.save ? query.saveButton : query.cancelButton, Qt::LeftButton);
         });
         EXPECT_EQ(query.exec(), c.result);
         EXPECT_EQ(ps.saveQueryAnswer, c.answer);
-        EXPECT_FALSE(query.Timer1->isActive());
+        EXPECT_FALSE(query.countdownTimer->isActive());
     }
 }

@@ -67,7 +67,7 @@ TEST_P(BorderTest, BordersGrowTheWindowAroundTheSurface) {
     ps.DISPLAY_BORDER_TOP_BOTTOM = c.topBottom;
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_EQ(display->geometry(), c.window);
-    EXPECT_EQ(display->VideoGrabber1->geometry(), QRect(c.surface, QSize(720, 570)));
+    EXPECT_EQ(display->surfaceWidget->geometry(), QRect(c.surface, QSize(720, 570)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, BorderTest,
@@ -85,7 +85,7 @@ TEST_F(DisplayWindowTest, HugeBordersNeverShrinkTheWindowBelowTheSurface) {
     ps.DISPLAY_BORDER_TOP_BOTTOM = 2000000000;
     ps.DISPLAY_BORDER_LEFT_RIGHT = 2147483647;
     display->applyDisplayBorders();
-    QRect surface = display->VideoGrabber1->geometry();
+    QRect surface = display->surfaceWidget->geometry();
     EXPECT_EQ(surface.size(), QSize(720, 570));
     EXPECT_GT(surface.left(), 0);
     EXPECT_GT(surface.top(), 0);
@@ -103,8 +103,8 @@ TEST_F(DisplayWindowTest, ShiftedWindowAndItsSurfaceShowOnScreenWhereConfigured)
     ASSERT_TRUE(files.make(message)) << message;
     std::string full = files.folder + "/full.bmp";
     ASSERT_TRUE(writePicture(full, {720, 570}, Qt::blue, "BMP"));
-    display->VideoGrabber1->SetLogoDisplayed(true);
-    ASSERT_TRUE(display->VideoGrabber1->SetLogoFromBMPFile(full));
+    display->surfaceWidget->SetLogoDisplayed(true);
+    ASSERT_TRUE(display->surfaceWidget->SetLogoFromBMPFile(full));
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_EQ(display->pos(), QPoint(100, 50));
     // Surface at screen (120, 60) to (839, 629); the window's black frame around it.
@@ -131,10 +131,10 @@ TEST_F(DisplayWindowTest, FullScreenSlidesAreFittedOrCentredInsideTheBorders) {
     ASSERT_TRUE(writePicture(small, {200, 100}, Qt::red, "BMP"));
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_EQ(display->geometry(), QRect(0, 0, 1280, 1024));
-    EXPECT_EQ(display->VideoGrabber1->geometry(), QRect(20, 10, 1240, 1004));
+    EXPECT_EQ(display->surfaceWidget->geometry(), QRect(20, 10, 1240, 1004));
 
-    display->VideoGrabber1->SetLogoDisplayed(true);
-    ASSERT_TRUE(display->VideoGrabber1->SetLogoFromJPEGFile(wide));
+    display->surfaceWidget->SetLogoDisplayed(true);
+    ASSERT_TRUE(display->surfaceWidget->SetLogoFromJPEGFile(wide));
     EXPECT_TRUE(near(waitForPixel(640, 512, Qt::blue), Qt::blue));
     QImage shot = takeScreenShot();
     // The picture runs from y 163 to 860.
@@ -145,7 +145,7 @@ TEST_F(DisplayWindowTest, FullScreenSlidesAreFittedOrCentredInsideTheBorders) {
         EXPECT_TRUE(near(shot.pixelColor(outside), Qt::black)) << outside.x() << "," << outside.y();
     }
 
-    ASSERT_TRUE(display->VideoGrabber1->SetLogoFromBMPFile(small));
+    ASSERT_TRUE(display->surfaceWidget->SetLogoFromBMPFile(small));
     EXPECT_TRUE(near(waitForPixel(640, 512, Qt::red), Qt::red));
     shot = takeScreenShot();
     // 200x100 centred on the surface's centre (640, 512).
@@ -192,30 +192,30 @@ TEST_F(DisplayWindowTest, DebugLineNamesTheMonitorCorner) {
 
 TEST_F(DisplayWindowTest, ShowAndHideSetTheConsoleAndTheLog) {
     ASSERT_EQ(startDisplay(), 0);
-    EXPECT_EQ(console->GuideDisplayLabel->caption(), "Displayed");
-    EXPECT_EQ(console->GuideDisplayLabel->backgroundColor(), clLime);
-    EXPECT_EQ(console->GuideBtn->text(), "Hide &Player");
+    EXPECT_EQ(console->displayStateLabel->caption(), "Displayed");
+    EXPECT_EQ(console->displayStateLabel->backgroundColor(), clLime);
+    EXPECT_EQ(console->displayToggleButton->text(), "Hide &Player");
 
-    console->GuideBtn->click();
+    console->displayToggleButton->click();
     EXPECT_FALSE(display->isVisible());
-    EXPECT_EQ(console->GuideDisplayLabel->caption(), "Not Displayed");
-    EXPECT_EQ(console->GuideDisplayLabel->backgroundColor(), clYellow);
-    EXPECT_EQ(console->GuideBtn->text(), "Display &Player");
+    EXPECT_EQ(console->displayStateLabel->caption(), "Not Displayed");
+    EXPECT_EQ(console->displayStateLabel->backgroundColor(), clYellow);
+    EXPECT_EQ(console->displayToggleButton->text(), "Display &Player");
 
-    console->GuideBtn->click();
+    console->displayToggleButton->click();
     EXPECT_TRUE(display->isVisible());
-    EXPECT_EQ(console->GuideDisplayLabel->caption(), "Displayed");
+    EXPECT_EQ(console->displayStateLabel->caption(), "Displayed");
 
     ps.stopRequested = 1;
     display->hide();
-    EXPECT_EQ(console->GuideDisplayLabel->caption(), "Not Displayed");
+    EXPECT_EQ(console->displayStateLabel->caption(), "Not Displayed");
     std::vector<std::string> log = programLogTexts();
     EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()),
               (std::vector<std::string>{"Display Visible", "Display Hidden", "Display Visible"}));
 }
 
 TEST_F(DisplayWindowTest, DoubleClickOnWindowOrSurfaceHides) {
-    for (QWidget* target : {static_cast<QWidget*>(display), static_cast<QWidget*>(display->VideoGrabber1)}) {
+    for (QWidget* target : {static_cast<QWidget*>(display), static_cast<QWidget*>(display->surfaceWidget)}) {
         ASSERT_EQ(startDisplay(), 0);
         ASSERT_TRUE(display->isVisible());
         QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
@@ -237,10 +237,10 @@ TEST_F(DisplayWindowTest, WindowIsMovedOnlyAfterTheFirstShowing) {
 }
 
 TEST_F(DisplayWindowTest, MonitorInfoListsTheOneScreen) {
-    MonitorInfoWindow info(nullptr, display->VideoGrabber1);
+    MonitorInfoWindow info(nullptr, display->surfaceWidget);
     info.show();
     EXPECT_EQ(info.windowTitle(), "Monitor Info");
-    EXPECT_EQ(info.Memo1->toPlainText(), "This System Has 1 Display Monitors\nDisplay Index 0, Left=0, Top=0");
+    EXPECT_EQ(info.monitorList->toPlainText(), "This System Has 1 Display Monitors\nDisplay Index 0, Left=0, Top=0");
 }
 
 }  // namespace

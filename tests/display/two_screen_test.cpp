@@ -39,9 +39,9 @@ protected:
 };
 
 TEST_F(TwoScreenTest, SurfaceNumbersThePrimaryScreenFirst) {
-    EXPECT_EQ(display->VideoGrabber1->MonitorsCount(), 2);
-    EXPECT_EQ(display->VideoGrabber1->MonitorBounds(0), QRect(0, 0, 1280, 1024));
-    EXPECT_EQ(display->VideoGrabber1->MonitorBounds(1), QRect(1280, 0, 1024, 768));
+    EXPECT_EQ(display->surfaceWidget->MonitorsCount(), 2);
+    EXPECT_EQ(display->surfaceWidget->MonitorBounds(0), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(display->surfaceWidget->MonitorBounds(1), QRect(1280, 0, 1024, 768));
 }
 
 struct PlacementCase {
@@ -88,7 +88,7 @@ TEST_P(FullScreenPlacementTest, WindowCoversTheMonitorAndTheBordersFrameTheSurfa
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(display->geometry(), c.window);
-    EXPECT_EQ(display->VideoGrabber1->geometry(), c.surface);
+    EXPECT_EQ(display->surfaceWidget->geometry(), c.surface);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,9 +122,9 @@ TEST_F(TwoScreenTest, ThirdMonitorIsMissing) {
 }
 
 TEST_F(TwoScreenTest, MonitorInfoListsBothScreens) {
-    MonitorInfoWindow info(nullptr, display->VideoGrabber1);
+    MonitorInfoWindow info(nullptr, display->surfaceWidget);
     info.show();
-    EXPECT_EQ(info.Memo1->toPlainText(),
+    EXPECT_EQ(info.monitorList->toPlainText(),
               "This System Has 2 Display Monitors\nDisplay Index 0, Left=0, Top=0\nDisplay Index 1, Left=1280, Top=0");
 }
 

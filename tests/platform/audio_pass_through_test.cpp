@@ -446,8 +446,8 @@ TEST_F(PassThroughTest, ConsoleMetersFollowTheChannelsAndDetach) {
     Tone leftOnly("in", -1.0);
     ConsoleWindow console(&audio);
     console.setVuMeters(true);
-    QWidget* left = console.Panel1;
-    QWidget* right = console.Panel2;
+    QWidget* left = console.leftMeterPanel;
+    QWidget* right = console.rightMeterPanel;
     auto* leftMeter = left->findChild<VuMeter*>();
     auto* rightMeter = right->findChild<VuMeter*>();
     ASSERT_NE(leftMeter, nullptr);

@@ -76,10 +76,10 @@ class RecordingConsole : public ConsoleStatus {
 public:
     std::string caption[2];
     TColor color[2] = {clBtnFace, clBtnFace};
-    std::vector<std::string> statusHistory;  // iLabel2 captions in order
+    std::vector<std::string> statusHistory;  // showStatusLine captions in order
     void setCaption(StatusLine line, const std::string& text) override {
         caption[static_cast<int>(line)] = text;
-        if (line == StatusLine::iLabel2) statusHistory.push_back(text);
+        if (line == StatusLine::Show) statusHistory.push_back(text);
     }
     void setColor(StatusLine line, TColor c) override { color[static_cast<int>(line)] = c; }
 };

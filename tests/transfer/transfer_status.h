@@ -33,13 +33,13 @@ public:
     std::function<void(const std::string& caption)> onCaption;
 
     void setCaption(StatusLine line, const std::string& caption) override {
-        if (line != StatusLine::iLabel1) return;
+        if (line != StatusLine::Transfer) return;
         if (onCaption) onCaption(caption);
         std::lock_guard<std::mutex> guard(mutex_);
         caption_ = caption;
     }
     void setColor(StatusLine line, TColor color) override {
-        if (line != StatusLine::iLabel1) return;
+        if (line != StatusLine::Transfer) return;
         std::lock_guard<std::mutex> guard(mutex_);
         statuses_.push_back({caption_, color});
     }
