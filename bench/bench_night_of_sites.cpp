@@ -47,7 +47,7 @@
 #include "log/program_log.h"
 #include "support/loopback_ports.h"
 #include "transfer/curl_transfer_client.h"
-#include "transfer/xfer_thread.h"
+#include "transfer/transfer_thread.h"
 
 #ifndef FTP_TEST_SERVER_SCRIPT
 #error "the build must name ftp_test_server.py"
@@ -215,16 +215,16 @@ bool launch(Server& s, const std::string& work, const std::string& root) {
     seams.clock = &night;
     installSeams(std::move(seams));
 
-    ps.xferRequested = 1;
+    ps.transferRequested = 1;
     std::vector<long> starts;  // the night's seconds
     double nextMinute = 60000.0;
     const double lastTry = 24 * 3600 * 1000.0;
-    while (ps.xferRequested == 1 && night.steadyMs() < lastTry) {
-        const double due = ps.xferRetryAt > 0 ? ps.xferRetryAt.load() : nextMinute;
+    while (ps.transferRequested == 1 && night.steadyMs() < lastTry) {
+        const double due = ps.transferRetryAt > 0 ? ps.transferRetryAt.load() : nextMinute;
         std::this_thread::sleep_until(night.wallAt(due));
         starts.push_back(static_cast<long>(night.steadyMs() / 1000.0));
-        if (startXferThread() == 0) {
-            while (ps.xferThreadRunning == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (startTransferThread() == 0) {
+            while (ps.transferThreadRunning == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         nextMinute = (std::floor(night.steadyMs() / 60000.0) + 1) * 60000.0;
     }
@@ -235,7 +235,7 @@ bool launch(Server& s, const std::string& work, const std::string& root) {
     result << "\n";
     result.close();
     std::fflush(nullptr);
-    ::_exit(ps.xferRequested == 0 ? 0 : 1);
+    ::_exit(ps.transferRequested == 0 ? 0 : 1);
 }
 
 // The failure reasons of a site's program log, with the site's own words taken out.

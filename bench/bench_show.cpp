@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     std::vector<Steady::time_point> ended;
     grabber->OnPlayerEndOfStream = [&] {
         ended.push_back(Steady::now());
-        VideoGrabber1PlayerEndOfStream();
+        finishVideo();
     };
     startTimeThread();
     while (static_cast<int>(ended.size()) < transitions && ps.timeThreadRunning) spin(20);
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     ps.SLIDE_SHOW = 5;
     ps.VIDEO_SHOW = 0;
     addEntry(ps.slideList, ps.slideCount, slide);
-    TTimeThread timeThread;
+    TimeThread timeThread;
     std::vector<double> delays, decode;
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer timer;
@@ -265,8 +265,8 @@ int main(int argc, char** argv) {
     std::vector<double> intervalOpens;
     for (int i = 0; i < 9; ++i) {
         grabber->Stop();
-        ps.eosFlag = 1;
-        timeThread.PrepareNextVideo();
+        ps.videoFinished = 1;
+        timeThread.prepareNextVideoStep();
         spin(2000);
         QElapsedTimer timer;
         timer.start();

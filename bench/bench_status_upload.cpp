@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     seams.liveSound = [display](std::string& device) { return liveSoundState(display->surfaceWidget->Audio(), device); };
     installSeams(seams);
 
-    display->surfaceWidget->SetVideoSource(vs_VideoFileOrURL);
+    display->surfaceWidget->SetVideoSource(kFileSource);
     display->surfaceWidget->SetPlayerFileName(clip);
     if (display->surfaceWidget->OpenPlayer() == 0) {
         std::fprintf(stderr, "the clip did not open\n");

@@ -11,7 +11,7 @@
 #include "display/display_window.h"
 #include "display/monitor_info_window.h"
 #include "heap_settings.h"
-#include "job.h"
+#include "life_cycle.h"
 #include "platform/media_surface_widget.h"
 #include "qt_platform.h"
 #include "screen_picture.h"
@@ -64,14 +64,14 @@ int main(int argc, char** argv) {
     splash->repaint();
     PlayerApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    const int begun = beginOfJob();
+    const int begun = startUp();
     // A service manager that stops the player during start-up gets the
     // orderly end and success, whatever start-up had come to.
     if (begun != 0 || ps.terminationRequested) {
         // A signal that came while start-up kept the event loop away still
         // gets its log line.
         PlayerApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        endOfJob();
+        shutDown();
         return ps.terminationRequested ? 0 : 1;
     }
 
@@ -102,22 +102,22 @@ int main(int argc, char** argv) {
         auto* monitors = new MonitorInfoWindow(console, display->surfaceWidget);
         auto* saveQuery = new SaveQueryWindow(console);
         console->setDialogs(about, monitors, saveQuery);
-        bool started = startTheProgram(*console, *display) == 0;
+        bool started = runStartStage(*console, *display) == 0;
         if (splash) splash->hide();
         if (started && !ps.terminationRequested) {
             console->show();
             notifyServiceManager(ServiceState::Ready);
             PlayerApplication::exec();
         }
-        endOfJob();
+        shutDown();
     } catch (const std::exception& e) {
         PlayerApplication::failed = 1;
         showExceptionBox(e.what());
-        endOfJob();
+        shutDown();
     } catch (...) {
         PlayerApplication::failed = 1;
         showExceptionBox("");
-        endOfJob();
+        shutDown();
     }
     // A player ended by an exception reports it, so that its service
     // manager, which restarts it only on failure, brings the show back.

@@ -10,7 +10,7 @@
 #include "schedule/time_thread.h"
 #include "schedule/video_presentation.h"
 
-int startTheProgram(ConsoleWindow& console, DisplayWindow& display) {
+int runStartStage(ConsoleWindow& console, DisplayWindow& display) {
     ps.windowsCreated = 1;
     console.transferStatusLine->setCaption("");
     console.showStatusLine->setCaption("");
@@ -31,7 +31,7 @@ int startTheProgram(ConsoleWindow& console, DisplayWindow& display) {
     prepareFirstVideo();
 
     console.setupAudioDevices();
-    prepareSlideLogo();
+    prepareSlideSurface();
 
     // A show that is off stays off for the run: nothing to reload.
     if (ps.SLIDE_SHOW == 0) console.reloadSlidesButton->setEnabled(false);

@@ -4,4 +4,4 @@
 class ConsoleWindow;
 class DisplayWindow;
 
-int startTheProgram(ConsoleWindow& console, DisplayWindow& display);
+int runStartStage(ConsoleWindow& console, DisplayWindow& display);

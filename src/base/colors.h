@@ -3,17 +3,17 @@
 
 #include <cstdint>
 
-using TColor = uint32_t;
+using BgrColor = uint32_t;
 
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clGreen = 0x008000;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clYellow = 0x00FFFF;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clFuchsia = 0xFF00FF;  // magenta
-constexpr TColor clAqua = 0xFFFF00;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clMoneyGreen = 0xC0DCC0;
-constexpr TColor clSkyBlue = 0xF0CAA6;
-constexpr TColor clBtnFace = 0xF0F0F0;
+constexpr BgrColor kBlack = 0x000000;
+constexpr BgrColor kRed = 0x0000FF;
+constexpr BgrColor kGreen = 0x008000;
+constexpr BgrColor kLime = 0x00FF00;
+constexpr BgrColor kYellow = 0x00FFFF;
+constexpr BgrColor kBlue = 0xFF0000;
+constexpr BgrColor kFuchsia = 0xFF00FF;  // magenta
+constexpr BgrColor kAqua = 0xFFFF00;
+constexpr BgrColor kWhite = 0xFFFFFF;
+constexpr BgrColor kMoneyGreen = 0xC0DCC0;
+constexpr BgrColor kSkyBlue = 0xF0CAA6;
+constexpr BgrColor kButtonFace = 0xF0F0F0;

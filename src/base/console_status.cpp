@@ -4,6 +4,6 @@ void showStatusCaption(StatusLine line, const std::string& caption) {
     if (ConsoleStatus* c = consoleStatus()) c->setCaption(line, caption);
 }
 
-void showStatusColor(StatusLine line, TColor color) {
+void showStatusColor(StatusLine line, BgrColor color) {
     if (ConsoleStatus* c = consoleStatus()) c->setColor(line, color);
 }

@@ -12,11 +12,11 @@ class ConsoleStatus {
 public:
     virtual ~ConsoleStatus() = default;
     virtual void setCaption(StatusLine line, const std::string& caption) = 0;
-    virtual void setColor(StatusLine line, TColor color) = 0;
+    virtual void setColor(StatusLine line, BgrColor color) = 0;
 };
 
 // The installed console; null while there is none.
 ConsoleStatus* consoleStatus();
 // Both do nothing while no console is installed. Main thread only.
 void showStatusCaption(StatusLine line, const std::string& caption);
-void showStatusColor(StatusLine line, TColor color);
+void showStatusColor(StatusLine line, BgrColor color);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-enum TPlayerState { ps_Closed = 0, ps_Stopped = 1, ps_Paused = 2, ps_Playing = 3 };
-enum TVideoSource { vs_VideoCaptureDevice = 0, vs_VideoFileOrURL = 1 };
-enum TLogoLayout { lg_Centered = 0 };
+enum SurfaceState { kSurfaceClosed = 0, kSurfaceStopped = 1, kSurfacePaused = 2, kSurfacePlaying = 3 };
+enum SurfaceSource { kLiveSoundSource = 0, kFileSource = 1 };
+enum LogoLayout { kLogoCentered = 0 };
 
 class MediaSurface {
 public:
@@ -17,12 +17,12 @@ public:
     // True when the picture became the logo.
     virtual bool SetLogoFromBMPFile(const std::string& path) = 0;
     virtual bool SetLogoFromJPEGFile(const std::string& path) = 0;
-    virtual void SetLogoLayout(TLogoLayout layout) = 0;
+    virtual void SetLogoLayout(LogoLayout layout) = 0;
     virtual void SetLogoDisplayed(bool displayed) = 0;
 
     // Ends playback or live sound; raises no end-of-stream event.
     virtual void Stop() = 0;
-    virtual void SetVideoSource(TVideoSource source) = 0;
+    virtual void SetVideoSource(SurfaceSource source) = 0;
     virtual void SetPlayerFileName(const std::string& path) = 0;
     virtual void SetVideoDevice(int index) = 0;
     virtual void SetAudioDeviceRendering(bool on) = 0;

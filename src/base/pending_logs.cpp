@@ -62,5 +62,5 @@ void clearXferRequestUnlessPending(bool showLog, bool programLog) {
     // request raised for a new file is either seen here or set after the clear.
     if (showLog && ps.pendingShowLogPath[0] != '\0') return;
     if (programLog && ps.pendingProgramLogPath[0] != '\0') return;
-    ps.xferRequested = 0;
+    ps.transferRequested = 0;
 }

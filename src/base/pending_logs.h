@@ -25,7 +25,7 @@ PendingCopy copyPendingLog(PendingLog log);
 // copy was taken has put the new day's file there, which must stay pending.
 void emptyPendingLogIfStill(PendingLog log, const PendingCopy& sent);
 
-// The end of a run that sent the slots named: clears xferRequested unless one
+// The end of a run that sent the slots named: clears transferRequested unless one
 // of them holds a file again, which a rotation filled after the run had taken
 // its copy; that file's request must survive the run.
 void clearXferRequestUnlessPending(bool showLog, bool programLog);

@@ -25,8 +25,8 @@ PlayerState::PlayerState()
       slideCountdown(0),
       videoCountdown(0),
       alternateActive(0),
-      eosFlag(1),
-      movieDeadline(0.0),
+      videoFinished(1),
+      videoDeadline(0.0),
       stallProgress(0),
       stallSince(0.0),
       reloadSlides(0),
@@ -35,12 +35,12 @@ PlayerState::PlayerState()
       videoFailStreak(0),
       slideRetryWait(0),
       videoRetryWait(0),
-      xferRequested(0),
-      xferThreadRunning(0),
+      transferRequested(0),
+      transferThreadRunning(0),
       ftpConnected(0),
       ftpTransferActive(0),
-      xferFailedRuns(0),
-      xferRetryAt(0.0),
+      transferFailedRuns(0),
+      transferRetryAt(0.0),
       statusThreadRunning(0),
       statusDueAt(0.0),
       statusFailedRuns(0),
@@ -78,7 +78,7 @@ PlayerState::PlayerState()
     placementPending = 0;
     firstShowDone = 0;
 
-    xferThread = nullptr;
+    transferThread = nullptr;
     statusThread = nullptr;
     for (char* text : {pendingProgramLogPath, pendingProgramLogName, pendingShowLogPath,
                        pendingShowLogName}) {

@@ -117,9 +117,9 @@ struct PlayerState {
     SharedInt slideCountdown;
     SharedInt videoCountdown;
     SharedInt alternateActive;
-    SharedInt eosFlag;
+    SharedInt videoFinished;
     // When a playing video is cut, on the clock seam's steady milliseconds.
-    std::atomic<double> movieDeadline;
+    std::atomic<double> videoDeadline;
     // The playing video's last progress seen by the stall check, and since
     // when it has stood there (the clock seam's steady milliseconds). Main
     // thread only.
@@ -145,16 +145,16 @@ struct PlayerState {
     int32_t firstShowDone;
 
     // Log transfer.
-    SharedInt xferRequested;
-    void* xferThread;
-    SharedInt xferThreadRunning;
+    SharedInt transferRequested;
+    void* transferThread;
+    SharedInt transferThreadRunning;
     SharedInt ftpConnected;
     SharedInt ftpTransferActive;
     // Runs that failed in a row since the last one that completed, and when
     // the next try is due after them (the clock seam's steady milliseconds);
     // 0 while the next try waits only for a minute change.
-    SharedInt xferFailedRuns;
-    std::atomic<double> xferRetryAt;
+    SharedInt transferFailedRuns;
+    std::atomic<double> transferRetryAt;
     // Filled by the rotation on the time thread and emptied by a transfer run
     // on its own: while the workers run, only through base/pending_logs.h.
     char pendingProgramLogPath[kPendingSize];

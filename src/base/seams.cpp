@@ -115,8 +115,8 @@ void startTimeThreadBody(std::function<void()> body) {
     start ? start(std::move(body)) : startDetached(std::move(body));
 }
 
-void startXferThreadBody(std::function<void()> body) {
-    ThreadStarter start = member(&Seams::startXferThread);
+void startUploadThreadBody(std::function<void()> body) {
+    ThreadStarter start = member(&Seams::startUploadThread);
     start ? start(std::move(body)) : startDetached(std::move(body));
 }
 

@@ -31,7 +31,7 @@ struct Seams {
     MainThreadRunner mainThread;                        // the step runs at once, on the caller's thread
     std::function<void(int milliseconds)> sleep;        // a real sleep
     ThreadStarter startTimeThread;                      // a detached std::thread
-    ThreadStarter startXferThread;                      // a detached std::thread
+    ThreadStarter startUploadThread;                      // a detached std::thread
     MediaSurface* mediaSurface = nullptr;               // none: nothing is shown
     ConsoleStatus* consoleStatus = nullptr;             // none: status texts go nowhere
     // The console's FTP client. It must outlive every transfer thread,
@@ -90,7 +90,7 @@ void wakeTimeThread();
 
 // Runs a worker thread's body through the installed starter.
 void startTimeThreadBody(std::function<void()> body);
-void startXferThreadBody(std::function<void()> body);
+void startUploadThreadBody(std::function<void()> body);
 
 // The start-up progress in the splash window's caption, while it is open.
 void splashCaption(const char* caption);

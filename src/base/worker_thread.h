@@ -22,7 +22,7 @@ int startWorkerThread(SharedInt& running, void*& slot, void (*start)(std::functi
         // the slot at its end can never come first.
         slot = worker;
         start([worker] {
-            worker->Execute();
+            worker->run();
             delete worker;
         });
         return 0;

@@ -9,7 +9,7 @@
 #include "base/seams.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
-#include "log/report.h"
+#include "log/fault_report.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ AboutBox::AboutBox(QWidget* parent, std::function<QString()> surfaceVersion)
     setWindowTitle(QString("About ") + "Video Player");
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, toQColor(clLime));
+    pal.setColor(QPalette::Window, toQColor(kLime));
     setPalette(pal);
     QFont font("MS Sans Serif");
     font.setPixelSize(16);

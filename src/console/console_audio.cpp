@@ -17,7 +17,7 @@ namespace {
 
 QColor normalCaptionColor() { return QApplication::palette().color(QPalette::WindowText); }
 
-void colorList(QComboBox* box, TColor color) {
+void colorList(QComboBox* box, BgrColor color) {
     QPalette pal = box->palette();
     pal.setColor(QPalette::Button, toQColor(color));
     pal.setColor(QPalette::Base, toQColor(color));
@@ -129,7 +129,7 @@ void ConsoleWindow::onCaptureDeviceSelected() {
 }
 
 void ConsoleWindow::createAudioControls() {
-    auto caption = [this](const char* text, int left, int top, TColor color) {
+    auto caption = [this](const char* text, int left, int top, BgrColor color) {
         auto* label = new CaptionPanel(this);
         label->setGeometry(left, top, 312, 21);
         label->setCaption(text);
@@ -137,7 +137,7 @@ void ConsoleWindow::createAudioControls() {
         label->setBorder(CaptionPanel::Border::Lowered);
         return label;
     };
-    auto list = [this](int left, int top, TColor color, void (ConsoleWindow::*handler)()) {
+    auto list = [this](int left, int top, BgrColor color, void (ConsoleWindow::*handler)()) {
         auto* box = new QComboBox(this);
         box->setGeometry(left, top, 313, 21);
         box->setEditable(false);
@@ -157,20 +157,20 @@ void ConsoleWindow::createAudioControls() {
         return trackBar;
     };
 
-    captureDeviceCaption = caption("Audio Capture Devices", 8, 8, clMoneyGreen);
-    captureDeviceList = list(8, 32, clMoneyGreen, &ConsoleWindow::onCaptureDevicePicked);
-    inputCaption = caption("Audio Input Source", 8, 64, clMoneyGreen);
-    inputList = list(8, 88, clMoneyGreen, &ConsoleWindow::onInputPicked);
-    inputVolumeCaption = caption("Input Volume", 8, 120, clMoneyGreen);
+    captureDeviceCaption = caption("Audio Capture Devices", 8, 8, kMoneyGreen);
+    captureDeviceList = list(8, 32, kMoneyGreen, &ConsoleWindow::onCaptureDevicePicked);
+    inputCaption = caption("Audio Input Source", 8, 64, kMoneyGreen);
+    inputList = list(8, 88, kMoneyGreen, &ConsoleWindow::onInputPicked);
+    inputVolumeCaption = caption("Input Volume", 8, 120, kMoneyGreen);
     inputVolumeBar = bar(1, 0, 65535, 141, 64, 32768, &ConsoleWindow::onInputVolumeMoved);
-    inputBalanceCaption = caption("L   -   Input Balance   -   R", 8, 184, clMoneyGreen);
+    inputBalanceCaption = caption("L   -   Input Balance   -   R", 8, 184, kMoneyGreen);
     inputBalanceBar = bar(1, -32768, 32767, 205, 1, 0, &ConsoleWindow::onInputBalanceMoved);
 
-    outputDeviceCaption = caption("Audio Output Device", 336, 64, clSkyBlue);
-    outputDeviceList = list(336, 88, clSkyBlue, &ConsoleWindow::onOutputDevicePicked);
-    outputVolumeCaption = caption("Output Volume", 336, 120, clSkyBlue);
+    outputDeviceCaption = caption("Audio Output Device", 336, 64, kSkyBlue);
+    outputDeviceList = list(336, 88, kSkyBlue, &ConsoleWindow::onOutputDevicePicked);
+    outputVolumeCaption = caption("Output Volume", 336, 120, kSkyBlue);
     outputVolumeBar = bar(329, 0, 65535, 141, 1, 16384, &ConsoleWindow::onOutputVolumeMoved);
-    outputBalanceCaption = caption("L   -   Output Balance   -   R", 336, 184, clSkyBlue);
+    outputBalanceCaption = caption("L   -   Output Balance   -   R", 336, 184, kSkyBlue);
     outputBalanceBar = bar(329, -32768, 32767, 205, 1, 0, &ConsoleWindow::onOutputBalanceMoved);
 
     monoSwitch = new LampSwitch("Mono", this);

@@ -41,14 +41,14 @@ ConsoleWindow::ConsoleWindow(AudioSurface* audio)
 
     transferStatusLine = new CaptionPanel(this);
     transferStatusLine->setGeometry(336, 9, 313, 21);
-    transferStatusLine->setBackgroundColor(clYellow);
+    transferStatusLine->setBackgroundColor(kYellow);
     showStatusLine = new CaptionPanel(this);
     showStatusLine->setGeometry(336, 32, 313, 21);
 
     displayStateLabel = new CaptionPanel(this);
     displayStateLabel->setGeometry(232, 248, 120, 25);
     displayStateLabel->setCaption("Not Displayed");
-    displayStateLabel->setBackgroundColor(clYellow);
+    displayStateLabel->setBackgroundColor(kYellow);
     displayStateLabel->setBorder(CaptionPanel::Border::Lowered);
     displayToggleButton = new QPushButton("Display &Player", this);
     displayToggleButton->setGeometry(232, 288, 121, 25);
@@ -98,13 +98,13 @@ void ConsoleWindow::setDialogs(AboutBox* about, MonitorInfoWindow* monitors, Sav
 
 void ConsoleWindow::onDisplayShown() {
     displayStateLabel->setCaption("Displayed");
-    displayStateLabel->setBackgroundColor(clLime);
+    displayStateLabel->setBackgroundColor(kLime);
     displayToggleButton->setText("Hide &Player");
 }
 
 void ConsoleWindow::onDisplayHidden() {
     displayStateLabel->setCaption("Not Displayed");
-    displayStateLabel->setBackgroundColor(clYellow);
+    displayStateLabel->setBackgroundColor(kYellow);
     displayToggleButton->setText("Display &Player");
 }
 
@@ -149,9 +149,9 @@ void ConsoleWindow::requestVideoReload() {
 
 void ConsoleWindow::reportSystemStatus() {
     MediaSurfaceWidget* surface = display_ ? display_->surfaceWidget : nullptr;
-    int playerState = surface ? surface->GetPlayerState() : ps_Closed;
-    std::string status = formatText("Plyr %d, EOS %d, VS %d, XT %d", playerState, ps.eosFlag.load(),
-                                    ps.VIDEO_SHOW.load(), ps.xferThreadRunning.load());
+    int playerState = surface ? surface->GetPlayerState() : kSurfaceClosed;
+    std::string status = formatText("Plyr %d, EOS %d, VS %d, XT %d", playerState, ps.videoFinished.load(),
+                                    ps.VIDEO_SHOW.load(), ps.transferThreadRunning.load());
     writeProgramLog(status);
     transferStatusLine->setCaption(QString::fromStdString(status));
     if (ps.VIDEO_SHOW != 0) {
@@ -167,7 +167,7 @@ void ConsoleWindow::showAboutBox() {
 
 void ConsoleWindow::revealVideoEndButton() { videoEndButton->show(); }
 
-void ConsoleWindow::markVideoFinished() { ps.eosFlag = 1; }
+void ConsoleWindow::markVideoFinished() { ps.videoFinished = 1; }
 
 void ConsoleWindow::minimizeIfAsked() {
     startMinimizedTimer->stop();
@@ -223,6 +223,6 @@ void ConsoleWindow::setCaption(StatusLine line, const std::string& caption) {
     (line == StatusLine::Transfer ? transferStatusLine : showStatusLine)->setCaption(QString::fromStdString(caption));
 }
 
-void ConsoleWindow::setColor(StatusLine line, TColor color) {
+void ConsoleWindow::setColor(StatusLine line, BgrColor color) {
     (line == StatusLine::Transfer ? transferStatusLine : showStatusLine)->setBackgroundColor(color);
 }

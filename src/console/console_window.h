@@ -124,7 +124,7 @@ public:
 
     // The status lines as the show writes them.
     void setCaption(StatusLine line, const std::string& caption) override;
-    void setColor(StatusLine line, TColor color) override;
+    void setColor(StatusLine line, BgrColor color) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

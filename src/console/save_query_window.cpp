@@ -32,13 +32,13 @@ SaveQueryWindow::SaveQueryWindow(QWidget* parent)
     setFixedSize(499, 124);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, toQColor(clSkyBlue));
+    pal.setColor(QPalette::Window, toQColor(kSkyBlue));
     setPalette(pal);
 
     countdownCaption = new CaptionPanel(this);
     countdownCaption->setGeometry(2, 2, 495, 42);
     countdownCaption->setFont(boldFont());
-    countdownCaption->setBackgroundColor(clYellow);
+    countdownCaption->setBackgroundColor(kYellow);
     countdownCaption->setBorder(CaptionPanel::Border::Lowered);
     countdownCaption->setCaption("Save Settings, Auto Save In 10 Seconds");
     saveButton = makeButton(this, "&Save", 8, QColor(0, 128, 0));

@@ -10,7 +10,7 @@
 namespace {
 
 CaptionPanel* makePanel(QWidget* parent, int top, const char* text, int pixelHeight, bool bold,
-                   TColor color, CaptionPanel::Border border) {
+                   BgrColor color, CaptionPanel::Border border) {
     auto* panel = new CaptionPanel(parent);
     panel->setGeometry(2, top, 422, 42);
     panel->setCaption(QString::fromUtf8(text));
@@ -31,10 +31,10 @@ SplashScreen::SplashScreen()
     setWindowTitle("Splash Screen");
     setAttribute(Qt::WA_DeleteOnClose);
     resize(427, 235);
-    productPanel = makePanel(this, 24, "Tovashel", 27, true, clAqua, CaptionPanel::Border::Raised);
-    makerPanel = makePanel(this, 96, "Quil Software Systems, Inc.", 27, true, clSkyBlue,
+    productPanel = makePanel(this, 24, "Tovashel", 27, true, kAqua, CaptionPanel::Border::Raised);
+    makerPanel = makePanel(this, 96, "Quil Software Systems, Inc.", 27, true, kSkyBlue,
                         CaptionPanel::Border::Raised);
-    websitePanel = makePanel(this, 168, "www.quilsoftware.com", 13, false, clYellow,
+    websitePanel = makePanel(this, 168, "www.quilsoftware.com", 13, false, kYellow,
                         CaptionPanel::Border::Lowered);
     hideTimer.setInterval(10000);
     hideTimer.setSingleShot(false);

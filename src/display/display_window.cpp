@@ -11,7 +11,7 @@
 #include "base/seams.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
-#include "log/report.h"
+#include "log/fault_report.h"
 #include "platform/media_surface_widget.h"
 #include "schedule/video_presentation.h"
 #include "settings/full_screen_key.h"
@@ -38,7 +38,7 @@ DisplayWindow::DisplayWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
     surfaceWidget->OnPlayerEndOfStream = [this] { onSurfaceEnded(); };
 }
 
-void DisplayWindow::onSurfaceEnded() { ::VideoGrabber1PlayerEndOfStream(); }
+void DisplayWindow::onSurfaceEnded() { ::finishVideo(); }
 
 void DisplayWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

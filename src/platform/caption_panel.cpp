@@ -2,7 +2,7 @@
 
 #include <QPalette>
 
-QColor toQColor(TColor color) {
+QColor toQColor(BgrColor color) {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                   static_cast<int>((color >> 16) & 0xFF));
 }
@@ -13,12 +13,12 @@ CaptionPanel::CaptionPanel(QWidget* parent) : QLabel(parent) {
     setFrameShape(QFrame::Panel);
     setLineWidth(1);
     setBorder(Border::Lowered);
-    setBackgroundColor(clBtnFace);
+    setBackgroundColor(kButtonFace);
 }
 
 void CaptionPanel::setCaption(const QString& caption) { setText(caption); }
 
-void CaptionPanel::setBackgroundColor(TColor color) {
+void CaptionPanel::setBackgroundColor(BgrColor color) {
     background_ = color;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, toQColor(color));

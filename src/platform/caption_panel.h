@@ -16,8 +16,8 @@ public:
 
     void setCaption(const QString& caption);
     QString caption() const { return text(); }
-    void setBackgroundColor(TColor color);
-    TColor backgroundColor() const { return background_; }
+    void setBackgroundColor(BgrColor color);
+    BgrColor backgroundColor() const { return background_; }
     void setBorder(Border border);
 
 signals:
@@ -27,8 +27,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    TColor background_ = clBtnFace;
+    BgrColor background_ = kButtonFace;
 };
 
 // A 0x00BBGGRR colour as Qt sees it.
-QColor toQColor(TColor color);
+QColor toQColor(BgrColor color);

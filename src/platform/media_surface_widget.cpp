@@ -63,7 +63,7 @@ bool MediaSurfaceWidget::SetLogoFromJPEGFile(const std::string& path) {
     return loadLogo(path, "jpeg");
 }
 
-void MediaSurfaceWidget::SetLogoLayout(TLogoLayout layout) {
+void MediaSurfaceWidget::SetLogoLayout(LogoLayout layout) {
     layout_ = layout;
     update();
 }
@@ -73,7 +73,7 @@ void MediaSurfaceWidget::SetLogoDisplayed(bool displayed) {
     update();
 }
 
-void MediaSurfaceWidget::SetVideoSource(TVideoSource source) { source_ = source; }
+void MediaSurfaceWidget::SetVideoSource(SurfaceSource source) { source_ = source; }
 
 void MediaSurfaceWidget::SetVideoDevice(int index) { videoDevice_ = index; }
 
@@ -130,7 +130,7 @@ int MediaSurfaceWidget::OpenPlayer() {
         if (lastError_ == "no picture or sound in time") {
             lastError_ = QString("no picture or sound within %1 ms").arg(kOpenTimeLimitMs);
         }
-        state_ = ps_Closed;
+        state_ = kSurfaceClosed;
         return 0;
     }
 
@@ -154,13 +154,13 @@ int MediaSurfaceWidget::OpenPlayer() {
     if (!pipeline_->play()) {
         teardown();
         lastError_ = "the file cannot be played";
-        state_ = ps_Closed;
+        state_ = kSurfaceClosed;
         return 0;
     }
     pipeline_->watchBus();
     videoCodec_ = pipeline_->videoCodec();
     audioCodec_ = pipeline_->audioCodec();
-    state_ = ps_Playing;
+    state_ = kSurfacePlaying;
     return -1;
 }
 
@@ -187,7 +187,7 @@ void MediaSurfaceWidget::handleEnd(bool error, const QString& text) {
 void MediaSurfaceWidget::endOfStream(unsigned generation) {
     if (generation != generation_ || !pipeline_) return;
     teardown();
-    state_ = ps_Stopped;
+    state_ = kSurfaceStopped;
     showWhatFollows();
     if (OnPlayerEndOfStream) OnPlayerEndOfStream();
 }
@@ -196,7 +196,7 @@ void MediaSurfaceWidget::Stop() {
     audio_.Stop();
     if (pipeline_) {
         teardown();
-        state_ = ps_Stopped;
+        state_ = kSurfaceStopped;
         showWhatFollows();
     }
 }

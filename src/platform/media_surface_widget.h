@@ -33,14 +33,14 @@ public:
     // True when the picture became the logo; on false the old logo stays.
     bool SetLogoFromBMPFile(const std::string& path) override;
     bool SetLogoFromJPEGFile(const std::string& path) override;
-    void SetLogoLayout(TLogoLayout layout) override;
+    void SetLogoLayout(LogoLayout layout) override;
     void SetLogoDisplayed(bool displayed) override;
     bool logoDisplayed() const { return logoDisplayed_; }
     // The logo as it is drawn: scaled down to fit, or at its own size.
     const QImage& logoImage() const { return logo_; }
 
-    void SetVideoSource(TVideoSource source) override;
-    TVideoSource GetVideoSource() const { return source_; }
+    void SetVideoSource(SurfaceSource source) override;
+    SurfaceSource GetVideoSource() const { return source_; }
     // -1 = no video capture device.
     void SetVideoDevice(int index) override;
     int GetVideoDevice() const { return videoDevice_; }
@@ -102,14 +102,14 @@ private:
 
     QImage logo_;
     bool logoDisplayed_ = false;
-    TLogoLayout layout_ = lg_Centered;
-    TVideoSource source_ = vs_VideoFileOrURL;
+    LogoLayout layout_ = kLogoCentered;
+    SurfaceSource source_ = kFileSource;
     int videoDevice_ = -1;
     std::string fileName_;
     QString lastError_;
     QString videoCodec_;
     QString audioCodec_;
-    TPlayerState state_ = ps_Closed;
+    SurfaceState state_ = kSurfaceClosed;
     bool eosRaised_ = false;
     // Tells a queued end-of-stream apart from one of a file already stopped.
     unsigned generation_ = 0;

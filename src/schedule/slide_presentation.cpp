@@ -21,7 +21,7 @@ bool namesBitmap(const char* name) {
 
 }  // namespace
 
-int getNextSlide() { return nextInCycle(ps.slideList, ps.slideCount); }
+int takeNextSlide() { return nextInCycle(ps.slideList, ps.slideCount); }
 
 void loadSlide() {
     MediaSurface* surface = mediaSurface();
@@ -30,12 +30,12 @@ void loadSlide() {
             writeProgramLog("loadSlide Error cnt exceeded");
             return;
         }
-        int j = getNextSlide();
+        int j = takeNextSlide();
         if (j < 0) return;
         const ContentEntry& entry = ps.slideList[j];
         std::string caption = formatText("Displaying Slide %s", entry.name);
         showStatusCaption(StatusLine::Show, caption);
-        showStatusColor(StatusLine::Show, clAqua);
+        showStatusColor(StatusLine::Show, kAqua);
         ps.savedSlideCaption = caption;
 
         bool loaded = false;
@@ -71,10 +71,10 @@ void loadSlide() {
     }
 }
 
-void prepareSlideLogo() {
+void prepareSlideSurface() {
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
         if (MediaSurface* surface = mediaSurface()) {
-            surface->SetLogoLayout(lg_Centered);
+            surface->SetLogoLayout(kLogoCentered);
             surface->SetLogoDisplayed(true);
         }
     }

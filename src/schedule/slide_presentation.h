@@ -3,10 +3,10 @@
 #pragma once
 
 // Index of the next entry of the cycle, or -1 for an empty list.
-int getNextSlide();
+int takeNextSlide();
 // Shows the next slide, trying at most four entries, and tries no further
 // once every entry has failed in a row. A failed entry asks for the list to
 // be rebuilt with its round kept.
 void loadSlide();
 // Start-up: the logo shows centred whenever no video plays.
-void prepareSlideLogo();
+void prepareSlideSurface();

@@ -17,7 +17,7 @@
 #include "schedule/video_presentation.h"
 #include "transfer/backlog.h"
 #include "transfer/status_upload.h"
-#include "transfer/xfer_thread.h"
+#include "transfer/transfer_thread.h"
 
 namespace {
 
@@ -33,14 +33,14 @@ int startTimeThread() {
     if (ps.timeThreadRunning == 1) return 1;
     ps.timeThreadRunning = 1;
     std::string why;
-    if (startWorkerThread<TTimeThread>(ps.timeThreadRunning, ps.timeThread, startTimeThreadBody, why) != 0) {
+    if (startWorkerThread<TimeThread>(ps.timeThreadRunning, ps.timeThread, startTimeThreadBody, why) != 0) {
         writeProgramLog(formatText("startTimeThread got an exception %s", why.c_str()));
         return 1;
     }
     return 0;
 }
 
-void TTimeThread::Execute() {
+void TimeThread::run() {
     sleepMs(300);
     debugLog("TimeThread Started");
     if (!stopping()) {
@@ -55,17 +55,17 @@ void TTimeThread::Execute() {
     ps.timeThreadRunning = 0;
 }
 
-void TTimeThread::beginShow() {
+void TimeThread::beginShow() {
     firstPass = 1;
-    if (ps.SLIDE_SHOW > 0) handOver(&TTimeThread::StartAudioRendering);
+    if (ps.SLIDE_SHOW > 0) handOver(&TimeThread::startLiveSoundStep);
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
         ps.slideCountdown = ps.SLIDE_SHOW.load();
-        handOver(&TTimeThread::ShowNextSlide);
+        handOver(&TimeThread::ShowNextSlide);
     }
     if (ps.VIDEO_SHOW > 0) ps.videoCountdown = ps.VIDEO_SHOW.load();
 }
 
-bool TTimeThread::runPass(const LocalTime& now) {
+bool TimeThread::runPass(const LocalTime& now) {
     if (stopping()) return false;
     // Sent from the pass itself, not from a timer beside it: a pass stuck in
     // a hand-over or a list read goes quiet, and the service manager then
@@ -85,8 +85,8 @@ bool TTimeThread::runPass(const LocalTime& now) {
     // No continuous video is tried while the list is empty (the show waits
     // for a reload to find files) or while a list that failed throughout
     // waits for its next try.
-    if (ps.VIDEO_SHOW < 0 && ps.eosFlag > 0 && ps.reloadVideos == 0 && ps.videoCount > 0 && ps.videoRetryWait == 0) {
-        handOver(&TTimeThread::PlayNextVideo);
+    if (ps.VIDEO_SHOW < 0 && ps.videoFinished > 0 && ps.reloadVideos == 0 && ps.videoCount > 0 && ps.videoRetryWait == 0) {
+        handOver(&TimeThread::PlayNextVideo);
     }
 
     if (now.second != ps.lastSecond) {
@@ -94,12 +94,12 @@ bool TTimeThread::runPass(const LocalTime& now) {
         // After a failed run the next try waits this site's own delay, not the
         // next minute change, so that a fleet whose server was busy does not
         // come back all at once.
-        if (ps.xferRequested == 1 && ps.xferThreadRunning == 0 && ps.xferRetryAt > 0 &&
-            std::round(currentClock().steadyMs()) >= ps.xferRetryAt) {
-            startXferThread();
+        if (ps.transferRequested == 1 && ps.transferThreadRunning == 0 && ps.transferRetryAt > 0 &&
+            std::round(currentClock().steadyMs()) >= ps.transferRetryAt) {
+            startTransferThread();
         }
         checkStatusUpload(now);
-        if (ps.VIDEO_SHOW != 0 && ps.eosFlag == 0) handOver(&TTimeThread::CheckStalledVideo);
+        if (ps.VIDEO_SHOW != 0 && ps.videoFinished == 0) handOver(&TimeThread::endStalledVideoStep);
         if (ps.reloadSlides) reloadSlideList();
         if (ps.reloadVideos) reloadVideoList();
         if (ps.SLIDE_SHOW > 0) {
@@ -113,24 +113,24 @@ bool TTimeThread::runPass(const LocalTime& now) {
                     slideRetryAsked = 1;
                     ps.reloadSlides = 1;
                 } else if (ps.slideRetryWait == 0) {
-                    handOver(&TTimeThread::ShowNextSlide);
+                    handOver(&TimeThread::ShowNextSlide);
                 }
             }
         }
         if (ps.VIDEO_SHOW != 0 && ps.videoRetryWait > 0) ps.videoRetryWait = ps.videoRetryWait - 1;
         if (ps.VIDEO_SHOW > 0) {
             ps.videoCountdown = ps.videoCountdown - 1;
-            if (ps.videoCountdown <= 0 && ps.eosFlag > 0) {
+            if (ps.videoCountdown <= 0 && ps.videoFinished > 0) {
                 ps.videoCountdown = ps.VIDEO_SHOW.load();
                 if (ps.videoCount == 0) {
                     videoRetryAsked = 1;
                     ps.reloadVideos = 1;
                 } else {
-                    handOver(&TTimeThread::PlayNextVideo);
+                    handOver(&TimeThread::PlayNextVideo);
                 }
-            } else if (ps.videoCountdown == kPrepareAheadSeconds && ps.eosFlag > 0 && ps.videoCount > 0 &&
+            } else if (ps.videoCountdown == kPrepareAheadSeconds && ps.videoFinished > 0 && ps.videoCount > 0 &&
                        ps.videoRetryWait == 0) {
-                handOver(&TTimeThread::PrepareNextVideo);
+                handOver(&TimeThread::prepareNextVideoStep);
             }
         }
         // Continuous videos have no interval to retry by: an empty list is
@@ -143,16 +143,16 @@ bool TTimeThread::runPass(const LocalTime& now) {
 
     if (now.minute != ps.lastMinute) {
         ps.lastMinute = now.minute;
-        if (ps.xferRequested == 1 && ps.xferThreadRunning == 0 && ps.xferRetryAt == 0) startXferThread();
-        if (heartbeatToggle == 0) {
-            heartbeatToggle = 1;
-            SetHeartbeatColor(clSkyBlue);
+        if (ps.transferRequested == 1 && ps.transferThreadRunning == 0 && ps.transferRetryAt == 0) startTransferThread();
+        if (heartbeatOn == 0) {
+            heartbeatOn = 1;
+            setHeartbeat(kSkyBlue);
         } else {
-            heartbeatToggle = 0;
-            SetHeartbeatColor(clMoneyGreen);
+            heartbeatOn = 0;
+            setHeartbeat(kMoneyGreen);
         }
-        if (ps.VIDEO_SHOW != 0 && ps.MAX_MOVIE_TIME > 0 && ps.movieDeadline > 0) {
-            handOver(&TTimeThread::CheckEndMovie);
+        if (ps.VIDEO_SHOW != 0 && ps.MAX_MOVIE_TIME > 0 && ps.videoDeadline > 0) {
+            handOver(&TimeThread::cutOverlongVideoStep);
         }
     }
 
@@ -162,14 +162,14 @@ bool TTimeThread::runPass(const LocalTime& now) {
         if (midnight && ps.AUTO_TRANSFER_MODE > 0) {
             // The new day's first try comes a minute past midnight whatever
             // the day before's runs went through.
-            ps.xferFailedRuns = 0;
-            ps.xferRetryAt = 0.0;
-            ps.xferRequested = 1;
+            ps.transferFailedRuns = 0;
+            ps.transferRetryAt = 0.0;
+            ps.transferRequested = 1;
         }
         // Days whose upload a power cut or a restart interrupted are still in
         // Logs; the first run after the start sends them.
         if (firstPass == 1 && ps.AUTO_TRANSFER_MODE > 0 && backlogWaiting(ps.AUTO_TRANSFER_MODE)) {
-            ps.xferRequested = 1;
+            ps.transferRequested = 1;
         }
         debugLog("Time Check");
         ps.lastHour = now.hour;
@@ -186,10 +186,10 @@ bool TTimeThread::runPass(const LocalTime& now) {
     return !stopping();
 }
 
-void TTimeThread::reloadSlideList() {
+void TimeThread::reloadSlideList() {
     const bool retry = slideRetryAsked != 0;
     slideRetryAsked = 0;
-    SetStatus("Reloading Slides", clYellow);
+    setShowLine("Reloading Slides", kYellow);
     // Looked at after the hand-over, in which the operator may have asked
     // for a fresh list.
     if (ps.reloadSlides == kReloadKeepingRound) {
@@ -197,7 +197,7 @@ void TTimeThread::reloadSlideList() {
     } else {
         findSlidesOnDisk();
     }
-    SetStatus("Reloading Slides Complete", clLime);
+    setShowLine("Reloading Slides Complete", kLime);
     debugLog("TimeThread Reload Of Slides Complete");
     if (ps.SLIDE_SHOW <= 0) return;
     if (ps.slideCount == 0) {
@@ -217,12 +217,12 @@ void TTimeThread::reloadSlideList() {
     }
 }
 
-void TTimeThread::reloadVideoList() {
+void TimeThread::reloadVideoList() {
     const bool retry = videoRetryAsked != 0;
     videoRetryAsked = 0;
-    SetStatus("Reloading Videos", clYellow);
-    handOver(&TTimeThread::ReloadVideoList);
-    SetStatus("Reloading Videos Complete", clLime);
+    setShowLine("Reloading Videos", kYellow);
+    handOver(&TimeThread::findVideosStep);
+    setShowLine("Reloading Videos Complete", kLime);
     debugLog("TimeThread Reload Of Videos Complete");
     if (ps.VIDEO_SHOW == 0) return;
     if (ps.videoCount == 0) {
@@ -240,7 +240,7 @@ void TTimeThread::reloadVideoList() {
     }
 }
 
-void TTimeThread::enterAlternate(bool fullRule) {
+void TimeThread::enterAlternate(bool fullRule) {
     ps.alternateActive = 1;
     if (ps.VIDEO_SHOW != 0) ps.reloadVideos = 1;
     if (ps.SLIDE_SHOW > 0) ps.reloadSlides = 1;
@@ -249,88 +249,88 @@ void TTimeThread::enterAlternate(bool fullRule) {
         // The full rule ends the running show at once; the reduced one only
         // lets the next video start.
         if (fullRule) {
-            handOver(&TTimeThread::ForceShowEnd);
+            handOver(&TimeThread::ForceShowEnd);
         } else {
-            ps.eosFlag = 1;
+            ps.videoFinished = 1;
         }
     }
 }
 
-void TTimeThread::leaveAlternate() {
+void TimeThread::leaveAlternate() {
     ps.alternateActive = 0;
     if (ps.VIDEO_SHOW != 0) ps.reloadVideos = 1;
     if (ps.SLIDE_SHOW > 0) ps.reloadSlides = 1;
     debugLog("Standard Files In Use");
-    if (ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE != 0) ps.eosFlag = 1;
+    if (ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE != 0) ps.videoFinished = 1;
 }
 
-void TTimeThread::SetStatus(const char* text, TColor color) {
+void TimeThread::setShowLine(const char* text, BgrColor color) {
     if (stopping() || std::strlen(text) >= sizeof statusText) return;
     std::strcpy(statusText, text);
     statusColor = color;
-    if (!stopping()) handOver(&TTimeThread::ShowStatus);
+    if (!stopping()) handOver(&TimeThread::paintShowLine);
 }
 
-void TTimeThread::SetHeartbeatColor(TColor color) {
+void TimeThread::setHeartbeat(BgrColor color) {
     if (stopping()) return;
     heartbeatColor = color;
-    if (!stopping()) handOver(&TTimeThread::ShowHeartbeat);
+    if (!stopping()) handOver(&TimeThread::paintHeartbeat);
 }
 
-void TTimeThread::handOver(void (TTimeThread::*step)()) {
+void TimeThread::handOver(void (TimeThread::*step)()) {
     runOnMainThread([this, step] { (this->*step)(); });
 }
 
-void TTimeThread::ShowStatus() {
+void TimeThread::paintShowLine() {
     showStatusCaption(StatusLine::Show, statusText);
     showStatusColor(StatusLine::Show, statusColor);
 }
 
-void TTimeThread::ShowHeartbeat() { showStatusColor(StatusLine::Transfer, heartbeatColor); }
+void TimeThread::paintHeartbeat() { showStatusColor(StatusLine::Transfer, heartbeatColor); }
 
-void TTimeThread::StartAudioRendering() {
+void TimeThread::startLiveSoundStep() {
     if (stopping()) return;
     if (startLiveSound() == 0) writeProgramLog("TimeThread::StartAudioRendering StartAudioRendering Failed");
 }
 
-void TTimeThread::ShowNextSlide() {
+void TimeThread::ShowNextSlide() {
     if (stopping()) return;
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
     int state = surface->GetPlayerState();
-    if (state == ps_Closed || state == ps_Stopped) loadSlide();
+    if (state == kSurfaceClosed || state == kSurfaceStopped) loadSlide();
 }
 
-void TTimeThread::PlayNextVideo() {
+void TimeThread::PlayNextVideo() {
     if (!stopping()) loadVideo();
 }
 
-void TTimeThread::ReloadVideoList() { findVideosOnDisk(); }
+void TimeThread::findVideosStep() { findVideosOnDisk(); }
 
-void TTimeThread::CheckEndMovie() {
-    if (!stopping()) checkEndMovie();
+void TimeThread::cutOverlongVideoStep() {
+    if (!stopping()) cutOverlongVideo();
 }
 
-void TTimeThread::CheckStalledVideo() {
+void TimeThread::endStalledVideoStep() {
     if (!stopping()) checkStalledVideo();
 }
 
-void TTimeThread::PrepareNextVideo() {
+void TimeThread::prepareNextVideoStep() {
     if (!stopping()) prepareNextVideo();
 }
 
-void TTimeThread::ForceShowEnd() {
+void TimeThread::ForceShowEnd() {
     if (stopping()) return;
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
-    const bool videoPlaying = ps.eosFlag == 0;
+    const bool videoPlaying = ps.videoFinished == 0;
     surface->Stop();
     // Stop silences the live sound too. A video ended here ends as at the
     // end of its file, so the next one can start and the slides get their
     // sound back; under slides alone the sound simply starts again.
     if (videoPlaying) {
-        VideoGrabber1PlayerEndOfStream();
+        finishVideo();
     } else if (ps.SLIDE_SHOW > 0) {
-        StartAudioRendering();
+        startLiveSoundStep();
     }
 }

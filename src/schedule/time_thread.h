@@ -9,15 +9,15 @@
 #include "base/clock.h"
 #include "base/colors.h"
 
-class TTimeThread {
+class TimeThread {
 public:
     char statusText[400] = {};
-    TColor statusColor = clBtnFace;
-    TColor heartbeatColor = clSkyBlue;
+    BgrColor statusColor = kButtonFace;
+    BgrColor heartbeatColor = kSkyBlue;
 
     // The thread's body: the start of the show, passes until shutdown, and
     // "TimeThread Finished" with timeThreadRunning cleared.
-    void Execute();
+    void run();
 
     // The steps before the first pass: live sound, first slide, first video countdown.
     void beginShow();
@@ -25,24 +25,24 @@ public:
     // Tests walk whole days through it.
     bool runPass(const LocalTime& now);
 
-    void SetStatus(const char* text, TColor color);
-    void SetHeartbeatColor(TColor color);
+    void setShowLine(const char* text, BgrColor color);
+    void setHeartbeat(BgrColor color);
 
     // Steps run on the main thread while the time thread waits.
-    void ShowStatus();
-    void ShowHeartbeat();
-    void StartAudioRendering();
+    void paintShowLine();
+    void paintHeartbeat();
+    void startLiveSoundStep();
     void ShowNextSlide();
     void PlayNextVideo();
-    void ReloadVideoList();
-    void CheckEndMovie();
-    void CheckStalledVideo();
-    void PrepareNextVideo();
+    void findVideosStep();
+    void cutOverlongVideoStep();
+    void endStalledVideoStep();
+    void prepareNextVideoStep();
     // The forced show end at the switch to the alternate content.
     void ForceShowEnd();
 
     int32_t firstPass = 1;
-    int32_t heartbeatToggle = 0;
+    int32_t heartbeatOn = 0;
     // A reload found no files while the show is on: nothing is tried until
     // a later reload finds some.
     int32_t slidesPaused = 0;
@@ -52,7 +52,7 @@ public:
     int32_t videoRetryAsked = 0;
 
 private:
-    void handOver(void (TTimeThread::*step)());
+    void handOver(void (TimeThread::*step)());
     void reloadSlideList();
     void reloadVideoList();
     void enterAlternate(bool fullRule);

@@ -27,18 +27,18 @@ void failedStart(const std::string& line) {
     if (failed.logEntry) writeProgramLog(line);
     noteItemFailed(line);
     if (failed.logAllFailed) writeProgramLog("loadVideo All Videos Failed, Next Try In 10 Seconds");
-    VideoGrabber1PlayerEndOfStream();
+    finishVideo();
 }
 
 }  // namespace
 
-int getNextVideo() { return nextInCycle(ps.videoList, ps.videoCount); }
+int takeNextVideo() { return nextInCycle(ps.videoList, ps.videoCount); }
 
 int startLiveSound() {
     MediaSurface* surface = mediaSurface();
     if (!surface) return 0;
     surface->Stop();
-    surface->SetVideoSource(vs_VideoCaptureDevice);
+    surface->SetVideoSource(kLiveSoundSource);
     surface->SetAudioDeviceRendering(true);
     surface->SetMuteAudioRendering(false);
     surface->SetVideoDevice(-1);
@@ -46,21 +46,21 @@ int startLiveSound() {
 }
 
 void loadVideo() {
-    int j = getNextVideo();
+    int j = takeNextVideo();
     if (j < 0) {
         writeProgramLog("loadVideo getNextVideo -1");
         return;
     }
     const ContentEntry& entry = ps.videoList[j];
     showStatusCaption(StatusLine::Show, formatText("Playing Video %s", entry.name));
-    showStatusColor(StatusLine::Show, clAqua);
+    showStatusColor(StatusLine::Show, kAqua);
 
     MediaSurface* surface = mediaSurface();
     int rc = 0;
     try {
         if (surface) {
             surface->Stop();
-            surface->SetVideoSource(vs_VideoFileOrURL);
+            surface->SetVideoSource(kFileSource);
             surface->SetPlayerFileName(entry.path);
             surface->SetAudioDeviceRendering(false);
             surface->SetMuteAudioRendering(false);
@@ -76,7 +76,7 @@ void loadVideo() {
         return;
     }
     countGoodStart(ps.videoFailStreak, ps.videoRetryWait);
-    ps.eosFlag = 0;
+    ps.videoFinished = 0;
     writeShowLog(entry.name);
     noteItemShown(entry.name, false);
     // Continuous videos follow each other at once: the surface gets the next
@@ -85,7 +85,7 @@ void loadVideo() {
     ps.stallProgress = kStallUnwatched;
     // On the steady clock: a time of day that jumps (summer time, a clock set
     // forward) would otherwise cut a video that has not run its time.
-    if (ps.MAX_MOVIE_TIME >= 1) ps.movieDeadline = currentClock().steadyMs() + ps.MAX_MOVIE_TIME * 60000.0;
+    if (ps.MAX_MOVIE_TIME >= 1) ps.videoDeadline = currentClock().steadyMs() + ps.MAX_MOVIE_TIME * 60000.0;
 }
 
 void prepareNextVideo() {
@@ -100,7 +100,7 @@ void prepareFirstVideo() {
     if (ps.VIDEO_SHOW < 0 && ps.videoCount > 0) prepareNextVideo();
 }
 
-void VideoGrabber1PlayerEndOfStream() {
+void finishVideo() {
     MediaSurface* surface = mediaSurface();
     if (ps.VIDEO_SHOW > 0 && surface) surface->Stop();
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW > 0) {
@@ -114,34 +114,34 @@ void VideoGrabber1PlayerEndOfStream() {
         // The surface shows the logo again, the slide the video covered.
         noteSlideBack();
     }
-    ps.eosFlag = 1;
-    ps.movieDeadline = 0.0;
+    ps.videoFinished = 1;
+    ps.videoDeadline = 0.0;
     // The next item is due now, not at the time thread's next pass.
     wakeTimeThread();
 }
 
-void checkEndMovie() {
+void cutOverlongVideo() {
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
     // A paused video is never cut.
-    if (surface->GetPlayerState() <= ps_Paused) return;
-    if (currentClock().steadyMs() - ps.movieDeadline.load() <= 1.0) return;
+    if (surface->GetPlayerState() <= kSurfacePaused) return;
+    if (currentClock().steadyMs() - ps.videoDeadline.load() <= 1.0) return;
     surface->Stop();
     showStatusCaption(StatusLine::Show, "TimeThread->CheckEndMovie Stopped Playback");
     writeProgramLog(
         formatText("TimeThread->CheckEndMovie Stopped Playback of %s", surface->GetPlayerFileName().c_str()));
-    // A cut ends the show as the file's own end does (eosFlag, deadline): with
+    // A cut ends the show as the file's own end does (videoFinished, deadline): with
     // slides the live sound, the slide caption and both countdowns come back,
     // or a run of over-long videos would keep the sound off and the slides
     // away for good.
-    VideoGrabber1PlayerEndOfStream();
+    finishVideo();
 }
 
 void checkStalledVideo() {
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
     // A paused video is not stalled; its wait starts again when it plays.
-    if (surface->GetPlayerState() != ps_Playing) {
+    if (surface->GetPlayerState() != kSurfacePlaying) {
         ps.stallProgress = kStallUnwatched;
         return;
     }
@@ -163,5 +163,5 @@ void checkStalledVideo() {
                                         surface->GetPlayerFileName().c_str(), kStalledVideoSeconds);
     writeProgramLog(line);
     noteItemFailed(line);
-    VideoGrabber1PlayerEndOfStream();
+    finishVideo();
 }

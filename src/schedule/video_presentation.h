@@ -3,12 +3,12 @@
 #pragma once
 
 // Index of the next entry of the cycle, or -1 for an empty list.
-int getNextVideo();
+int takeNextVideo();
 void loadVideo();
 // The end of a video: by the file's end, a failed start, or the surface's error.
-void VideoGrabber1PlayerEndOfStream();
+void finishVideo();
 // Cuts a playing video whose deadline has passed by more than a millisecond.
-void checkEndMovie();
+void cutOverlongVideo();
 // Ends, as the file's end would, a playing video whose progress on the
 // surface has stood still for kStalledVideoSeconds: a hung decoder or a file
 // that stops delivering would otherwise freeze the screen until someone comes.

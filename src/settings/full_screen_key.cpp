@@ -4,7 +4,7 @@
 
 #include "base/player_state.h"
 #include "base/text_format.h"
-#include "log/report.h"
+#include "log/fault_report.h"
 
 namespace {
 

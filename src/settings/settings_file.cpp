@@ -17,7 +17,7 @@
 #include "base/setting_keys.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
-#include "log/report.h"
+#include "log/fault_report.h"
 #include "settings/status_setting.h"
 #include "settings/full_screen_key.h"
 #include "settings/text_helpers.h"

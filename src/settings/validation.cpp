@@ -8,7 +8,7 @@
 #include "base/setting_keys.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
-#include "log/report.h"
+#include "log/fault_report.h"
 #include "settings/status_setting.h"
 
 namespace {

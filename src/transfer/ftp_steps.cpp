@@ -12,7 +12,7 @@
 #include "base/seams.h"
 #include "base/text_format.h"
 #include "log/program_log.h"
-#include "transfer/xfer_thread.h"
+#include "transfer/transfer_thread.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void logException(const char* format, const std::exception& e) {
     writeProgramLog(formatText(format, messageOf(e).c_str()));
 }
 
-// Runs one client call of ftpGoDir; a failure is logged under the name of the
+// Runs one client call of ftpEnterSiteFolder; a failure is logged under the name of the
 // operation.
 template <typename Call>
 bool tryGoDirStep(const char* operation, Call call) {
@@ -101,15 +101,15 @@ int ftpConnect() {
     } catch (const std::exception& e) {
         std::string text = formatText("ftpConnect Got An Exception %s", messageOf(e).c_str());
         writeProgramLog(text);
-        showXferStatus(text.c_str(), clFuchsia);
+        showTransferStatus(text.c_str(), kFuchsia);
         return 1;
     }
     ps.ftpConnected = 1;
-    showXferStatus("FTP Connected", clYellow);
+    showTransferStatus("FTP Connected", kYellow);
     return 0;
 }
 
-int ftpGoDir() {
+int ftpEnterSiteFolder() {
     const std::string site = ps.SITE_ID_STRING;
     if (!tryGoDirStep("ChangeDir", [&] { client().changeDir(site); })) {
         // Every call starts in the login folder (after the login or the last
@@ -124,7 +124,7 @@ int ftpGoDir() {
                            tryGoDirStep("RetrieveCurrentDir", [&] { current = client().printWorkingDir(); });
             if (!created || !names(current, siteFolderBelow(loginFolder))) {
                 writeProgramLog("Site create failed");
-                showXferStatus("Site Create Failed", clFuchsia);
+                showTransferStatus("Site Create Failed", kFuchsia);
                 return 1;
             }
         }
@@ -136,8 +136,8 @@ namespace {
 
 int sendFile(const char* localPath, const char* remoteName, bool replaceAnyway) {
     if (ps.ftpConnected == 0 || ps.ftpTransferActive == 1) return 1;
-    if (ftpGoDir() != 0) return 1;
-    showXferStatus("File Transfer Started", clYellow);
+    if (ftpEnterSiteFolder() != 0) return 1;
+    showTransferStatus("File Transfer Started", kYellow);
     const std::string remotePath = formatText("%s/%s", ps.SITE_ID_STRING, remoteName);
     // Appending after a broken upload would leave the day's log on the server
     // once in part and once whole; that retry replaces the remote file instead.
@@ -148,14 +148,14 @@ int sendFile(const char* localPath, const char* remoteName, bool replaceAnyway) 
     } catch (const std::exception& e) {
         if (dynamic_cast<const FtpTransferBroken*>(&e) != nullptr) brokenUpload = remotePath;
         logException("ftpSendFile Got An Exception %s", e);
-        showXferStatus("File Transfer Failed", clFuchsia);
+        showTransferStatus("File Transfer Failed", kFuchsia);
         writeProgramLog(formatText("FTP File Transfer Failed on %s", localPath));
         ps.ftpTransferActive = 0;
         return 1;
     }
     if (remotePath == brokenUpload) brokenUpload.clear();
     ps.ftpTransferActive = 0;
-    showXferStatus("File Transfered Completed", clYellow);
+    showTransferStatus("File Transfered Completed", kYellow);
     return 0;
 }
 

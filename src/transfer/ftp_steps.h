@@ -11,7 +11,7 @@
 int ftpConnect();
 // 0 = the site folder exists below the login folder (created when missing)
 // and the client is back in the login folder.
-int ftpGoDir();
+int ftpEnterSiteFolder();
 // 0 = the local file is on the server as "<site>/<remoteName>": appended to
 // what the server holds under that name, or in its place when an earlier
 // upload of it broke midway.

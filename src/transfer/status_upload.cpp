@@ -155,7 +155,7 @@ void checkStatusUpload(const LocalTime& now) {
     // A run that still waits for a slow server takes this turn as well.
     if (ps.statusThreadRunning != 0) return;
     // The nightly run goes first: it runs, or starts at the next minute change.
-    if (ps.xferThreadRunning != 0 || (ps.xferRequested == 1 && ps.xferRetryAt == 0.0)) return;
+    if (ps.transferThreadRunning != 0 || (ps.transferRequested == 1 && ps.transferRetryAt == 0.0)) return;
     startStatusThread();
 }
 
@@ -163,7 +163,7 @@ int startStatusThread() {
     int32_t idle = 0;
     if (!ps.statusThreadRunning.compare_exchange_strong(idle, 1)) return 1;
     std::string why;
-    if (startWorkerThread<TStatusThread>(ps.statusThreadRunning, ps.statusThread, startXferThreadBody, why) != 0) {
+    if (startWorkerThread<StatusThread>(ps.statusThreadRunning, ps.statusThread, startUploadThreadBody, why) != 0) {
         writeProgramLog(formatText("startStatusThread Got An Exception %s", why.c_str()));
         return 1;
     }
@@ -196,7 +196,7 @@ void statusDisconnectForShutdown() {
     }
 }
 
-void TStatusThread::Execute() {
+void StatusThread::run() {
     runStatusUpload();
     ps.statusThread = nullptr;
     // Last: the time thread may start the next run as soon as it sees this.

@@ -39,7 +39,7 @@ int runStatusUpload();
 // step fails at once instead of holding the end of the program.
 void statusDisconnectForShutdown();
 
-class TStatusThread {
+class StatusThread {
 public:
-    void Execute();
+    void run();
 };

@@ -51,7 +51,7 @@ TEST(PlayerState, RunStateStartsIdle) {
         int32_t value;
         int32_t expected;
     } cases[] = {
-        {"eosFlag", ps.eosFlag, 1},
+        {"eosFlag", ps.videoFinished, 1},
         {"lastHour", ps.lastHour, -2},
         {"lastMinute", ps.lastMinute, -1},
         {"lastSecond", ps.lastSecond, -1},
@@ -83,8 +83,8 @@ TEST(PlayerState, RunStateStartsIdle) {
         {"displayLeft", ps.displayLeft, 0},
         {"placementPending", ps.placementPending, 0},
         {"firstShowDone", ps.firstShowDone, 0},
-        {"xferRequested", ps.xferRequested, 0},
-        {"xferThreadRunning", ps.xferThreadRunning, 0},
+        {"xferRequested", ps.transferRequested, 0},
+        {"xferThreadRunning", ps.transferThreadRunning, 0},
         {"ftpConnected", ps.ftpConnected, 0},
         {"ftpTransferActive", ps.ftpTransferActive, 0},
         {"saveQueryAnswer", ps.saveQueryAnswer, 0},
@@ -93,11 +93,11 @@ TEST(PlayerState, RunStateStartsIdle) {
         {"videoCount", ps.videoCount, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
-    EXPECT_EQ(ps.movieDeadline.load(), 0.0);
+    EXPECT_EQ(ps.videoDeadline.load(), 0.0);
     EXPECT_EQ(ps.programLogFailingSince.load(), 0.0);
     EXPECT_EQ(ps.showLogFailingSince.load(), 0.0);
     EXPECT_EQ(ps.timeThread, nullptr);
-    EXPECT_EQ(ps.xferThread, nullptr);
+    EXPECT_EQ(ps.transferThread, nullptr);
     EXPECT_TRUE(ps.savedSlideCaption.empty());
     for (const char* text : {ps.versionText, ps.programFolder, ps.lockFilePath, ps.settingsFilePath,
                              ps.programLogPath, ps.showLogPath, ps.avFilePath, ps.stdVideoListPath,
@@ -114,7 +114,7 @@ TEST(PlayerState, ContentListsAreZeroWithFixedCapacity) {
     static_assert(sizeof(ps.videoList) / sizeof(ps.videoList[0]) == 500);
     static_assert(sizeof(ContentEntry::path) == 261 && sizeof(ContentEntry::name) == 261);
     static_assert(std::is_same_v<decltype(ps.stopRequested), std::atomic<int32_t>>);
-    static_assert(std::is_same_v<decltype(ps.movieDeadline), std::atomic<double>>);
+    static_assert(std::is_same_v<decltype(ps.videoDeadline), std::atomic<double>>);
     ContentEntry zero{};
     for (const ContentEntry* list : {ps.slideList, ps.videoList}) {
         for (int i = 0; i < 500; ++i) {
@@ -124,12 +124,12 @@ TEST(PlayerState, ContentListsAreZeroWithFixedCapacity) {
 }
 
 TEST(PlayerState, ResetRestoresLoadValues) {
-    ps.eosFlag = 0;
+    ps.videoFinished = 0;
     ps.SLIDE_SHOW = 10;
     copyText(ps.FTP_PASSWORD, "changed");
     ps.videoList[3].played = 1;
     resetPlayerState();
-    EXPECT_EQ(ps.eosFlag, 1);
+    EXPECT_EQ(ps.videoFinished, 1);
     EXPECT_EQ(ps.SLIDE_SHOW, -1);
     EXPECT_STREQ(ps.FTP_PASSWORD, "WyRomb7");
     EXPECT_EQ(ps.videoList[3].played, 0);

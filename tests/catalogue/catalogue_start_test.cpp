@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/job.h"
+#include "app/life_cycle.h"
 #include "base/player_state.h"
 #include "support/core_fixture.h"
 
@@ -76,7 +76,7 @@ TEST_F(CatalogueStartTest, EnabledButEmptyListEndsWithOneAfterTheWholeStep) {
     make("AltSlides/b.jpg");
     writeFile(folder + "/Tovashel.asl", "#only a comment\r\n");
 
-    EXPECT_EQ(beginOfJob(), 1);
+    EXPECT_EQ(startUp(), 1);
 
     const std::string message = "Slide Show Active and No Slide Files Found in " + folder + "/AltSlides/";
     ASSERT_EQ(boxTexts(), std::vector<std::string>{message});
@@ -105,7 +105,7 @@ TEST_F(CatalogueStartTest, EnabledListsAreCheckedInOrderAvlSvlSslAsl) {
                    {"USE_STANDARD_SLIDE_PLAYLIST", "Y"},
                    {"USE_ALTERNATE_SLIDE_PLAYLIST", "Y"}});
 
-    EXPECT_EQ(beginOfJob(), 1);
+    EXPECT_EQ(startUp(), 1);
 
     const std::string f = folder;
     auto listMessages = [&](const char* reader, const char* file, const std::string& empty) {
@@ -142,7 +142,7 @@ TEST_F(CatalogueStartTest, ListsWithContentFillTheStandardContentAndStartUpGoesO
     }
     writeFile(folder + "/Tovashel.svl", "b.avi\r\nb.avi\r\n");
 
-    EXPECT_EQ(beginOfJob(), 0);
+    EXPECT_EQ(startUp(), 0);
     EXPECT_TRUE(boxes.empty()) << boxes[0].text;
     ASSERT_EQ(ps.videoCount, 2);
     EXPECT_STREQ(ps.videoList[1].name, "b.avi");

@@ -48,9 +48,9 @@ TEST_F(ConsoleWindowTest, HiddenEosButtonAppearsOnDoubleClickAndSetsTheFlag) {
     EXPECT_FALSE(form->videoEndButton->isVisible());
     QTest::mouseDClick(form->transferStatusLine, Qt::LeftButton);
     EXPECT_TRUE(form->videoEndButton->isVisible());
-    ps.eosFlag = 0;
+    ps.videoFinished = 0;
     QTest::mouseClick(form->videoEndButton, Qt::LeftButton);
-    EXPECT_EQ(ps.eosFlag, 1);
+    EXPECT_EQ(ps.videoFinished, 1);
 }
 
 TEST_F(ConsoleWindowTest, SystemStatusLines) {

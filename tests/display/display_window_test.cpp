@@ -193,13 +193,13 @@ TEST_F(DisplayWindowTest, DebugLineNamesTheMonitorCorner) {
 TEST_F(DisplayWindowTest, ShowAndHideSetTheConsoleAndTheLog) {
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_EQ(console->displayStateLabel->caption(), "Displayed");
-    EXPECT_EQ(console->displayStateLabel->backgroundColor(), clLime);
+    EXPECT_EQ(console->displayStateLabel->backgroundColor(), kLime);
     EXPECT_EQ(console->displayToggleButton->text(), "Hide &Player");
 
     console->displayToggleButton->click();
     EXPECT_FALSE(display->isVisible());
     EXPECT_EQ(console->displayStateLabel->caption(), "Not Displayed");
-    EXPECT_EQ(console->displayStateLabel->backgroundColor(), clYellow);
+    EXPECT_EQ(console->displayStateLabel->backgroundColor(), kYellow);
     EXPECT_EQ(console->displayToggleButton->text(), "Display &Player");
 
     console->displayToggleButton->click();

@@ -35,7 +35,7 @@ protected:
         surface = new MediaSurfaceWidget(&window);
         surface->setGeometry(0, 0, 720, 570);
         surface->OnPlayerEndOfStream = [this] { ++endEvents; };
-        surface->SetLogoLayout(lg_Centered);
+        surface->SetLogoLayout(kLogoCentered);
         surface->SetLogoDisplayed(true);
         window.show();
         processEventsFor(100);
@@ -51,7 +51,7 @@ protected:
     }
 
     int open(const std::string& path) {
-        surface->SetVideoSource(vs_VideoFileOrURL);
+        surface->SetVideoSource(kFileSource);
         surface->SetPlayerFileName(path);
         surface->SetVideoDevice(-1);
         return surface->OpenPlayer();
@@ -138,7 +138,7 @@ TEST_F(SurfaceTest, LogoHiddenLeavesTheSurfaceBlack) {
 TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("logo.bmp", {100, 80}, Qt::blue, "BMP")));
     ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
-    EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
+    EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying);
     EXPECT_EQ(surface->GetVideoCodec().toStdString(), "H.264 (High Profile)");
     EXPECT_EQ(surface->GetAudioCodec().toStdString(), "MPEG-4 AAC");
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red)) << "the video replaces the logo";
@@ -154,7 +154,7 @@ TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(300);
     EXPECT_EQ(endEvents, 1);
-    EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
+    EXPECT_EQ(surface->GetPlayerState(), kSurfaceStopped);
     EXPECT_EQ(surface->GetPlayerFileName(), media.wideClip);
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
 }
@@ -255,7 +255,7 @@ TEST_F(SurfaceTest, TheLastFrameStaysAfterTheEndUntilTheNextPicture) {
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
     ASSERT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(300);
-    EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
+    EXPECT_EQ(surface->GetPlayerState(), kSurfaceStopped);
     EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue)) << "the last frame, not black";
 
     ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("after.bmp", {100, 80}, Qt::green, "BMP")));
@@ -280,13 +280,13 @@ TEST_F(SurfaceTest, AFileOfSoundAloneShowsTheSlideOrBlackNeverTheLastFrame) {
         ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
         ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
         ASSERT_EQ(open(media.soundOnly), -1) << surface->LastErrorText().toStdString();
-        EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
+        EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying);
         EXPECT_EQ(surface->GetAudioCodec().toStdString(), "MPEG-4 AAC");
         EXPECT_TRUE(near(waitForPixel(360, 285, c.centre), c.centre)) << "at once, while the sound plays";
         const QImage shot = takeScreenShot();
         EXPECT_TRUE(near(shot.pixelColor(360, 200), Qt::black)) << "no red left of the last video";
         EXPECT_TRUE(near(shot.pixelColor(20, 285), Qt::black));
-        EXPECT_EQ(surface->GetPlayerState(), ps_Playing) << "taken while the sound still plays";
+        EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying) << "taken while the sound still plays";
         surface->Stop();
     }
 }
@@ -312,7 +312,7 @@ TEST_F(SurfaceTest, VideoNamedInLatinOnePlays) {
     std::string named = media.folder + "/vid\xe9o.webm";
     fs::copy_file(media.webmClip, named, fs::copy_options::overwrite_existing);
     ASSERT_EQ(open(named), -1) << surface->LastErrorText().toStdString();
-    EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
+    EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying);
     EXPECT_EQ(surface->GetVideoCodec().toStdString(), "On2 VP8");
     EXPECT_EQ(surface->GetPlayerFileName(), named);
     surface->Stop();
@@ -322,7 +322,7 @@ TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {
     ASSERT_EQ(open(media.webmClip), -1) << surface->LastErrorText().toStdString();
     EXPECT_EQ(surface->GetVideoCodec().toStdString(), "On2 VP8");
     surface->Stop();
-    EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
+    EXPECT_EQ(surface->GetPlayerState(), kSurfaceStopped);
     processEventsFor(3500);
     EXPECT_EQ(endEvents, 0);
     EXPECT_EQ(surface->GetPlayerFileName(), media.webmClip);
@@ -345,7 +345,7 @@ TEST_F(SurfaceTest, ProgressFollowsWhatReachesTheScreenAndStandsWhenAFileFreezes
     EXPECT_GT(frozen, 0);
     processEventsFor(1500);
     EXPECT_EQ(surface->GetPlayerProgress(), frozen);
-    EXPECT_EQ(surface->GetPlayerState(), ps_Playing);
+    EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying);
     EXPECT_EQ(endEvents, 0);
     surface->Stop();
     EXPECT_EQ(surface->GetPlayerProgress(), -1);
@@ -359,7 +359,7 @@ TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd)
     other.setGeometry(0, 0, 320, 240);
     int otherEnds = 0;
     other.OnPlayerEndOfStream = [&] { ++otherEnds; };
-    other.SetVideoSource(vs_VideoFileOrURL);
+    other.SetVideoSource(kFileSource);
     other.SetPlayerFileName(media.chainedClip);
     ASSERT_EQ(other.OpenPlayer(), -1) << other.LastErrorText().toStdString();
     ASSERT_EQ(open(media.stillClip), -1) << surface->LastErrorText().toStdString();
@@ -375,7 +375,7 @@ TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd)
     playing.start();
     processEventsUntil(15000, [&] {
         for (Watch& watch : watches) {
-            if (watch.surface->GetPlayerState() != ps_Playing) continue;
+            if (watch.surface->GetPlayerState() != kSurfacePlaying) continue;
             const int64_t value = watch.surface->GetPlayerProgress();
             if (value != watch.value) {
                 watch.value = value;
@@ -412,7 +412,7 @@ class BadFileTest : public SurfaceTest, public testing::WithParamInterface<BadFi
 TEST_P(BadFileTest, OpenFailsQuicklyWithoutAnEvent) {
     const BadFile& c = GetParam();
     EXPECT_EQ(open(media.*c.file), 0);
-    EXPECT_EQ(surface->GetPlayerState(), ps_Closed);
+    EXPECT_EQ(surface->GetPlayerState(), kSurfaceClosed);
     EXPECT_EQ(surface->LastErrorText().toStdString(), c.error);
     processEventsFor(300);
     EXPECT_EQ(endEvents, 0);
@@ -432,7 +432,7 @@ TEST_F(SurfaceTest, FileBrokenOffInsideRaisesTheEventOnce) {
     EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(500);
     EXPECT_EQ(endEvents, 1);
-    EXPECT_EQ(surface->GetPlayerState(), ps_Stopped);
+    EXPECT_EQ(surface->GetPlayerState(), kSurfaceStopped);
 }
 
 TEST_F(SurfaceTest, FileDeletedWhilePlayingEndsOnce) {

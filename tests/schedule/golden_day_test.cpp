@@ -48,8 +48,8 @@ protected:
         TimeThreadTest::SetUp();
         changeSeams([this](Seams& seams) {
             seams.ftpClient = &server;
-            seams.startXferThread = [this](std::function<void()> body) {
-                ++xferStarts;
+            seams.startUploadThread = [this](std::function<void()> body) {
+                ++transferStarts;
                 body();
             };
         });
@@ -73,15 +73,15 @@ protected:
     // plays on until the longest movie time cuts it.
     void actOnPlayingVideo() {
         const std::string name = surface.fileName.substr(surface.fileName.rfind('/') + 1);
-        if (surface.state != ps_Playing) {
+        if (surface.state != kSurfacePlaying) {
             playedSeconds = 0;
             return;
         }
         ++playedSeconds;
         surface.progressFrozen = name == "stall.mp4";
         if ((name == "short.mp4" || name == "alt.mp4") && playedSeconds > 20) {
-            surface.state = ps_Stopped;
-            VideoGrabber1PlayerEndOfStream();
+            surface.state = kSurfaceStopped;
+            finishVideo();
         }
     }
 

@@ -26,7 +26,7 @@ TEST_F(PresentationTest, SlidesCycleInListOrderAndLoadByTheLastLetter) {
                                                          "BMP " + path("Slides", "A.bmp")}));
     EXPECT_EQ(showLogNames(), (std::vector<std::string>{"A.bmp", "B.BMP", "C.jpg", "D.JPG", "A.bmp"}));
     EXPECT_EQ(console.caption[1], "Displaying Slide A.bmp");
-    EXPECT_EQ(console.color[1], clAqua);
+    EXPECT_EQ(console.color[1], kAqua);
     EXPECT_EQ(ps.savedSlideCaption, "Displaying Slide A.bmp");
 }
 
@@ -82,12 +82,12 @@ TEST_F(PresentationTest, VideoStartsWithTheLiveSoundOffAndSetsItsDeadline) {
     EXPECT_EQ(surface.calls,
               (std::vector<std::string>{"Stop", "SetVideoSource file", "SetPlayerFileName " + path("Videos", "clip.mp4"),
                                         "Rendering off", "Mute off", "SetVideoDevice -1", "OpenPlayer"}));
-    EXPECT_EQ(ps.eosFlag, 0);
+    EXPECT_EQ(ps.videoFinished, 0);
     EXPECT_EQ(console.caption[1], "Playing Video clip.mp4");
     EXPECT_EQ(showLogNames(), std::vector<std::string>{"clip.mp4"});
     // Two minutes on the steady clock, which counts from another start than
     // the time of day.
-    EXPECT_EQ(ps.movieDeadline.load(), clock.steadyMs() + 120000.0);
+    EXPECT_EQ(ps.videoDeadline.load(), clock.steadyMs() + 120000.0);
 }
 
 TEST_F(PresentationTest, FailedOpenEndsTheShowAtOnce) {
@@ -98,7 +98,7 @@ TEST_F(PresentationTest, FailedOpenEndsTheShowAtOnce) {
     ps.savedSlideCaption = "Displaying Slide A.jpg";
     loadVideo();
     EXPECT_EQ(programLogTexts()[1], "loadVideo FAILED rc=0, " + path("Videos", "broken.mp4"));
-    EXPECT_EQ(ps.eosFlag, 1);
+    EXPECT_EQ(ps.videoFinished, 1);
     EXPECT_EQ(console.caption[1], "Displaying Slide A.jpg") << "the slide caption is back";
     EXPECT_EQ(ps.slideCountdown, 10);
     EXPECT_EQ(ps.videoCountdown, 120);
@@ -122,20 +122,20 @@ TEST_F(PresentationTest, EndOfStreamByMode) {
         surface.calls.clear();
         console.caption[1] = "Playing Video x.mp4";
         ps.savedSlideCaption = "Displaying Slide A.jpg";
-        ps.eosFlag = 0;
-        ps.movieDeadline = 46000.5 * 86400000.0;
-        VideoGrabber1PlayerEndOfStream();
+        ps.videoFinished = 0;
+        ps.videoDeadline = 46000.5 * 86400000.0;
+        finishVideo();
         EXPECT_EQ(surface.calls, c.calls) << c.videos;
         EXPECT_EQ(console.caption[1], c.captionRestored ? "Displaying Slide A.jpg" : "Playing Video x.mp4");
-        EXPECT_EQ(ps.eosFlag, 1);
-        EXPECT_EQ(ps.movieDeadline.load(), 0.0);
+        EXPECT_EQ(ps.videoFinished, 1);
+        EXPECT_EQ(ps.videoDeadline.load(), 0.0);
     }
 }
 
 TEST_F(PresentationTest, LiveSoundThatDoesNotReturnIsLogged) {
     configure(10, 120);
     surface.audioResult = 0;
-    VideoGrabber1PlayerEndOfStream();
+    finishVideo();
     EXPECT_EQ(programLogTexts().back(), "Form2::VideoGrabber1PlayerEndOfStream StartAudioRendering Failed");
 }
 
@@ -159,17 +159,17 @@ TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
         int state;
         bool cut;
     } cases[] = {
-        {"half the time", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 1, 0, 0}, 30, ps_Playing, false},
-        {"equal to the deadline", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 1, 30, 0}, 60, ps_Playing, false},
-        {"past the deadline", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, ps_Playing, true},
-        {"paused", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, ps_Paused, false},
-        {"stopped", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, ps_Stopped, false},
+        {"half the time", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 1, 0, 0}, 30, kSurfacePlaying, false},
+        {"equal to the deadline", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 1, 30, 0}, 60, kSurfacePlaying, false},
+        {"past the deadline", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, kSurfacePlaying, true},
+        {"paused", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, kSurfacePaused, false},
+        {"stopped", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 10, 2, 0, 0}, 90, kSurfaceStopped, false},
         {"summer time begins: an hour on the wall, thirty seconds played", {2026, 3, 29, 1, 59, 30, 0},
-         {2026, 3, 29, 3, 0, 0, 0}, 30, ps_Playing, false},
+         {2026, 3, 29, 3, 0, 0, 0}, 30, kSurfacePlaying, false},
         {"summer time begins: past the deadline", {2026, 3, 29, 1, 59, 30, 0}, {2026, 3, 29, 3, 0, 31, 0}, 61,
-         ps_Playing, true},
+         kSurfacePlaying, true},
         {"clock set back an hour: past the deadline", {2026, 12, 13, 10, 0, 30, 0}, {2026, 12, 13, 9, 1, 31, 0}, 61,
-         ps_Playing, true},
+         kSurfacePlaying, true},
     };
     configure(0, -1, 1);
     addFiles("Videos", {"clip.mp4"});
@@ -179,24 +179,24 @@ TEST_F(PresentationTest, MovieCutAfterItsDeadline) {
         clock.time = c.start;
         clock.steadyShiftMs = 0;
         loadVideo();
-        ASSERT_EQ(ps.eosFlag, 0);
+        ASSERT_EQ(ps.videoFinished, 0);
         surface.state = c.state;
         surface.calls.clear();
         std::filesystem::remove(ps.programLogPath);
         clock.jump(c.check, c.played);
-        checkEndMovie();
-        EXPECT_EQ(ps.eosFlag, c.cut ? 1 : 0);
+        cutOverlongVideo();
+        EXPECT_EQ(ps.videoFinished, c.cut ? 1 : 0);
         EXPECT_EQ(!surface.calls.empty(), c.cut);
         if (c.cut) {
             EXPECT_EQ(console.caption[1], "TimeThread->CheckEndMovie Stopped Playback");
             EXPECT_EQ(programLogTexts(),
                       (std::vector<std::string>{"Video Player Log", "TimeThread->CheckEndMovie Stopped Playback of " +
                                                                         path("Videos", "clip.mp4")}));
-            EXPECT_EQ(ps.movieDeadline.load(), 0.0);
+            EXPECT_EQ(ps.videoDeadline.load(), 0.0);
         } else {
             EXPECT_TRUE(programLogTexts().empty());
         }
-        VideoGrabber1PlayerEndOfStream();  // whatever the case left, the next starts with no video
+        finishVideo();  // whatever the case left, the next starts with no video
     }
 }
 
@@ -212,23 +212,23 @@ TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
         std::vector<Step> steps;
         int cutAt;  // the second whose check ends the video, or -1
     } cases[] = {
-        {"still from the start", {{0, 500, ps_Playing}, {9, 500, ps_Playing}, {10, 500, ps_Playing}}, 10},
-        {"still nine seconds", {{0, 500, ps_Playing}, {9, 500, ps_Playing}}, -1},
-        {"moving", {{0, 0, ps_Playing}, {10, 1000, ps_Playing}, {20, 2000, ps_Playing}, {30, 3000, ps_Playing}}, -1},
+        {"still from the start", {{0, 500, kSurfacePlaying}, {9, 500, kSurfacePlaying}, {10, 500, kSurfacePlaying}}, 10},
+        {"still nine seconds", {{0, 500, kSurfacePlaying}, {9, 500, kSurfacePlaying}}, -1},
+        {"moving", {{0, 0, kSurfacePlaying}, {10, 1000, kSurfacePlaying}, {20, 2000, kSurfacePlaying}, {30, 3000, kSurfacePlaying}}, -1},
         {"progress restarts the wait",
-         {{0, 500, ps_Playing}, {9, 500, ps_Playing}, {10, 540, ps_Playing}, {19, 540, ps_Playing}, {20, 540, ps_Playing}},
+         {{0, 500, kSurfacePlaying}, {9, 500, kSurfacePlaying}, {10, 540, kSurfacePlaying}, {19, 540, kSurfacePlaying}, {20, 540, kSurfacePlaying}},
          20},
         // Any change is progress: the surface's count may come out lower.
         {"a lower value restarts the wait",
-         {{0, 500, ps_Playing}, {9, 500, ps_Playing}, {10, 20, ps_Playing}, {19, 20, ps_Playing}, {20, 20, ps_Playing}},
+         {{0, 500, kSurfacePlaying}, {9, 500, kSurfacePlaying}, {10, 20, kSurfacePlaying}, {19, 20, kSurfacePlaying}, {20, 20, kSurfacePlaying}},
          20},
-        {"nothing reached the screen yet", {{0, 0, ps_Playing}, {10, 0, ps_Playing}}, 10},
-        {"paused is not stalled", {{0, 500, ps_Paused}, {30, 500, ps_Paused}, {35, 500, ps_Playing}, {44, 500, ps_Playing}}, -1},
-        {"stopped", {{0, 500, ps_Stopped}, {30, 500, ps_Stopped}}, -1},
+        {"nothing reached the screen yet", {{0, 0, kSurfacePlaying}, {10, 0, kSurfacePlaying}}, 10},
+        {"paused is not stalled", {{0, 500, kSurfacePaused}, {30, 500, kSurfacePaused}, {35, 500, kSurfacePlaying}, {44, 500, kSurfacePlaying}}, -1},
+        {"stopped", {{0, 500, kSurfaceStopped}, {30, 500, kSurfaceStopped}}, -1},
         // What lasts is measured by the steady clock: the picture moves at
         // the real pace whatever the time of day does.
-        {"time of day an hour on within a second", {{0, 500, ps_Playing, 0}, {3600, 500, ps_Playing, 1}}, -1},
-        {"time of day set back", {{30, 500, ps_Playing, 0}, {0, 500, ps_Playing, 10}}, 0},
+        {"time of day an hour on within a second", {{0, 500, kSurfacePlaying, 0}, {3600, 500, kSurfacePlaying, 1}}, -1},
+        {"time of day set back", {{30, 500, kSurfacePlaying, 0}, {0, 500, kSurfacePlaying, 10}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +237,7 @@ TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
         fillLists();
         clock.set(2026, 12, 13, 10, 0, 0);
         loadVideo();
-        ASSERT_EQ(ps.eosFlag, 0);
+        ASSERT_EQ(ps.videoFinished, 0);
         ps.savedSlideCaption = "Showing Slide A.jpg";
         surface.progressFrozen = true;
         const size_t linesBefore = programLogTexts().size();
@@ -248,7 +248,7 @@ TEST_F(PresentationTest, StalledVideoEndsAfterTenSecondsWithoutProgress) {
             clock.set(2026, 12, 13, 10, 0, step.second);
             clock.steadyShiftMs = step.steady < 0 ? 0 : (step.steady - step.second) * 1000.0;
             checkStalledVideo();
-            if (cutAt < 0 && ps.eosFlag == 1) cutAt = step.second;
+            if (cutAt < 0 && ps.videoFinished == 1) cutAt = step.second;
         }
         EXPECT_EQ(cutAt, c.cutAt);
         if (c.cutAt >= 0) {

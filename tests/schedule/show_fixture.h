@@ -16,7 +16,7 @@ public:
     std::vector<std::string> calls;
     std::set<std::string> badPictures;  // full paths whose logo load fails
     std::set<std::string> badVideos;    // full paths that do not open
-    int state = ps_Closed;
+    int state = kSurfaceClosed;
     int audioResult = 1;
     // What GetPlayerProgress answers; it moves on at each call unless frozen,
     // as a playing file's does.
@@ -26,14 +26,14 @@ public:
 
     bool SetLogoFromBMPFile(const std::string& path) override { return logo("BMP " + path, path); }
     bool SetLogoFromJPEGFile(const std::string& path) override { return logo("JPEG " + path, path); }
-    void SetLogoLayout(TLogoLayout) override { calls.push_back("SetLogoLayout centred"); }
+    void SetLogoLayout(LogoLayout) override { calls.push_back("SetLogoLayout centred"); }
     void SetLogoDisplayed(bool on) override { calls.push_back(on ? "SetLogoDisplayed on" : "SetLogoDisplayed off"); }
     void Stop() override {
         calls.push_back("Stop");
-        if (state > ps_Stopped) state = ps_Stopped;
+        if (state > kSurfaceStopped) state = kSurfaceStopped;
     }
-    void SetVideoSource(TVideoSource source) override {
-        calls.push_back(source == vs_VideoFileOrURL ? "SetVideoSource file" : "SetVideoSource capture");
+    void SetVideoSource(SurfaceSource source) override {
+        calls.push_back(source == kFileSource ? "SetVideoSource file" : "SetVideoSource capture");
     }
     void SetPlayerFileName(const std::string& path) override {
         fileName = path;
@@ -45,7 +45,7 @@ public:
     int OpenPlayer() override {
         calls.push_back("OpenPlayer");
         if (badVideos.count(fileName)) return 0;
-        state = ps_Playing;
+        state = kSurfacePlaying;
         return -1;
     }
     void Prepare(const std::string& path) override { calls.push_back("Prepare " + path); }
@@ -75,13 +75,13 @@ private:
 class RecordingConsole : public ConsoleStatus {
 public:
     std::string caption[2];
-    TColor color[2] = {clBtnFace, clBtnFace};
+    BgrColor color[2] = {kButtonFace, kButtonFace};
     std::vector<std::string> statusHistory;  // showStatusLine captions in order
     void setCaption(StatusLine line, const std::string& text) override {
         caption[static_cast<int>(line)] = text;
         if (line == StatusLine::Show) statusHistory.push_back(text);
     }
-    void setColor(StatusLine line, TColor c) override { color[static_cast<int>(line)] = c; }
+    void setColor(StatusLine line, BgrColor c) override { color[static_cast<int>(line)] = c; }
 };
 
 class ShowTest : public CoreTest {
@@ -106,5 +106,5 @@ protected:
 
     RecordingSurface surface;
     RecordingConsole console;
-    TTimeThread thread;
+    TimeThread thread;
 };

@@ -44,9 +44,9 @@ TEST_F(TimeThreadTest, AnEmptiedFolderPausesTheShowUntilALaterReloadFindsFiles) 
         if (c.videos > 0) addFiles("Slides", {"S.jpg"});
         addFiles(c.folderName, {c.file});
         fillLists();
-        thread = TTimeThread{};
+        thread = TimeThread{};
         surface.calls.clear();
-        surface.state = ps_Closed;
+        surface.state = kSurfaceClosed;
         fs::remove(ps.showLogPath);
         fs::remove(ps.programLogPath);
         thread.beginShow();
@@ -58,7 +58,7 @@ TEST_F(TimeThreadTest, AnEmptiedFolderPausesTheShowUntilALaterReloadFindsFiles) 
         } else {
             ps.reloadVideos = 1;
         }
-        VideoGrabber1PlayerEndOfStream();  // whatever played has ended
+        finishVideo();  // whatever played has ended
         const size_t attemptsBefore = surface.shown().size();
         std::vector<int> reloads = walkNoting(9, 0, 5, c.emptySeconds, [&] { return statuses(c.reloadText); }, 4);
 
@@ -141,7 +141,7 @@ TEST_F(TimeThreadTest, AListThatCannotBeOpenedIsReportedOnceWhileThePausedShowRe
         fs::remove(ps.programLogPath);
         boxes.clear();
         fillLists();
-        thread = TTimeThread{};
+        thread = TimeThread{};
         thread.beginShow();
         std::vector<int> reloads = walkNoting(9, 0, 0, 60, [&] { return statuses(c.reloadText); }, 4);
 
@@ -205,9 +205,9 @@ TEST_F(TimeThreadTest, ASlideRemovedOrRenamedLeavesTheRoundAndANewNameJoinsIt) {
             ps.USE_STANDARD_SLIDE_PLAYLIST = 1;
         }
         fillLists();
-        thread = TTimeThread{};
+        thread = TimeThread{};
         surface.calls.clear();
-        surface.state = ps_Closed;
+        surface.state = kSurfaceClosed;
         surface.badPictures.clear();
         thread.beginShow();  // A.jpg
 
@@ -256,9 +256,9 @@ TEST_F(TimeThreadTest, WhenEveryFileFailsTheStreakIsLoggedOnceAndTriedAgainEvery
         const std::string one = videos ? "1.mp4" : "1.jpg", two = videos ? "2.mp4" : "2.jpg";
         addFiles(c.folderName, {one, two});
         fillLists();
-        thread = TTimeThread{};
+        thread = TimeThread{};
         surface.calls.clear();
-        surface.state = ps_Closed;
+        surface.state = kSurfaceClosed;
         surface.badPictures = {path(c.folderName, one), path(c.folderName, two)};
         surface.badVideos = surface.badPictures;
         ps.slideCountdown = 1;  // the first slide is due at the first pass
@@ -311,18 +311,18 @@ TEST_F(TimeThreadTest, AForcedEndGoesOnWithTheNewContentAndKeepsTheLiveSound) {
         ps.ALTERNATE_SHOW_END_HOUR = 6;
         ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE = 1;
         fillLists();
-        thread = TTimeThread{};
+        thread = TimeThread{};
         surface.calls.clear();
-        surface.state = ps_Closed;
+        surface.state = kSurfaceClosed;
         fs::remove(ps.showLogPath);
         thread.beginShow();
         walk(21, 59, 50, 5);
         if (c.videoPlays && c.videos > 0) loadVideo();
         walk(21, 59, 55, 5);
-        ASSERT_EQ(ps.eosFlag, c.videoPlays ? 0 : 1);
+        ASSERT_EQ(ps.videoFinished, c.videoPlays ? 0 : 1);
 
         passAt(22, 0, 0);
-        EXPECT_EQ(ps.eosFlag, 1) << "the ended video lets the next one start";
+        EXPECT_EQ(ps.videoFinished, 1) << "the ended video lets the next one start";
         EXPECT_EQ(surface.liveSoundOn(), c.soundAfter);
         walk(22, 0, 0, 11);
         EXPECT_EQ(showLogNames().back(), c.next);
@@ -340,7 +340,7 @@ TEST_F(TimeThreadTest, ACutVideoGivesTheLiveSoundAndTheSlidesBack) {
     fillLists();
     thread.beginShow();
     walk(10, 0, 0, 120);
-    ASSERT_EQ(ps.eosFlag, 0) << "the video started at 10:01:59";
+    ASSERT_EQ(ps.videoFinished, 0) << "the video started at 10:01:59";
     EXPECT_FALSE(surface.liveSoundOn());
     const std::string slideBefore = console.statusHistory[console.statusHistory.size() - 2];
 

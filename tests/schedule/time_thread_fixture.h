@@ -9,20 +9,20 @@
 
 #include "base/player_state.h"
 #include "schedule/show_fixture.h"
-#include "transfer/xfer_thread.h"
+#include "transfer/transfer_thread.h"
 
 class TimeThreadTest : public ShowTest {
 protected:
-    int xferStarts = 0;
+    int transferStarts = 0;
     void SetUp() override {
         ShowTest::SetUp();
         // The run itself is not this test's subject: count it and free its
         // thread object, which the dropped body would have freed.
         changeSeams([this](Seams& seams) {
-            seams.startXferThread = [this](std::function<void()>) {
-                ++xferStarts;
-                delete static_cast<TXferThread*>(ps.xferThread);
-                ps.xferThread = nullptr;
+            seams.startUploadThread = [this](std::function<void()>) {
+                ++transferStarts;
+                delete static_cast<TransferThread*>(ps.transferThread);
+                ps.transferThread = nullptr;
             };
         });
     }

@@ -31,15 +31,15 @@ TEST_F(TimeThreadTest, SlidesEveryTenSecondsWithIntervalVideos) {
 
     // The first video comes 120 seconds after the start; no slide changes while it plays.
     walk(12, 0, 31, 89);
-    EXPECT_EQ(ps.eosFlag, 0);
+    EXPECT_EQ(ps.videoFinished, 0);
     EXPECT_EQ(surface.shown().back(), "SetPlayerFileName " + path("Videos", "clip.mp4"));
     size_t shownAtVideo = surface.shown().size();
     walk(12, 2, 0, 30);
     EXPECT_EQ(surface.shown().size(), shownAtVideo);
     EXPECT_EQ(ps.videoCountdown, 90);
 
-    surface.state = ps_Stopped;
-    VideoGrabber1PlayerEndOfStream();
+    surface.state = kSurfaceStopped;
+    finishVideo();
     EXPECT_EQ(ps.slideCountdown, 10);
     EXPECT_EQ(ps.videoCountdown, 120);
     walk(12, 2, 30, 10);
@@ -58,12 +58,12 @@ TEST_F(TimeThreadTest, ContinuousVideosBackToBackSkippingAnUnplayableOne) {
     EXPECT_TRUE(surface.calls.empty()) << "no slide and no live sound";
 
     passAt(8, 0, 0);
-    EXPECT_EQ(ps.eosFlag, 0);
+    EXPECT_EQ(ps.videoFinished, 0);
     passAt(8, 0, 0);
     passAt(8, 0, 1);
     EXPECT_EQ(showLogNames(), std::vector<std::string>{"1.mp4"}) << "nothing new while one plays";
 
-    VideoGrabber1PlayerEndOfStream();
+    finishVideo();
     passAt(8, 0, 1);  // 2.mp4 fails and ends at once
     passAt(8, 0, 1);  // so the next pass plays 3.mp4
     EXPECT_EQ(showLogNames(), (std::vector<std::string>{"1.mp4", "3.mp4"}));
@@ -96,7 +96,7 @@ TEST_F(TimeThreadTest, ReloadsShowTheirStatusAndPauseAShowWhenNothingIsLeft) {
     EXPECT_EQ(ps.reloadSlides, 0);
     EXPECT_EQ(std::vector<std::string>(console.statusHistory.end() - 2, console.statusHistory.end()),
               (std::vector<std::string>{"Reloading Slides", "Reloading Slides Complete"}));
-    EXPECT_EQ(console.color[1], clLime);
+    EXPECT_EQ(console.color[1], kLime);
 
     fs::remove_all(folder + "/Slides");
     fs::remove_all(folder + "/Videos");
@@ -115,12 +115,12 @@ TEST_F(TimeThreadTest, ReloadsShowTheirStatusAndPauseAShowWhenNothingIsLeft) {
 
 TEST_F(TimeThreadTest, HeartbeatAlternatesAtEveryMinute) {
     configure(0, 0);
-    std::vector<TColor> colors;
+    std::vector<BgrColor> colors;
     for (int minute = 0; minute < 3; ++minute) {
         passAt(7, minute, 0);
         colors.push_back(console.color[0]);
     }
-    EXPECT_EQ(colors, (std::vector<TColor>{clSkyBlue, clMoneyGreen, clSkyBlue}));
+    EXPECT_EQ(colors, (std::vector<BgrColor>{kSkyBlue, kMoneyGreen, kSkyBlue}));
 }
 
 TEST_F(TimeThreadTest, AlternateWindow) {
@@ -140,7 +140,7 @@ TEST_F(TimeThreadTest, AlternateWindow) {
         resetPlayerState();
         useProgramFolder();
         configure(10, 120);
-        thread = TTimeThread{};
+        thread = TimeThread{};
         ps.ALTERNATE_SHOW_START_HOUR = 22;
         ps.ALTERNATE_SHOW_END_HOUR = 6;
         ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS = c.reduced;
@@ -166,14 +166,14 @@ TEST_F(TimeThreadTest, SwitchingContentRequestsReloadsAndForcedEnds) {
     };
     for (const Case& c : cases) {
         configure(10, 120);
-        thread = TTimeThread{};
+        thread = TimeThread{};
         ps.lastHour = -2;
         ps.alternateActive = 0;
         ps.ALTERNATE_SHOW_START_HOUR = 22;
         ps.ALTERNATE_SHOW_END_HOUR = 6;
         ps.USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS = c.reduced;
         ps.FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE = c.force;
-        ps.eosFlag = 0;  // a video plays
+        ps.videoFinished = 0;  // a video plays
         ps.reloadSlides = 0;
         ps.reloadVideos = 0;
         surface.calls.clear();
@@ -183,14 +183,14 @@ TEST_F(TimeThreadTest, SwitchingContentRequestsReloadsAndForcedEnds) {
         EXPECT_EQ(ps.reloadSlides, 1);
         EXPECT_EQ(ps.reloadVideos, 1);
         EXPECT_EQ(!surface.calls.empty() && surface.calls.front() == "Stop", c.surfaceStopped);
-        EXPECT_EQ(ps.eosFlag, c.eosAfterEntering);
+        EXPECT_EQ(ps.videoFinished, c.eosAfterEntering);
 
-        ps.eosFlag = 0;
+        ps.videoFinished = 0;
         ps.reloadSlides = 0;
         passAt(6, 0, 0);
         EXPECT_EQ(ps.alternateActive, 0);
         EXPECT_EQ(ps.reloadSlides, 1);
-        EXPECT_EQ(ps.eosFlag, c.force);
+        EXPECT_EQ(ps.videoFinished, c.force);
     }
 }
 
@@ -202,21 +202,21 @@ TEST_F(TimeThreadTest, MidnightRotatesTheLogsButNotOnTheFirstPass) {
     writeProgramLog("before");
     passAt(0, 30, 0);
     EXPECT_FALSE(fs::exists(folder + "/Logs/Tovashel-20261212.Log")) << "started at 00:30: no rotation";
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 
     passAt(23, 59, 59);
     clock.set(2026, 12, 14, 0, 0, 0);
     thread.runPass(clock.time);
     EXPECT_TRUE(fs::exists(folder + "/Logs/Tovashel-20261213.Log"));
     EXPECT_TRUE(fs::exists(folder + "/Logs/VidShows-20261213.Log"));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
     passAt(0, 0, 1);
-    EXPECT_EQ(xferStarts, 0);
+    EXPECT_EQ(transferStarts, 0);
     passAt(0, 1, 0);
-    EXPECT_EQ(xferStarts, 1) << "the upload starts at the next minute change";
-    ps.xferThreadRunning = 0;  // that run failed and ended
+    EXPECT_EQ(transferStarts, 1) << "the upload starts at the next minute change";
+    ps.transferThreadRunning = 0;  // that run failed and ended
     passAt(0, 2, 0);
-    EXPECT_EQ(xferStarts, 2) << "retried every minute while requested";
+    EXPECT_EQ(transferStarts, 2) << "retried every minute while requested";
 }
 
 struct StartUploadCase {
@@ -241,15 +241,15 @@ TEST_P(StartUploadTest, FirstPassRequestsAnUploadWhileLogsHoldsADayTheServerMayL
     if (!c.uploaded.empty()) writeFile(folder + "/Logs/Uploaded.Lst", c.uploaded);
 
     passAt(8, 30, 10);
-    EXPECT_EQ(ps.xferRequested, c.requested);
-    EXPECT_EQ(xferStarts, 0);
+    EXPECT_EQ(ps.transferRequested, c.requested);
+    EXPECT_EQ(transferStarts, 0);
     passAt(8, 30, 59);
     passAt(8, 31, 0);
-    EXPECT_EQ(xferStarts, c.requested);
+    EXPECT_EQ(transferStarts, c.requested);
 
-    ps.xferRequested = 0;
+    ps.transferRequested = 0;
     passAt(8, 32, 0);
-    EXPECT_EQ(ps.xferRequested, 0) << "only the first pass looks";
+    EXPECT_EQ(ps.transferRequested, 0) << "only the first pass looks";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,8 +277,8 @@ TEST_F(TimeThreadTest, FailedUploadIsTriedAgainAfterTheSitesOwnDelayNotAtTheNext
     ps.AUTO_TRANSFER_MODE = 3;
     copyText(ps.SITE_ID_STRING, "Lobby");
     changeSeams([this](Seams& seams) {
-        seams.startXferThread = [this](std::function<void()> body) {
-            ++xferStarts;
+        seams.startUploadThread = [this](std::function<void()> body) {
+            ++transferStarts;
             body();
         };
     });
@@ -290,20 +290,20 @@ TEST_F(TimeThreadTest, FailedUploadIsTriedAgainAfterTheSitesOwnDelayNotAtTheNext
     passOn(13, 86399);
     std::vector<int> starts;
     for (int t = 0; t < 6000; ++t) {
-        const int before = xferStarts;
+        const int before = transferStarts;
         passOn(14, t);
-        if (xferStarts > before) starts.push_back(t);
+        if (transferStarts > before) starts.push_back(t);
     }
     EXPECT_EQ(starts, (std::vector<int>{60, 60 + 217, 277 + 746, 1023 + 1275, 2298 + 1800, 4098 + 1800}));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 
     passOn(14, 86398);  // the try that fell due meanwhile fails once more
     passOn(14, 86399);
     starts.clear();
     for (int t = 0; t < 120; ++t) {
-        const int before = xferStarts;
+        const int before = transferStarts;
         passOn(15, t);
-        if (xferStarts > before) starts.push_back(t);
+        if (transferStarts > before) starts.push_back(t);
     }
     EXPECT_EQ(starts, (std::vector<int>{60})) << "the new day's first try is a minute past midnight";
 }
@@ -332,9 +332,9 @@ TEST_F(TimeThreadTest, MovieTimeIsCheckedAtEachMinuteChange) {
     fillLists();
     clock.set(2026, 12, 13, 10, 0, 30);
     passAt(10, 0, 30);
-    ASSERT_EQ(ps.eosFlag, 0);
+    ASSERT_EQ(ps.videoFinished, 0);
     passAt(10, 1, 0);
-    EXPECT_EQ(ps.eosFlag, 0) << "deadline 10:01:30 not passed";
+    EXPECT_EQ(ps.videoFinished, 0) << "deadline 10:01:30 not passed";
     passAt(10, 1, 59);
     passAt(10, 2, 0);
     EXPECT_EQ(programLogTexts().back(), "TimeThread->CheckEndMovie Stopped Playback of " + path("Videos", "long.mp4"));
@@ -373,7 +373,7 @@ TEST_F(TimeThreadTest, IntervalVideoIsPreparedTwoSecondsBeforeItIsDue) {
 
     // Four passes a second, as the thread makes them: one preparation.
     walkNoting(12, 0, 0, 125, prepares, 4);
-    ASSERT_EQ(ps.eosFlag, 0) << "the first video plays";
+    ASSERT_EQ(ps.videoFinished, 0) << "the first video plays";
     EXPECT_EQ(named("Prepare "), std::vector<std::string>{"a.mp4"});
     EXPECT_EQ(named("SetPlayerFileName ").back(), "a.mp4");
 
@@ -381,8 +381,8 @@ TEST_F(TimeThreadTest, IntervalVideoIsPreparedTwoSecondsBeforeItIsDue) {
     walk(12, 2, 5, 30);
     EXPECT_EQ(named("Prepare "), std::vector<std::string>{}) << "nothing is prepared while a video plays";
 
-    surface.state = ps_Stopped;
-    VideoGrabber1PlayerEndOfStream();
+    surface.state = kSurfaceStopped;
+    finishVideo();
     const std::vector<int> prepared = walkNoting(12, 2, 35, 119, prepares);
     EXPECT_EQ(named("Prepare "), std::vector<std::string>{"b.mp4"}) << "the next of the round";
     EXPECT_EQ(prepared, std::vector<int>{117}) << "two seconds before the countdown of 120 runs out";
@@ -421,9 +421,9 @@ TEST_F(TimeThreadTest, ContinuousShowGetsItsFirstVideoReadyBeforeTheFirstPass) {
 
 TEST_F(TimeThreadTest, StatusTextOf400CharactersIsDropped) {
     configure(0, 0);
-    thread.SetStatus(std::string(399, 's').c_str(), clYellow);
+    thread.setShowLine(std::string(399, 's').c_str(), kYellow);
     EXPECT_EQ(console.caption[1], std::string(399, 's'));
-    thread.SetStatus(std::string(400, 't').c_str(), clYellow);
+    thread.setShowLine(std::string(400, 't').c_str(), kYellow);
     EXPECT_EQ(console.caption[1], std::string(399, 's'));
 }
 
@@ -452,8 +452,8 @@ TEST_F(TimeThreadTest, ShutdownEndsTheThreadAndDropsItsHandOvers) {
     surface.calls.clear();
     thread.ShowNextSlide();
     thread.PlayNextVideo();
-    thread.StartAudioRendering();
-    thread.SetStatus("late", clYellow);
+    thread.startLiveSoundStep();
+    thread.setShowLine("late", kYellow);
     EXPECT_TRUE(surface.calls.empty());
     EXPECT_NE(console.caption[1], "late");
 }

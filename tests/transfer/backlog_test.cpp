@@ -95,8 +95,8 @@ TEST_F(BacklogTest, EveryDayTheServerLacksArrivesWholeAndOnceOldestFirstBeforeTh
                      "Sending Earlier Log Tovashel-20110102.Log Again, The Server Holds " +
                          std::to_string(2 * doubled.size()) + " Of " + std::to_string(doubled.size()) + " Bytes",
                      "Sending Earlier Log VidShows-20110103.Log"}));
-    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kStatusGreen}));
+    EXPECT_EQ(ps.transferRequested, 0);
     std::string expected;
     for (const char* name : {"Tovashel-20110101.Log", "Tovashel-20110102.Log", "Tovashel-20110103.Log",
                              "Tovashel-20110104.Log", "VidShows-20110101.Log", "VidShows-20110102.Log",
@@ -108,11 +108,11 @@ TEST_F(BacklogTest, EveryDayTheServerLacksArrivesWholeAndOnceOldestFirstBeforeTh
     // What is confirmed is on disk: the next run, as after a restart, asks
     // nothing and sends nothing.
     resetBrokenUpload();
-    ps.xferRequested = 1;
+    ps.transferRequested = 1;
     runAgain();
     EXPECT_EQ(sizeCalls(), (Lines{}));
     EXPECT_EQ(sent(), (Lines{}));
-    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kStatusGreen}));
 }
 
 TEST_F(BacklogTest, LogThatChangedSinceItWasConfirmedIsLookedUpAgain) {
@@ -150,7 +150,7 @@ TEST_P(BacklogModeTest, OnlyTheLogsTheModeUploadsAreSent) {
     run();
 
     EXPECT_EQ(sent(), c.sent);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BacklogModeTest,
@@ -178,8 +178,8 @@ TEST_F(BacklogTest, FailedUploadEndsTheRunAndTheNextSendsOnlyWhatIsLeft) {
               (Lines{"Video Player Log", "Sending Earlier Log VidShows-20110101.Log",
                      "Sending Earlier Log VidShows-20110102.Log", "ftpSendFile Got An Exception 451 Disk full.",
                      "FTP File Transfer Failed on " + logs() + "VidShows-20110102.Log"}));
-    EXPECT_EQ(takeStatuses().back(), (Status{"File Transfer Failed", kMagenta}));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(takeStatuses().back(), (Status{"File Transfer Failed", kStatusMagenta}));
+    EXPECT_EQ(ps.transferRequested, 1);
     EXPECT_EQ(ps.pendingShowLogPath, showCopy());
 
     server.onCall = nullptr;
@@ -191,7 +191,7 @@ TEST_F(BacklogTest, FailedUploadEndsTheRunAndTheNextSendsOnlyWhatIsLeft) {
     for (const char* name : {"VidShows-20110101.Log", "VidShows-20110102.Log", "VidShows-20110103.Log"}) {
         EXPECT_EQ(server.files[kSite + name], readFile(logs() + name)) << name;
     }
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 // Its refusal is one line a run, however many days wait.
@@ -211,7 +211,7 @@ TEST_F(BacklogTest, ServerThatCannotTellASizeGetsTheWholeFilesInPlaceOfItsOwn) {
     EXPECT_EQ(server.files[kSite + "VidShows-20110101.Log"], content);
     EXPECT_EQ(server.files[kSite + "Tovashel-20110101.Log"], second);
     EXPECT_EQ(server.files[kSite + "VidShows-20110102.Log"], third);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 TEST_F(BacklogTest, StopDuringTheBacklogSendsNothingMore) {
@@ -222,7 +222,7 @@ TEST_F(BacklogTest, StopDuringTheBacklogSendsNothingMore) {
     };
     run();
     EXPECT_EQ(sent(), (Lines{"APPE VidShows-20110101.Log"}));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
     EXPECT_EQ(server.calls.back(), "QUIT");
 }
 

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/job.h"
+#include "app/life_cycle.h"
 #include "base/player_state.h"
 #include "base/seams.h"
 #include "ftp_server_process.h"
 #include "support/core_fixture.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/curl_transfer_client.h"
-#include "transfer/xfer_thread.h"
+#include "transfer/transfer_thread.h"
 #include "transfer_status.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +54,7 @@ protected:
         copyText(ps.FTP_PASSWORD, "Secret7");
         ps.AUTO_TRANSFER_MODE = 3;
         ps.DEBUG_LOGGING = 0;
-        ps.xferRequested = 1;
+        ps.transferRequested = 1;
         changeSeams([this](Seams& seams) {
             // Real pauses: the client and the server work in real time.
             seams.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -85,13 +85,13 @@ protected:
 
     // Starts a run on its own thread, as the time thread does, and waits for it.
     void runToEnd() {
-        ASSERT_EQ(startXferThread(), 0);
+        ASSERT_EQ(startTransferThread(), 0);
         waitForTheRunToEnd();
     }
 
     void waitForTheRunToEnd() {
-        for (int i = 0; i < 3000 && ps.xferThreadRunning; ++i) std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(ps.xferThreadRunning, 0) << "the run never ended";
+        for (int i = 0; i < 3000 && ps.transferThreadRunning; ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(ps.transferThreadRunning, 0) << "the run never ended";
     }
 
     // A dated copy in Logs with its slot filled, as the rotation leaves it.
@@ -239,8 +239,8 @@ TEST_P(RealModeTest, RunUploadsTheModesCopiesIntoTheSiteFolder) {
             EXPECT_TRUE(readFile(remote(kProgramName)) == readFile(programCopy));
         }
     }
-    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kStatusGreen}));
+    EXPECT_EQ(ps.transferRequested, 0);
     Lines commands = server.commands();
     EXPECT_EQ(commands.back(), "QUIT");
     // Text type, and active data connections only.
@@ -311,12 +311,12 @@ TEST_P(LoginFolderTest, MissingSiteFolderIsCreatedInTheLoginFolder) {
                      "ftpGoDir ChangeDir Got An Exception FTP Exception: Cannot change directory: 550 No such file or "
                      "directory.",
                      "Site Not Found, Creating It"}));
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow},
-                                                   {"File Transfer Started", kYellow},
-                                                   {"File Transfered Completed", kYellow},
-                                                   {"Auto Transfer Completed", kGreen}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kStatusYellow},
+                                                   {"File Transfer Started", kStatusYellow},
+                                                   {"File Transfered Completed", kStatusYellow},
+                                                   {"Auto Transfer Completed", kStatusGreen}}));
     EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
     Lines commands = server.commands();
     auto cwd = std::find(commands.begin(), commands.end(), "CWD Main Street");
     ASSERT_NE(cwd, commands.end());
@@ -348,9 +348,9 @@ TEST_F(RealServerTest, SiteFolderThatCannotBeCreatedFailsTheRun) {
                      "ftpGoDir MakeDir Got An Exception FTP Exception: Cannot create directory Main Street: 550 Not "
                      "enough privileges.",
                      "Site create failed"}));
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow}, {"Site Create Failed", kMagenta}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kStatusYellow}, {"Site Create Failed", kStatusMagenta}}));
     EXPECT_EQ(serverFiles(), (Lines{}));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
     EXPECT_NE(ps.pendingShowLogPath[0], '\0');
     EXPECT_EQ(server.commands().back(), "QUIT");
 }
@@ -365,9 +365,9 @@ TEST_F(RealServerTest, RefusedLoginIsShownAndNothingIsSent) {
 
     const std::string line = "ftpConnect Got An Exception FTP Exception: Login denied: 530 Authentication failed.";
     EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", line}));
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{line, kMagenta}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{line, kStatusMagenta}}));
     EXPECT_EQ(serverFiles(), (Lines{}));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
     EXPECT_EQ(readFile(ps.programLogPath).find("Secret7"), std::string::npos);
 }
 
@@ -382,7 +382,7 @@ TEST_F(RealServerTest, ServerThatIsDownGivesOneSteadyLine) {
     const std::string line = "ftpConnect Got An Exception Failed to connect to 127.0.0.1 port " +
                              std::to_string(limits.port) + ": Couldn't connect to server";
     EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", line}));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 }
 
 TEST_F(RealServerTest, RefusedAppendFailsTheUploadAndKeepsTheSlot) {
@@ -396,11 +396,11 @@ TEST_F(RealServerTest, RefusedAppendFailsTheUploadAndKeepsTheSlot) {
               (Lines{"Video Player Log",
                      "ftpSendFile Got An Exception FTP Exception: APPE command failed: 550 Not enough privileges.",
                      "FTP File Transfer Failed on " + copy}));
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow},
-                                                   {"File Transfer Started", kYellow},
-                                                   {"File Transfer Failed", kMagenta}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kStatusYellow},
+                                                   {"File Transfer Started", kStatusYellow},
+                                                   {"File Transfer Failed", kStatusMagenta}}));
     EXPECT_EQ(ps.pendingShowLogPath, copy);
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 }
 
 // --- a server that fails during the upload ------------------------------------------
@@ -422,13 +422,13 @@ TEST_F(RealServerTest, UploadBrokenMidwayIsSentOnceAndWholeByTheRetry) {
     EXPECT_GT(fs::file_size(remote(kShowName)), 0u);
     EXPECT_LT(fs::file_size(remote(kShowName)), fs::file_size(copy));
     EXPECT_EQ(ps.pendingShowLogPath, copy);
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 
     runToEnd();
 
     EXPECT_TRUE(readFile(remote(kShowName)) == readFile(copy));
     EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
     Lines commands = server.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE " + kShowRemote), 1);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR " + kShowRemote), 1);
@@ -459,7 +459,7 @@ TEST_P(SilentServerTest, ServerThatStopsAnsweringEndsTheRun) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1], c.logLine);
     EXPECT_EQ(ps.pendingShowLogPath, copy);
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
     EXPECT_EQ(ps.ftpConnected, 0);
     EXPECT_EQ(ps.ftpTransferActive, 0);
 }
@@ -506,8 +506,8 @@ TEST_F(RealServerTest, BacklogOfSeveralDaysEndsWholeAndOnceOnTheServer) {
                             std::count(commands.begin(), commands.end(), "STOR Main Street/" + name);
         EXPECT_EQ(stored, name == "VidShows-20110101.Log" ? 0 : 1) << name;
     }
-    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kStatusGreen}));
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 // The server dies in the middle of a file; the next run, with only what is on
@@ -517,7 +517,7 @@ TEST_F(RealServerTest, BacklogUploadCutByTheServersDeathEndsWholeAndOnceWithTheN
     fs::create_directories(root + "/Main Street");
     const std::string copy = folder + "/Logs/VidShows-20110102.Log";
     writeFile(copy, dayLog("Video Player Log For Site Main Street", "slide", 3000000));
-    ASSERT_EQ(startXferThread(), 0);
+    ASSERT_EQ(startTransferThread(), 0);
     auto received = [&] {
         std::error_code missing;
         auto size = fs::file_size(remote("VidShows-20110102.Log"), missing);
@@ -530,7 +530,7 @@ TEST_F(RealServerTest, BacklogUploadCutByTheServersDeathEndsWholeAndOnceWithTheN
     waitForTheRunToEnd();
 
     EXPECT_LT(received(), fs::file_size(copy));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
     EXPECT_EQ(programLogTexts().back(), "FTP File Transfer Failed on " + copy);
 
     resetBrokenUpload();
@@ -541,7 +541,7 @@ TEST_F(RealServerTest, BacklogUploadCutByTheServersDeathEndsWholeAndOnceWithTheN
     Lines commands = server.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR Main Street/VidShows-20110102.Log"), 1);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE Main Street/VidShows-20110102.Log"), 0);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 // --- shutdown -----------------------------------------------------------------------
@@ -569,7 +569,7 @@ TEST_P(ShutdownTest, ShutdownDuringAnUploadEndsItWithinTheWait) {
     std::string programCopy = pendProgramLog();
     changeSeams([](Seams& seams) { seams.ftpDisconnect = ftpDisconnect; });
 
-    ASSERT_EQ(startXferThread(), 0);
+    ASSERT_EQ(startTransferThread(), 0);
     auto uploading = [&] {
         if (!c.dataFlowing) {
             Lines commands = server.commands();
@@ -582,9 +582,9 @@ TEST_P(ShutdownTest, ShutdownDuringAnUploadEndsItWithinTheWait) {
     for (int i = 0; i < 1000 && !uploading(); ++i) std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(uploading());
 
-    endOfJob();
+    shutDown();
 
-    EXPECT_EQ(ps.xferThreadRunning, 0) << "the shutdown gave up waiting for the transfer thread";
+    EXPECT_EQ(ps.transferThreadRunning, 0) << "the shutdown gave up waiting for the transfer thread";
     Lines log = programLogTexts();
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[1].rfind("ftpSendFile Got An Exception ", 0), 0u) << log[1];
@@ -600,7 +600,7 @@ TEST_P(ShutdownTest, ShutdownDuringAnUploadEndsItWithinTheWait) {
     bool aborSent = std::any_of(commands.begin(), commands.end(),
                                 [](const std::string& command) { return command.find("ABOR") != std::string::npos; });
     EXPECT_EQ(aborSent, c.dataFlowing);
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow}, {"File Transfer Started", kYellow}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kStatusYellow}, {"File Transfer Started", kStatusYellow}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShutdownTest,

@@ -49,14 +49,14 @@ TEST_F(PrivateTransferTest, FtpsSendsEveryFileOfALoginWholeRunAfterRun) {
         fs::remove(logs + "Uploaded.Lst");
         fillPendingLog(PendingLog::Show, (logs + names[4]).c_str(), names[4].c_str());
         fillPendingLog(PendingLog::Program, (logs + names[5]).c_str(), names[5].c_str());
-        ps.xferRequested = 1;
+        ps.transferRequested = 1;
 
         runToEnd();
 
         for (const std::string& name : names) {
             EXPECT_TRUE(fs::exists(site + name) && readFile(site + name) == readFile(logs + name)) << name;
         }
-        EXPECT_EQ(ps.xferRequested, 0);
+        EXPECT_EQ(ps.transferRequested, 0);
         EXPECT_EQ(runStatusUpload(), 0);
         EXPECT_TRUE(readFile(site + "Tovashel-Screen.jpg") == picture);
         EXPECT_EQ(readFile(site + "Tovashel-Status.txt"), readFile(logs + "Tovashel-Status.txt"));

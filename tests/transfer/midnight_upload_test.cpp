@@ -38,7 +38,7 @@ protected:
         clock.set(2011, 1, 5, 0, 0, 0);
         rotateProgramLog();
         rotateShowLog();
-        ps.xferRequested = 1;
+        ps.transferRequested = 1;
         midnightPassed = true;
     }
 
@@ -90,13 +90,13 @@ TEST_P(MidnightDuringARunTest, NewDaysCopiesStayPendingForTheNextRun) {
                                      std::pair{ps.pendingProgramLogPath, ps.pendingProgramLogName}}) {
         EXPECT_EQ(std::string(path), name[0] ? logs() + name : "");
     }
-    EXPECT_EQ(ps.xferRequested, 1) << "midnight's request outlives the run";
-    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
+    EXPECT_EQ(ps.transferRequested, 1) << "midnight's request outlives the run";
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kStatusGreen}));
 
     runAgain();
 
     EXPECT_EQ(sentNames(), c.sentNext);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
     EXPECT_STREQ(ps.pendingShowLogPath, "");
     EXPECT_STREQ(ps.pendingProgramLogPath, "");
     // Every file on the server is the local copy of its name, whole.
@@ -163,13 +163,13 @@ TEST_P(DroppedAtMidnightTest, FailedUploadOfTheDayBeforeLeavesTheSlotAsMidnightM
         << "the failure names the file that was being sent";
     EXPECT_EQ(ps.pendingShowLogName, c.left);
     EXPECT_TRUE(std::filesystem::exists(showCopy()));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 
     runAgain();
 
     EXPECT_EQ(sentNames(), c.sentNext);
     EXPECT_EQ(server.files[kShowRemoteOfThe3rd], kShowLog);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DroppedAtMidnightTest,

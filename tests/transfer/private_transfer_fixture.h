@@ -28,7 +28,7 @@
 #include "support/loopback_ports.h"
 #include "transfer/curl_transfer_client.h"
 #include "transfer/ftp_steps.h"
-#include "transfer/xfer_thread.h"
+#include "transfer/transfer_thread.h"
 #include "transfer_status.h"
 
 extern char** environ;
@@ -97,7 +97,7 @@ protected:
         copyText(ps.FTP_PASSWORD, kPassword);
         ps.AUTO_TRANSFER_MODE = 1;
         ps.DEBUG_LOGGING = 0;
-        ps.xferRequested = 1;
+        ps.transferRequested = 1;
         changeSeams([this](Seams& seams) {
             seams.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
             seams.consoleStatus = &console;
@@ -106,7 +106,7 @@ protected:
     }
 
     void TearDown() override {
-        for (int i = 0; i < 3000 && ps.xferThreadRunning; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 3000 && ps.transferThreadRunning; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         changeSeams([](Seams& seams) {
             seams.ftpClient = nullptr;
             seams.consoleStatus = nullptr;
@@ -188,9 +188,9 @@ protected:
     }
 
     void runToEnd() {
-        ASSERT_EQ(startXferThread(), 0);
-        for (int i = 0; i < 3000 && ps.xferThreadRunning; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(ps.xferThreadRunning, 0) << "the run never ended";
+        ASSERT_EQ(startTransferThread(), 0);
+        for (int i = 0; i < 3000 && ps.transferThreadRunning; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(ps.transferThreadRunning, 0) << "the run never ended";
     }
 
     std::string remoteShowLog() const { return root + "/Main Street/" + kShowName; }

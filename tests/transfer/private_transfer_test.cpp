@@ -24,7 +24,7 @@ TEST_F(PrivateTransferTest, FtpsUploadsAFileOfSeveralMegabytesWhole) {
     ASSERT_TRUE(fs::exists(remoteShowLog())) << readFile(ps.programLogPath);
     EXPECT_TRUE(readFile(remoteShowLog()) == readFile(copy));
     EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
     expectNoPasswordShown();
     const std::string commands = readFile(work + "/vsftpd.log");
     EXPECT_NE(commands.find("FTP command: Client \"127.0.0.1\", \"AUTH TLS\""), std::string::npos) << commands;
@@ -58,7 +58,7 @@ TEST_P(FtpsRefusalTest, RunFailsAndSendsNothing) {
     EXPECT_EQ(log[1].substr(0, c.logLine.size()), c.logLine) << log[1];
     EXPECT_FALSE(fs::exists(root + "/Main Street"));
     EXPECT_EQ(ps.pendingShowLogPath, copy);
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
     expectNoPasswordShown();
 }
 
@@ -110,7 +110,7 @@ TEST_F(PrivateTransferTest, SftpUploadsWholeAndRefusesAChangedHostKey) {
         << readFile(folder + "/Tovashel.KnownHosts");
     EXPECT_EQ(readFile(besideFolder), planted);
     EXPECT_EQ(entriesBeside(), before);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
     expectNoPasswordShown();
     client->connect();
     EXPECT_EQ(client->remoteSize("Main Street/" + kShowName), static_cast<int64_t>(fs::file_size(copy)));
@@ -121,7 +121,7 @@ TEST_F(PrivateTransferTest, SftpUploadsWholeAndRefusesAChangedHostKey) {
     fs::remove(remoteShowLog());
     startSshd();  // a new host key on the same port
     copy = pendShowLog(1000);
-    ps.xferRequested = 1;
+    ps.transferRequested = 1;
 
     runToEnd();
 
@@ -131,7 +131,7 @@ TEST_F(PrivateTransferTest, SftpUploadsWholeAndRefusesAChangedHostKey) {
                           "recorded in " + folder + "/Tovashel.KnownHosts; the connection is refused");
     EXPECT_FALSE(fs::exists(remoteShowLog()));
     EXPECT_EQ(ps.pendingShowLogPath, copy);
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 }
 
 // A fingerprint in the settings is checked in place of the recorded key.

@@ -31,7 +31,7 @@ TEST_P(GoDirTest, SiteFolderIsFoundOrCreated) {
     server.loginFolder = c.loginFolder;
     server.refuse = c.refuse;
 
-    EXPECT_EQ(ftpGoDir(), c.result);
+    EXPECT_EQ(ftpEnterSiteFolder(), c.result);
 
     EXPECT_EQ(server.calls, c.calls);
     Lines log = {"Video Player Log"};
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "ftpGoDir MakeDir Got An Exception FTP Exception: Cannot create directory Main Street: 550 "
                    "Not enough privileges.",
                    "Site create failed"},
-                  {{"Site Create Failed", kMagenta}}},
+                  {{"Site Create Failed", kStatusMagenta}}},
         // The login folder is not the root: the new folder is reported with
         // its whole path, below the login folder.
         GoDirCase{"createdBelowHome",
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {"CWD Main Street", "PWD", "MKD Main Street", "CWD Main Street", "PWD"},
                   {kNoSuchFolder, "Site Not Found, Creating It", "Site create failed"},
-                  {{"Site Create Failed", kMagenta}}},
+                  {{"Site Create Failed", kStatusMagenta}}},
         GoDirCase{"pwdRefused",
                   false,
                   "",

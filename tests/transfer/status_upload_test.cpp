@@ -17,7 +17,7 @@ class StatusUploadTest : public TransferTest {
 protected:
     void SetUp() override {
         TransferTest::SetUp();
-        ps.xferRequested = 0;
+        ps.transferRequested = 0;
         ps.STATUS_UPLOAD_MINUTES = 5;
         clock.set(2026, 12, 14, 10, 0, 0);
         changeSeams([this](Seams& seams) {
@@ -108,12 +108,12 @@ protected:
     void SetUp() override {
         StatusUploadTest::SetUp();
         changeSeams([this](Seams& seams) {
-            seams.startXferThread = [this](std::function<void()>) {
+            seams.startUploadThread = [this](std::function<void()>) {
                 started.push_back(clock.time);
                 // The body never runs, so the thread object it would have
                 // freed is freed here; the run is still going until the test
                 // lets it end.
-                delete static_cast<TStatusThread*>(ps.statusThread);
+                delete static_cast<StatusThread*>(ps.statusThread);
                 ps.statusThread = nullptr;
             };
         });
@@ -150,14 +150,14 @@ TEST_F(StatusTimingTest, NothingWithoutTheKeyNorBesideTheNightlyRunOrAnUnfinishe
     EXPECT_TRUE(started.empty()) << "key at 0";
 
     ps.STATUS_UPLOAD_MINUTES = 5;
-    ps.xferRequested = 1;  // the nightly run starts at the next minute change
+    ps.transferRequested = 1;  // the nightly run starts at the next minute change
     walk(1800);
     EXPECT_TRUE(started.empty()) << "the nightly run goes first";
-    ps.xferRequested = 0;
-    ps.xferThreadRunning = 1;
+    ps.transferRequested = 0;
+    ps.transferThreadRunning = 1;
     walk(1800);
     EXPECT_TRUE(started.empty()) << "the nightly run has the connection";
-    ps.xferThreadRunning = 0;
+    ps.transferThreadRunning = 0;
 
     walk(1800, true);
     EXPECT_EQ(started.size(), 1u) << "a run that has not ended takes the later turns";

@@ -22,7 +22,7 @@
 #include "log/program_log.h"
 #include "support/core_fixture.h"
 #include "transfer/ftp_steps.h"
-#include "transfer/xfer_thread.h"
+#include "transfer/transfer_thread.h"
 #include "transfer_status.h"
 
 inline const char* const kShowLog = "Video Player Log For Site Main Street\r\n01/03/11 10:00:00 slide1.jpg\r\n";
@@ -39,12 +39,12 @@ protected:
         copyText(ps.FTP_PASSWORD, "Secret7");
         ps.AUTO_TRANSFER_MODE = 3;
         ps.DEBUG_LOGGING = 0;
-        ps.xferRequested = 1;
+        ps.transferRequested = 1;
         changeSeams([this](Seams& seams) {
             seams.ftpClient = &server;
             seams.consoleStatus = &console;
             // The body runs in place, so that each run is over when run() returns.
-            seams.startXferThread = [](std::function<void()> body) { body(); };
+            seams.startUploadThread = [](std::function<void()> body) { body(); };
         });
         resetBrokenUpload();
     }
@@ -63,8 +63,8 @@ protected:
     std::string programCopy() const { return folder + "/Logs/Tovashel-20110103.Log"; }
 
     void run() {
-        ASSERT_EQ(startXferThread(), 0);
-        ASSERT_EQ(ps.xferThreadRunning, 0);
+        ASSERT_EQ(startTransferThread(), 0);
+        ASSERT_EQ(ps.transferThreadRunning, 0);
     }
 
     Lines uploads() const {

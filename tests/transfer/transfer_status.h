@@ -15,15 +15,15 @@ using Lines = std::vector<std::string>;
 
 struct Status {
     std::string text;
-    TColor color;
+    BgrColor color;
     bool operator==(const Status&) const = default;
 };
 
 inline void PrintTo(const Status& s, std::ostream* os) { *os << '"' << s.text << "\" 0x" << std::hex << s.color; }
 
-constexpr TColor kYellow = 0x00FFFF;
-constexpr TColor kGreen = 0x00FF00;
-constexpr TColor kMagenta = 0xFF00FF;
+constexpr BgrColor kStatusYellow = 0x00FFFF;
+constexpr BgrColor kStatusGreen = 0x00FF00;
+constexpr BgrColor kStatusMagenta = 0xFF00FF;
 
 // The console's first status line, where a transfer writes: a text, then its
 // colour. Texts on the other line are not the transfer's and are not kept.
@@ -38,7 +38,7 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         caption_ = caption;
     }
-    void setColor(StatusLine line, TColor color) override {
+    void setColor(StatusLine line, BgrColor color) override {
         if (line != StatusLine::Transfer) return;
         std::lock_guard<std::mutex> guard(mutex_);
         statuses_.push_back({caption_, color});

@@ -53,11 +53,11 @@ TEST_P(ModeTest, RunSendsWhatTheModeAsksForAndCompletes) {
     EXPECT_EQ(ps.pendingShowLogName[0] != '\0', c.showSlotLeft);
     EXPECT_EQ(ps.pendingProgramLogPath[0] != '\0', c.programSlotLeft);
     EXPECT_EQ(ps.pendingProgramLogName[0] != '\0', c.programSlotLeft);
-    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kGreen}));
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(takeStatuses().back(), (Status{"Auto Transfer Completed", kStatusGreen}));
+    EXPECT_EQ(ps.transferRequested, 0);
     EXPECT_EQ(server.calls.back(), "QUIT");
     EXPECT_EQ(ps.ftpConnected, 0);
-    EXPECT_EQ(ps.xferThread, nullptr);
+    EXPECT_EQ(ps.transferThread, nullptr);
 }
 
 const std::string kShowRemote = "Main Street/VidShows-20110103.Log";
@@ -81,12 +81,12 @@ TEST_F(TransferTest, RunReportsEachStepInItsColour) {
     pendShowLog();
     pendProgramLog();
     run();
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow},
-                                                   {"File Transfer Started", kYellow},
-                                                   {"File Transfered Completed", kYellow},
-                                                   {"File Transfer Started", kYellow},
-                                                   {"File Transfered Completed", kYellow},
-                                                   {"Auto Transfer Completed", kGreen}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kStatusYellow},
+                                                   {"File Transfer Started", kStatusYellow},
+                                                   {"File Transfered Completed", kStatusYellow},
+                                                   {"File Transfer Started", kStatusYellow},
+                                                   {"File Transfered Completed", kStatusYellow},
+                                                   {"Auto Transfer Completed", kStatusGreen}}));
     EXPECT_EQ(server.calls.front(), "connect ftp.example.com player Secret7");
     EXPECT_EQ(sleeps, (std::vector<int>{50}));
     EXPECT_EQ(programLogTexts(), (Lines{}));
@@ -115,8 +115,8 @@ TEST_F(TransferTest, RefusedLoginIsShownInMagentaAndTheNextRunTriesAgain) {
                      "ftpConnect Got An Exception FTP Exception: Login denied: 530 Authentication failed."}));
     EXPECT_EQ(takeStatuses(),
               (std::vector<Status>{
-                  {"ftpConnect Got An Exception FTP Exception: Login denied: 530 Authentication failed.", kMagenta}}));
-    EXPECT_EQ(ps.xferRequested, 1);
+                  {"ftpConnect Got An Exception FTP Exception: Login denied: 530 Authentication failed.", kStatusMagenta}}));
+    EXPECT_EQ(ps.transferRequested, 1);
     EXPECT_NE(ps.pendingShowLogPath[0], '\0');
     EXPECT_EQ(ps.ftpConnected, 0);
     EXPECT_EQ(server.calls.back(), "connect ftp.example.com player Secret7");  // nothing to disconnect
@@ -124,7 +124,7 @@ TEST_F(TransferTest, RefusedLoginIsShownInMagentaAndTheNextRunTriesAgain) {
     server.refuse.clear();
     run();
     EXPECT_EQ(server.files[kShowRemote], kShowLog);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 TEST_F(TransferTest, PasswordNeverReachesALogLineOrAStatus) {
@@ -132,7 +132,7 @@ TEST_F(TransferTest, PasswordNeverReachesALogLineOrAStatus) {
     run();
     const std::string masked = "ftpConnect Got An Exception 530 Login incorrect for player/****** (******)";
     EXPECT_EQ(programLogTexts().back(), masked);
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{masked, kMagenta}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{masked, kStatusMagenta}}));
     EXPECT_EQ(readFile(ps.programLogPath).find("Secret7"), std::string::npos);
 }
 
@@ -140,7 +140,7 @@ TEST_F(TransferTest, MissingClientFailsTheConnect) {
     changeSeams([](Seams& seams) { seams.ftpClient = nullptr; });
     run();
     EXPECT_EQ(programLogTexts().back(), "ftpConnect Got An Exception No FTP client installed");
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 }
 
 TEST_F(TransferTest, ConnectWhileConnectedFailsWithoutAWord) {
@@ -165,15 +165,15 @@ TEST_F(TransferTest, FailedUploadKeepsItsSlotAndTheNextRunSendsOnlyWhatIsLeft) {
     EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log",
                                         "ftpSendFile Got An Exception FTP Exception: Data transfer failed: 451 Disk full.",
                                         "FTP File Transfer Failed on " + programCopy()}));
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow},
-                                                   {"File Transfer Started", kYellow},
-                                                   {"File Transfered Completed", kYellow},
-                                                   {"File Transfer Started", kYellow},
-                                                   {"File Transfer Failed", kMagenta}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kStatusYellow},
+                                                   {"File Transfer Started", kStatusYellow},
+                                                   {"File Transfered Completed", kStatusYellow},
+                                                   {"File Transfer Started", kStatusYellow},
+                                                   {"File Transfer Failed", kStatusMagenta}}));
     EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
     EXPECT_EQ(ps.pendingProgramLogPath, programCopy());
     EXPECT_EQ(ps.pendingProgramLogName, std::string("Tovashel-20110103.Log"));
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
     EXPECT_EQ(ps.ftpTransferActive, 0);
     EXPECT_EQ(server.calls.back(), "QUIT");
 
@@ -184,7 +184,7 @@ TEST_F(TransferTest, FailedUploadKeepsItsSlotAndTheNextRunSendsOnlyWhatIsLeft) {
     EXPECT_EQ(uploads(), (Lines{"APPE " + programCopy() + " -> " + kProgramRemote}));
     EXPECT_EQ(server.files[kShowRemote], kShowLog);
     EXPECT_EQ(server.files[kProgramRemote], kProgramLog);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 TEST_F(TransferTest, UploadBrokenMidwayIsReplacedWholeByTheRetry) {
@@ -206,7 +206,7 @@ TEST_F(TransferTest, UploadBrokenMidwayIsReplacedWholeByTheRetry) {
     EXPECT_EQ(uploads(), (Lines{"APPE " + showCopy() + " -> " + kShowRemote, "STOR " + showCopy() + " -> " + kShowRemote,
                                 "STOR " + showCopy() + " -> " + kShowRemote}));
     EXPECT_EQ(server.files[kShowRemote], kShowLog);
-    EXPECT_EQ(ps.xferRequested, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
 }
 
 TEST_F(TransferTest, UploadRefusedBeforeAnyDataIsAppendedAgain) {
@@ -255,7 +255,7 @@ TEST_F(TransferTest, StopAfterTheConnectSendsNothing) {
     run();
     EXPECT_EQ(server.calls, (Lines{"connect ftp.example.com player Secret7", "QUIT"}));
     EXPECT_TRUE(takeStatuses().empty());
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 }
 
 TEST_F(TransferTest, StopDuringTheShowLogLeavesTheProgramLog) {
@@ -269,8 +269,8 @@ TEST_F(TransferTest, StopDuringTheShowLogLeavesTheProgramLog) {
     EXPECT_EQ(uploads(), (Lines{"APPE " + showCopy() + " -> " + kShowRemote}));
     EXPECT_EQ(ps.pendingShowLogPath[0], '\0');
     EXPECT_EQ(ps.pendingProgramLogPath, programCopy());
-    EXPECT_EQ(ps.xferRequested, 1);
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kYellow}, {"File Transfer Started", kYellow}}));
+    EXPECT_EQ(ps.transferRequested, 1);
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{"FTP Connected", kStatusYellow}, {"File Transfer Started", kStatusYellow}}));
 }
 
 struct DisconnectCase {
@@ -313,7 +313,7 @@ TEST_F(TransferTest, UnexpectedErrorStillEndsTheRunCleanly) {
     EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "XferThread Got An Exception console gone"}));
     EXPECT_EQ(server.calls.back(), "QUIT");
     EXPECT_EQ(ps.ftpConnected, 0);
-    EXPECT_EQ(ps.xferRequested, 1);
+    EXPECT_EQ(ps.transferRequested, 1);
 }
 
 // --- status hand-over --------------------------------------------------------------
@@ -327,38 +327,38 @@ TEST_F(TransferTest, StatusIsShownOnTheMainThreadUnlessTooLongOrStopping) {
             return 0;
         };
     });
-    showXferStatus(std::string(399, 'x').c_str(), kYellow);
-    showXferStatus(std::string(400, 'y').c_str(), kYellow);
-    showXferStatus("", kGreen);
+    showTransferStatus(std::string(399, 'x').c_str(), kStatusYellow);
+    showTransferStatus(std::string(400, 'y').c_str(), kStatusYellow);
+    showTransferStatus("", kStatusGreen);
     ps.stopRequested = 1;
-    showXferStatus("late", kMagenta);
+    showTransferStatus("late", kStatusMagenta);
 
     EXPECT_EQ(handedOver, 2);
-    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{std::string(399, 'x'), kYellow}, {"", kGreen}}));
+    EXPECT_EQ(takeStatuses(), (std::vector<Status>{{std::string(399, 'x'), kStatusYellow}, {"", kStatusGreen}}));
 }
 
 // --- starting the thread ---------------------------------------------------------
 
 TEST_F(TransferTest, SecondStartIsRefusedWhileOneRuns) {
-    ps.xferThreadRunning = 1;
+    ps.transferThreadRunning = 1;
     bool started = false;
-    changeSeams([&](Seams& seams) { seams.startXferThread = [&](std::function<void()>) { started = true; }; });
-    EXPECT_EQ(startXferThread(), 1);
+    changeSeams([&](Seams& seams) { seams.startUploadThread = [&](std::function<void()>) { started = true; }; });
+    EXPECT_EQ(startTransferThread(), 1);
     EXPECT_FALSE(started);
-    EXPECT_EQ(ps.xferThreadRunning, 1);
+    EXPECT_EQ(ps.transferThreadRunning, 1);
     EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "startXferThread Already Running"}));
 }
 
 TEST_F(TransferTest, ThreadThatCannotBeCreatedIsTriedAgainLater) {
     changeSeams([](Seams& seams) {
-        seams.startXferThread = [](std::function<void()>) {
+        seams.startUploadThread = [](std::function<void()>) {
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                                     "no threads left");
         };
     });
-    EXPECT_EQ(startXferThread(), 1);
-    EXPECT_EQ(ps.xferThreadRunning, 0);
-    EXPECT_EQ(ps.xferThread, nullptr);
+    EXPECT_EQ(startTransferThread(), 1);
+    EXPECT_EQ(ps.transferThreadRunning, 0);
+    EXPECT_EQ(ps.transferThread, nullptr);
     EXPECT_EQ(programLogTexts(), (Lines{"Video Player Log", "startXferThread Got An Exception no threads left: " +
                                                                 std::make_error_code(std::errc::resource_unavailable_try_again).message()}));
 }
@@ -366,7 +366,7 @@ TEST_F(TransferTest, ThreadThatCannotBeCreatedIsTriedAgainLater) {
 TEST_F(TransferTest, RealThreadRunsAndEnds) {
     server.folders.insert("Main Street");
     pendShowLog();
-    changeSeams([](Seams& seams) { seams.startXferThread = nullptr; });
+    changeSeams([](Seams& seams) { seams.startUploadThread = nullptr; });
     // The fake client is not made for two threads: hold the thread in its
     // first step until the start has returned.
     std::atomic<bool> released{false};
@@ -375,15 +375,15 @@ TEST_F(TransferTest, RealThreadRunsAndEnds) {
         ranOn = std::this_thread::get_id();
         while (!released) std::this_thread::yield();
     };
-    ASSERT_EQ(startXferThread(), 0);
-    EXPECT_EQ(ps.xferThreadRunning, 1);
-    EXPECT_NE(ps.xferThread, nullptr);
+    ASSERT_EQ(startTransferThread(), 0);
+    EXPECT_EQ(ps.transferThreadRunning, 1);
+    EXPECT_NE(ps.transferThread, nullptr);
     released = true;
-    for (int i = 0; i < 1000 && ps.xferThreadRunning; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(ps.xferThreadRunning, 0);
+    for (int i = 0; i < 1000 && ps.transferThreadRunning; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ps.transferThreadRunning, 0);
     EXPECT_NE(ranOn.load(), std::this_thread::get_id());
     EXPECT_EQ(server.files[kShowRemote], kShowLog);
-    EXPECT_EQ(ps.xferThread, nullptr);
+    EXPECT_EQ(ps.transferThread, nullptr);
 }
 
 // --- the wait after a failed run ------------------------------------------------
@@ -395,17 +395,17 @@ TEST_F(TransferTest, FailedRunSetsItsNextTryAfterTheSitesWaitAndACompletedRunCle
     server.refuse["connect"] = "421 Too many connections.";
     const double now = std::round(clock.steadyMs());
     run();
-    EXPECT_EQ(ps.xferRetryAt, now + 93000);
+    EXPECT_EQ(ps.transferRetryAt, now + 93000);
     run();
-    EXPECT_EQ(ps.xferRetryAt, now + 369000);
+    EXPECT_EQ(ps.transferRetryAt, now + 369000);
     server.refuse.clear();
     run();
-    EXPECT_EQ(ps.xferRequested, 0);
-    EXPECT_EQ(ps.xferRetryAt, 0);
+    EXPECT_EQ(ps.transferRequested, 0);
+    EXPECT_EQ(ps.transferRetryAt, 0);
     server.refuse["connect"] = "421 Too many connections.";
-    ps.xferRequested = 1;
+    ps.transferRequested = 1;
     run();
-    EXPECT_EQ(ps.xferRetryAt, now + 93000) << "a completed run starts the count again";
+    EXPECT_EQ(ps.transferRetryAt, now + 93000) << "a completed run starts the count again";
 }
 
 TEST(XferRetryDelay, GrowsFromTheSitesOwnFirstWaitToHalfAnHour) {
@@ -418,7 +418,7 @@ TEST(XferRetryDelay, GrowsFromTheSitesOwnFirstWaitToHalfAnHour) {
                                            {"Store 041", {466, 842, 1218, 1594, 1800}},
                                            {"Store 042", {85, 234, 383, 532, 1426}}}) {
         std::vector<int> waits;
-        for (int failed : {1, 2, 3, 4, 10}) waits.push_back(xferRetryDelaySeconds(c.site, failed));
+        for (int failed : {1, 2, 3, 4, 10}) waits.push_back(transferRetryDelaySeconds(c.site, failed));
         EXPECT_EQ(waits, c.waits) << c.site;
     }
 }
@@ -430,12 +430,12 @@ TEST(XferRetryDelay, FleetOfSitesIsSpreadOverTheFirstTenMinutes) {
     for (int i = 1; i <= 1000; ++i) {
         char site[16];
         std::snprintf(site, sizeof site, "Site %04d", i);
-        const int first = xferRetryDelaySeconds(site, 1);
+        const int first = transferRetryDelaySeconds(site, 1);
         ASSERT_GE(first, 60) << site;
         ASSERT_LE(first, 600) << site;
         int previous = first;
         for (int failed = 2; failed <= 12; ++failed) {
-            const int wait = xferRetryDelaySeconds(site, failed);
+            const int wait = transferRetryDelaySeconds(site, failed);
             ASSERT_TRUE(wait > previous || wait == 1800) << site << " after " << failed;
             ASSERT_LE(wait, 1800) << site;
             previous = wait;

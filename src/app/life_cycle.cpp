@@ -1,4 +1,4 @@
-#include "job.h"
+#include "life_cycle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include "catalogue/media_discovery.h"
 #include "catalogue/play_order_lists.h"
 #include "log/program_log.h"
-#include "log/report.h"
+#include "log/fault_report.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
 
@@ -85,7 +85,7 @@ bool buildPath(char* field, const std::string& value) { return copyText(field, k
 
 }  // namespace
 
-int getTheVersion(int& major, int& minor, int& release, int& build) {
+int buildVersion(int& major, int& minor, int& release, int& build) {
     major = TOVASHEL_VERSION_MAJOR;
     minor = TOVASHEL_VERSION_MINOR;
     release = TOVASHEL_VERSION_PATCH;
@@ -93,16 +93,16 @@ int getTheVersion(int& major, int& minor, int& release, int& build) {
     return 0;
 }
 
-int createSubdir(const char* path) {
+int ensureFolder(const char* path) {
     struct stat st{};
     if (::stat(path, &st) == 0) return 0;
     if (::mkdir(path, 0755) == 0) return 0;
     return failWithBox(formatText("Error, Could Not Create Subdir %s", path));
 }
 
-int beginOfJob() {
+int startUp() {
     int major = 0, minor = 0, release = 0, build = 0;
-    if (getTheVersion(major, minor, release, build) != 0) return 1;
+    if (buildVersion(major, minor, release, build) != 0) return 1;
     copyText(ps.versionText, formatText(" v%d.%d.%d.%d", major, minor, release, build).c_str());
 
     std::memset(ps.programFolder, 0, sizeof ps.programFolder);
@@ -129,10 +129,10 @@ int beginOfJob() {
     for (const Folder& sub : {Folder{"Slides", ps.slidesFolder}, Folder{"AltSlides", ps.altSlidesFolder},
                               Folder{"Videos", ps.videosFolder}, Folder{"AltVideos", ps.altVideosFolder}}) {
         std::string path = f + "/" + sub.name;
-        if (createSubdir(path.c_str()) != 0) return 1;
+        if (ensureFolder(path.c_str()) != 0) return 1;
         buildPath(sub.field, path + "/");
     }
-    if (createSubdir((f + "/Logs").c_str()) != 0) return 1;
+    if (ensureFolder((f + "/Logs").c_str()) != 0) return 1;
 
     buildPath(ps.programLogPath, f + "/Logs/Tovashel.Log");
     buildPath(ps.showLogPath, f + "/Logs/VidShows.Log");
@@ -203,7 +203,7 @@ int beginOfJob() {
     return listsFound ? 0 : 1;
 }
 
-void endOfJob() {
+void shutDown() {
     if (ps.shutdownStarted) return;
     ps.shutdownStarted = 1;
     ps.stopRequested = 1;
@@ -213,7 +213,7 @@ void endOfJob() {
     if (ps.splashOpen) closeSplashForShutdown();
     ftpDisconnectForShutdown();
     for (int i = 0; i < 30 && ps.timeThreadRunning; ++i) sleepMs(100);
-    for (int i = 0; i < 30 && ps.xferThreadRunning; ++i) sleepMs(100);
+    for (int i = 0; i < 30 && ps.transferThreadRunning; ++i) sleepMs(100);
     for (int i = 0; i < 30 && ps.statusThreadRunning; ++i) sleepMs(100);
     if (ps.logReady == 1) retireLogLock();
     if (ps.lockFile >= 0) {

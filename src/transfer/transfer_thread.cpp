@@ -1,4 +1,4 @@
-#include "transfer/xfer_thread.h"
+#include "transfer/transfer_thread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ namespace {
 
 // The thread object whose body runs on this thread, so that the steps can
 // reach its status buffer.
-thread_local TXferThread* currentXferThread = nullptr;
+thread_local TransferThread* currentTransferThread = nullptr;
 
 // Sends one slot. The run sends a copy taken now, so that the midnight
 // rotation may refill the slot meanwhile; after the upload the slot is
@@ -55,7 +55,7 @@ bool uploadPendingLogs() {
     if (sendsShowLog && sendPendingLog(PendingLog::Show) != 0) return false;
     if (ps.stopRequested == 1) return false;
     if (sendsProgramLog && sendPendingLog(PendingLog::Program) != 0) return false;
-    showXferStatus("Auto Transfer Completed", clLime);
+    showTransferStatus("Auto Transfer Completed", kLime);
     clearXferRequestUnlessPending(sendsShowLog, sendsProgramLog);
     return true;
 }
@@ -64,24 +64,24 @@ bool uploadPendingLogs() {
 // standing (midnight came during it), at the next minute change as before.
 void scheduleNextTry(bool completed) {
     if (completed) {
-        ps.xferFailedRuns = 0;
-        ps.xferRetryAt = 0.0;
+        ps.transferFailedRuns = 0;
+        ps.transferRetryAt = 0.0;
         return;
     }
-    const int failed = ++ps.xferFailedRuns;
+    const int failed = ++ps.transferFailedRuns;
     // Whole milliseconds, compared as such: the wait is then exactly as long
     // on a clock that counts in fractions.
-    ps.xferRetryAt = std::round(currentClock().steadyMs()) + 1000.0 * xferRetryDelaySeconds(ps.SITE_ID_STRING, failed);
+    ps.transferRetryAt = std::round(currentClock().steadyMs()) + 1000.0 * transferRetryDelaySeconds(ps.SITE_ID_STRING, failed);
 }
 
 }  // namespace
 
-TXferThread::TXferThread() : statusText{}, statusColor(clYellow) {}
+TransferThread::TransferThread() : statusText{}, statusColor(kYellow) {}
 
-TXferThread::~TXferThread() = default;
+TransferThread::~TransferThread() = default;
 
-void TXferThread::Execute() {
-    currentXferThread = this;
+void TransferThread::run() {
+    currentTransferThread = this;
     sleepMs(50);
     if (ps.DEBUG_LOGGING != 0) writeProgramLog("XferThread Started");
     bool completed = false;
@@ -102,13 +102,13 @@ void TXferThread::Execute() {
     }
     scheduleNextTry(completed);
     if (ps.DEBUG_LOGGING != 0) writeProgramLog("XferThread Finished");
-    currentXferThread = nullptr;
-    ps.xferThread = nullptr;
+    currentTransferThread = nullptr;
+    ps.transferThread = nullptr;
     // Last: the time thread may start the next run as soon as it sees this.
-    ps.xferThreadRunning = 0;
+    ps.transferThreadRunning = 0;
 }
 
-int xferRetryDelaySeconds(const char* siteId, int failedRuns) {
+int transferRetryDelaySeconds(const char* siteId, int failedRuns) {
     // FNV-1a: sites named alike ("Store 041", "Store 042") still land far apart.
     uint32_t hash = 2166136261u;
     for (const char* p = siteId; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
@@ -119,25 +119,25 @@ int xferRetryDelaySeconds(const char* siteId, int failedRuns) {
     return static_cast<int>(std::min<long long>(wait, 30 * 60));
 }
 
-int startXferThread() {
+int startTransferThread() {
     int32_t idle = 0;
-    if (!ps.xferThreadRunning.compare_exchange_strong(idle, 1)) {
+    if (!ps.transferThreadRunning.compare_exchange_strong(idle, 1)) {
         writeProgramLog("startXferThread Already Running");
         return 1;
     }
     std::string why;
-    if (startWorkerThread<TXferThread>(ps.xferThreadRunning, ps.xferThread, startXferThreadBody, why) != 0) {
+    if (startWorkerThread<TransferThread>(ps.transferThreadRunning, ps.transferThread, startUploadThreadBody, why) != 0) {
         writeProgramLog(formatText("startXferThread Got An Exception %s", why.c_str()));
         return 1;
     }
     return 0;
 }
 
-void showXferStatus(const char* text, TColor color) {
+void showTransferStatus(const char* text, BgrColor color) {
     if (ps.stopRequested == 1) return;
-    if (std::strlen(text) >= static_cast<size_t>(kXferStatusSize)) return;
-    char localText[kXferStatusSize];
-    TXferThread* self = currentXferThread;
+    if (std::strlen(text) >= static_cast<size_t>(kTransferStatusSize)) return;
+    char localText[kTransferStatusSize];
+    TransferThread* self = currentTransferThread;
     char* buffer = self ? self->statusText : localText;
     if (self) self->statusColor = color;
     std::strcpy(buffer, text);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/job.h"
+#include "app/life_cycle.h"
 #include "base/player_state.h"
 #include "support/core_fixture.h"
 #include "support/full_disk.h"
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(JobTest, FirstStartInAnEmptyFolderWritesTheSampleAndStops) {
     recordHooks();
-    EXPECT_EQ(beginOfJob(), 1);
+    EXPECT_EQ(startUp(), 1);
     for (const char* sub : {"Slides", "AltSlides", "Videos", "AltVideos", "Logs"}) {
         EXPECT_TRUE(fs::is_directory(folder + "/" + sub)) << sub;
     }
@@ -58,7 +58,7 @@ TEST_F(JobTest, FirstStartInAnEmptyFolderWritesTheSampleAndStops) {
     EXPECT_EQ(std::string(ps.altVideoListPath), folder + "/Tovashel.avl");
     EXPECT_STREQ(ps.versionText, " v1.0.0.1");
 
-    endOfJob();
+    shutDown();
     EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
     const std::string set = folder + "/Tovashel.Set";
     EXPECT_EQ(programLogTexts(),
@@ -80,7 +80,7 @@ TEST_F(JobTest, FirstStartWithoutRoomForTheSampleStopsOnThatFault) {
     int result = 0;
     {
         FullDisk disk(1500);  // room for the log's lines, not for the sample
-        result = beginOfJob();
+        result = startUp();
     }
 
     EXPECT_EQ(result, 1);
@@ -91,13 +91,13 @@ TEST_F(JobTest, FirstStartWithoutRoomForTheSampleStopsOnThatFault) {
     std::vector<std::string> log = programLogTexts();
     EXPECT_EQ(log.back(), "Error - Cannot Write Sample Config File " + set);
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("Required") != std::string::npos; }), 0);
-    endOfJob();
+    shutDown();
 }
 
 TEST_F(JobTest, SecondStartReadsTheSettingsAndGoesOn) {
     writeFile(folder + "/Tovashel.Set", kRunnableSettings);
 
-    EXPECT_EQ(beginOfJob(), 0);
+    EXPECT_EQ(startUp(), 0);
     EXPECT_TRUE(boxes.empty()) << boxes[0].text;
     EXPECT_EQ(programLogTexts().back(),
               "Startup Slides=0, SSL=0, ASL=0, Videos=0, SVL=0, AVL=0, Alt Time Start=-1 End=-1");
@@ -114,15 +114,15 @@ TEST_F(JobTest, TerminationDuringTheStartupDelayCutsItShort) {
             ps.terminationRequested = 1;
         };
     });
-    beginOfJob();
+    startUp();
     EXPECT_EQ(sleeps, std::vector<int>{1000});
-    endOfJob();
+    shutDown();
 }
 
 TEST_F(JobTest, StaleLockFileIsTakenOver) {
     writeFile(folder + "/Tovashel.Lck", "left behind by a crash, long text that must go\r\n");
     writeFile(folder + "/Tovashel.Set", kRunnableSettings);
-    EXPECT_EQ(beginOfJob(), 0);
+    EXPECT_EQ(startUp(), 0);
     EXPECT_EQ(readFile(folder + "/Tovashel.Lck"), "Quil Software Systems, Inc.\r\nwww.quilsoftware.com\r\n");
 }
 
@@ -148,8 +148,8 @@ TEST_F(JobTest, SecondInstanceStopsWithoutTouchingTheFirst) {
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
 
-    EXPECT_EQ(beginOfJob(), 1);
-    endOfJob();
+    EXPECT_EQ(startUp(), 1);
+    shutDown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, 0);
     EXPECT_EQ(boxes[0].text, "Lock File " + lockPath + " Exist, Only One Copy Running");
@@ -164,25 +164,25 @@ TEST_F(JobTest, SecondInstanceStopsWithoutTouchingTheFirst) {
     resetPlayerState();
     writeFile(folder + "/Tovashel.Set", kRunnableSettings);
     boxes.clear();
-    EXPECT_EQ(beginOfJob(), 0);
+    EXPECT_EQ(startUp(), 0);
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(JobTest, NameTakenByAPlainFileCountsAsPresent) {
     writeFile(folder + "/Slides", "not a folder");
     writeFile(folder + "/Tovashel.Set", kRunnableSettings);
-    EXPECT_EQ(beginOfJob(), 0);
+    EXPECT_EQ(startUp(), 0);
     EXPECT_TRUE(fs::is_regular_file(folder + "/Slides"));
 }
 
 TEST_F(JobTest, FolderThatCannotBeCreatedStopsStartUp) {
     // A dangling symbolic link has a name but no target: stat fails and mkdir refuses it.
     fs::create_symlink(folder + "/nowhere/at/all", folder + "/Videos");
-    EXPECT_EQ(beginOfJob(), 1);
+    EXPECT_EQ(startUp(), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error, Could Not Create Subdir " + folder + "/Videos");
     EXPECT_FALSE(fs::exists(folder + "/Logs")) << "the steps after the failure never ran";
-    endOfJob();
+    shutDown();
     EXPECT_FALSE(fs::exists(folder + "/Tovashel.Lck"));
 }
 
@@ -208,7 +208,7 @@ TEST_F(JobTest, ProgramFolderTooLongForThePathBuffersStopsWithAMessage) {
         fs::create_directories(deep);
         ASSERT_EQ(::chdir(deep.c_str()), 0);
         writeFile(deep + "/Tovashel.Set", kRunnableSettings);
-        int result = beginOfJob();
+        int result = startUp();
         if (c.expectedStart.empty()) {
             EXPECT_EQ(result, 0) << (boxes.empty() ? "" : boxes[0].text);
         } else {
@@ -226,16 +226,16 @@ TEST_F(JobTest, ProgramFolderTooLongForThePathBuffersStopsWithAMessage) {
 TEST_F(JobTest, ShutdownRunsOnceAndWaitsBoundedForTheWorkers) {
     recordHooks();
     writeFile(folder + "/Tovashel.Set", kRunnableSettings);
-    ASSERT_EQ(beginOfJob(), 0);
+    ASSERT_EQ(startUp(), 0);
     hookCalls.clear();
     sleeps.clear();
     ps.windowsCreated = 1;
     ps.splashOpen = 1;
     ps.timeThreadRunning = 1;  // a worker that never ends
-    ps.xferThreadRunning = 1;
+    ps.transferThreadRunning = 1;
 
-    endOfJob();
-    endOfJob();
+    shutDown();
+    shutDown();
     EXPECT_EQ(hookCalls, (std::vector<std::string>{"stopSurface", "closeSplash", "ftpDisconnect"}));
     std::vector<int> expectedSleeps(60, 100);
     expectedSleeps.push_back(1000);
@@ -248,7 +248,7 @@ TEST_F(JobTest, ShutdownRunsOnceAndWaitsBoundedForTheWorkers) {
 
 TEST_F(JobTest, ShutdownStopsWaitingWhenTheWorkersEnd) {
     writeFile(folder + "/Tovashel.Set", kRunnableSettings);
-    ASSERT_EQ(beginOfJob(), 0);
+    ASSERT_EQ(startUp(), 0);
     sleeps.clear();
     ps.timeThreadRunning = 1;
     changeSeams([this](Seams& seams) {
@@ -258,7 +258,7 @@ TEST_F(JobTest, ShutdownStopsWaitingWhenTheWorkersEnd) {
         };
     });
     ps.DEBUG_LOGGING = 0;
-    endOfJob();
+    shutDown();
     EXPECT_EQ(sleeps, (std::vector<int>{100, 100, 100, 1000}));
     EXPECT_EQ(programLogTexts().back(), "EOJ");
     EXPECT_NE(programLogTexts()[programLogTexts().size() - 2], "Shutdown Called");

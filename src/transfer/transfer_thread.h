@@ -7,22 +7,22 @@
 
 #include "base/colors.h"
 
-constexpr int kXferStatusSize = 400;  // 399 characters and a terminator
+constexpr int kTransferStatusSize = 400;  // 399 characters and a terminator
 
-class TXferThread {
+class TransferThread {
 public:
-    TXferThread();
-    ~TXferThread();
-    TXferThread(const TXferThread&) = delete;
-    TXferThread& operator=(const TXferThread&) = delete;
+    TransferThread();
+    ~TransferThread();
+    TransferThread(const TransferThread&) = delete;
+    TransferThread& operator=(const TransferThread&) = delete;
 
     // The body of the thread; every way out ends with the disconnect and
-    // xferThreadRunning back at 0.
-    void Execute();
+    // transferThreadRunning back at 0.
+    void run();
 
     // The status waiting to be handed to the console.
-    char statusText[kXferStatusSize];
-    TColor statusColor;
+    char statusText[kTransferStatusSize];
+    BgrColor statusColor;
 };
 
 // The wait in seconds before the next try after `failedRuns` runs failed in
@@ -30,13 +30,13 @@ public:
 // whose server was out all fail at about the same minute; each comes back
 // after a wait of its own, 1 to 10 minutes after the first failure, longer
 // after each further one, at most 30 minutes.
-int xferRetryDelaySeconds(const char* siteId, int failedRuns);
+int transferRetryDelaySeconds(const char* siteId, int failedRuns);
 
 // 0 when a thread was started, 1 otherwise (already running, or the thread
 // could not be created). Called by the time thread.
-int startXferThread();
+int startTransferThread();
 
 // Hands a status text with its background colour to the console's first
 // status line, on the main thread, and waits until it is shown. Dropped once
 // shutdown has begun and when the text has 400 characters or more.
-void showXferStatus(const char* text, TColor color);
+void showTransferStatus(const char* text, BgrColor color);

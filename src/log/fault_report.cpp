@@ -1,4 +1,4 @@
-#include "log/report.h"
+#include "log/fault_report.h"
 
 #include "log/program_log.h"
 
