@@ -32,9 +32,10 @@ std::string offsetText(const std::string& offset) {
     return offset.empty() ? "site's local time, UTC offset unknown" : "site's local time, UTC" + offset;
 }
 
-// The filter's script: rows whose name lacks the text typed are hidden.
-// Without it the field stays hidden and every row shows.
-const char* const kFilterScript = R"(<script>
+// The fleet page's scripts. The filter hides rows whose name lacks the text
+// typed; the pictures come as their rows near the window. Without scripts
+// the field stays hidden, every row shows, and so does every picture.
+const char* const kPageScript = R"(<script>
 (function () {
   var field = document.getElementById("filter");
   var rows = document.querySelectorAll("#fleet tr.site");
@@ -49,6 +50,31 @@ const char* const kFilterScript = R"(<script>
   field.addEventListener("input", apply);
   if (location.hash.indexOf("#filter=") === 0) field.value = decodeURIComponent(location.hash.slice(8));
   apply();
+})();
+// A screen picture is fetched once its row comes near the window: a
+// browser may fetch every loading="lazy" picture of a long page at once
+// (headless Chromium does), a thousand pictures before the page is ready.
+(function () {
+  var cells = document.querySelectorAll("#fleet td.screen");
+  function show(cell) {
+    var picture = cell.querySelector("img[data-src]");
+    if (!picture) return;
+    picture.src = picture.getAttribute("data-src");
+    picture.removeAttribute("data-src");
+    picture.hidden = false;
+  }
+  if (!("IntersectionObserver" in window)) {
+    for (var i = 0; i < cells.length; ++i) show(cells[i]);
+    return;
+  }
+  var watcher = new IntersectionObserver(function (entries) {
+    entries.forEach(function (entry) {
+      if (!entry.isIntersecting) return;
+      show(entry.target);
+      watcher.unobserve(entry.target);
+    });
+  }, {rootMargin: "400px"});
+  for (var j = 0; j < cells.length; ++j) watcher.observe(cells[j]);
 })();
 </script>)";
 
@@ -97,7 +123,7 @@ std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generat
     values.set("trouble", std::to_string(ranks[2]));
     values.set("fine", std::to_string(ranks[3]));
     values.set("sitesCount", std::to_string(rows.size()));
-    values.set("filterScript", kFilterScript);
+    values.set("pageScript", kPageScript);
     return render(R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Fleet report</title>{{{style}}}</head>
 <body>
@@ -111,7 +137,7 @@ std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generat
 {{#sites}}<tr class="site {{stateClass}}">
 <td class="name"><a href="{{link}}">{{name}}</a><div class="small">{{offset}}</div></td>
 <td class="state">{{state}}<div class="small">{{stateDetail}}</div></td>
-<td class="screen">{{#hasScreen}}<a href="{{screen}}"><img src="{{screen}}" alt="screen" width="160" loading="lazy"></a>{{/hasScreen}}{{^hasScreen}}none{{/hasScreen}}</td>
+<td class="screen">{{#hasScreen}}<a href="{{screen}}"><img data-src="{{screen}}" alt="screen" width="160" hidden><noscript><img src="{{screen}}" alt="screen" width="160" loading="lazy"></noscript></a>{{/hasScreen}}{{^hasScreen}}none{{/hasScreen}}</td>
 <td class="on-screen">{{onScreen}}<div class="small">{{onScreenSince}}</div></td>
 <td class="logs">{{lastNight}}<div class="small">{{missing}}</div></td>
 <td class="failures">{{failures}}<div class="small">{{lastFailure}}</div></td>
@@ -119,7 +145,7 @@ std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generat
 </tr>
 {{/sites}}</tbody>
 </table>
-{{{filterScript}}}
+{{{pageScript}}}
 </body></html>
 )", values);
 }
