@@ -109,8 +109,10 @@ TEST_F(DisplayWindowTest, ShiftedWindowAndItsSurfaceShowOnScreenWhereConfigured)
     EXPECT_EQ(display->pos(), QPoint(100, 50));
     // Surface at screen (120, 60) to (839, 629); the window's black frame around it.
     EXPECT_TRUE(near(waitForPixel(121, 61, Qt::blue), Qt::blue));
+    // The far corner too before the shot: on a busy machine one corner can be
+    // on the screen before the other.
+    EXPECT_TRUE(near(waitForPixel(838, 628, Qt::blue), Qt::blue));
     QImage shot = takeScreenShot();
-    EXPECT_TRUE(near(shot.pixelColor(838, 628), Qt::blue));
     EXPECT_TRUE(near(shot.pixelColor(110, 55), Qt::black)) << "left border";
     EXPECT_TRUE(near(shot.pixelColor(480, 640), Qt::black)) << "bottom border, 10 + 5 pixels";
     files.remove();

@@ -198,8 +198,8 @@ TEST_F(StatusProgramTest, ServerOutGivesOneLineAndTheNextIntervalSucceeds) {
     EXPECT_GT(readLines(folder + "/Logs/VidShows.Log").size(), shownBefore + 50) << "slides every 83 ms";
 
     ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21"}), "");
-    EXPECT_TRUE(waitFor(15000, [&] { return status()["on_screen"] == "red.jpg"; }));
-    EXPECT_TRUE(fs::exists(remote("Tovashel-Screen.jpg")));
+    // A run sends the status file first and the picture after it.
+    EXPECT_TRUE(waitFor(15000, [&] { return status()["on_screen"] == "red.jpg" && fs::exists(remote("Tovashel-Screen.jpg")); }));
     EXPECT_EQ(failureLines(), 1);
 
     player.signal(SIGTERM);
