@@ -38,6 +38,17 @@ bool holds(const std::string& path, const std::string& text) {
     return same;
 }
 
+// True when every byte reached the file.
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool writeWhole(const std::string& path, const std::string& text) {
@@ -45,13 +56,8 @@ bool writeWhole(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".new";
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(out, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    if (!syncAndClose(out) || done != text.size() || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const bool written = writeAll(out, text);
+    if (!syncAndClose(out) || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -83,13 +89,7 @@ bool DurableBatch::add(const std::string& path, const std::string& text) {
     if (holds(path, text)) return true;
     const int fd = create(path);
     if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return added(fd, path, done == text.size());
+    return added(fd, path, writeAll(fd, text));
 }
 
 bool DurableBatch::commit() {
