@@ -159,12 +159,12 @@ int main(int argc, char** argv) {
     double oursLatency, plainLatency, oursCpu, plainCpu;
     {
         AudioPassThrough audio;
-        audio.GetAudioDevices();
-        audio.GetAudioRenderers();
-        audio.SetAudioDevice(1);  // Monitor of Test_Input
-        audio.SetAudioRenderer(0);  // Test_Output
-        audio.SetAudioInputLevel(65535);
-        if (!audio.StartAudioRendering()) {
+        audio.captureDeviceNames();
+        audio.outputDeviceNames();
+        audio.selectCaptureDevice(1);  // Monitor of Test_Input
+        audio.selectOutputDevice(0);  // Test_Output
+        audio.setInputVolume(65535);
+        if (!audio.startLiveSound()) {
             std::fprintf(stderr, "the pass-through did not start\n");
             return 1;
         }

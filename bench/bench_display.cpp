@@ -1,7 +1,7 @@
 // Media surface figures against GStreamer's own tools on the same files, in
 // the same run. Needs an X display (e.g. under Xvfb):
 //   build/bench/bench_display [runs]
-// Prints: 4K JPEG to screen against gst-launch jpegdec; OpenPlayer to first
+// Prints: 4K JPEG to screen against gst-launch jpegdec; openFile to first
 // frame and CPU seconds for a 1080p30 clip played to its end against gst-play-1.0.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     window.setGeometry(0, 0, 720, 570);
     auto* surface = new MediaSurfaceWidget(&window);
     surface->setGeometry(0, 0, 720, 570);
-    surface->SetLogoDisplayed(true);
+    surface->setSlideShown(true);
     window.show();
     spin(200);
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        surface->SetLogoFromJPEGFile(jpeg);
+        surface->loadJpegSlide(jpeg);
         surface->repaint();  // paints and flushes to the X server now
         logo.push_back(timer.nsecsElapsed() / 1e6);
         jpegdec.push_back(1000 * runCommand("gst-launch-1.0 -q filesrc location=" + jpeg + " ! jpegdec ! fakesink"));
@@ -89,13 +89,12 @@ int main(int argc, char** argv) {
     std::vector<double> firstFrame, cpu, peerWall, peerCpu;
     for (int i = 0; i < std::min(runs, 3); ++i) {
         bool ended = false;
-        surface->OnPlayerEndOfStream = [&] { ended = true; };
-        surface->SetPlayerFileName(clip);
+        surface->onEnded = [&] { ended = true; };
         double before = cpuSeconds(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();
-        if (surface->OpenPlayer() == 0) {
-            std::fprintf(stderr, "open failed: %s\n", surface->LastErrorText().toUtf8().constData());
+        if (surface->openFile(clip) == 0) {
+            std::fprintf(stderr, "open failed: %s\n", surface->lastErrorText().toUtf8().constData());
             return 1;
         }
         firstFrame.push_back(timer.nsecsElapsed() / 1e6);

@@ -447,5 +447,5 @@ for record in "${slide_records[@]}"; do
   sampler_summary "slides and interval videos, $(basename "$record" .samples)" "$record"
 done
 print_cpu
-echo "OpenPlayer to first frame: not measured from outside (the show log stamps whole seconds)"
+echo "openFile to first frame: not measured from outside (the show log stamps whole seconds)"
 printf 'benchmark time: %d s\n' $((SECONDS - started))

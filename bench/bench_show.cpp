@@ -3,7 +3,7 @@
 // (a) the gap between two continuous videos: from the end-of-stream event of
 //     one to the first frame of the next, through the real time thread and
 //     its hand-over; peer: gst-play-1.0 playing the same two files as a playlist.
-// (c) OpenPlayer of a 1920x1080 H.264 file not prepared ahead, to its first
+// (c) openFile of a 1920x1080 H.264 file not prepared ahead, to its first
 //     frame painted; peer: a bare playbin to that file prerolled into a
 //     fakesink in the same process.
 // (b) a slide's delay: from the time thread's due second to the 1920x1080
@@ -11,7 +11,7 @@
 // (d) an interval video prepared ahead as the time thread does it, from its
 //     due second to its first frame painted; peer: the cold open of (c).
 // (e) the first video of a run, in a fresh process each time (this program
-//     run again with --first): OpenPlayer of the first continuous video to
+//     run again with --first): openFile of the first continuous video to
 //     its first frame painted, got ready at start-up as the program does and
 //     not; peer: a bare playbin's first preroll in a fresh process.
 #include <gst/gst.h>
@@ -55,9 +55,9 @@ public:
     using MediaSurfaceWidget::MediaSurfaceWidget;
     std::vector<Steady::time_point> opened;
     std::vector<double> openMs;
-    int OpenPlayer() override {
+    int openFile(const std::string& path) override {
         const auto start = Steady::now();
-        int rc = MediaSurfaceWidget::OpenPlayer();
+        int rc = MediaSurfaceWidget::openFile(path);
         opened.push_back(Steady::now());
         openMs.push_back(std::chrono::duration<double, std::milli>(opened.back() - start).count());
         return rc;
@@ -120,7 +120,7 @@ int firstVideoOfARun(const std::string& file, bool prepare) {
     while (surface->openMs.empty() && ps.timeThreadRunning) spin(5);
     ps.stopRequested = 1;
     while (ps.timeThreadRunning) spin(20);
-    surface->Stop();
+    surface->stop();
     installSeams(Seams{});
     if (surface->openMs.empty()) return 1;
     std::printf("%.1f\n", surface->openMs.front());
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     window.setGeometry(0, 0, 720, 570);
     auto* grabber = new TimedSurface(&window);
     grabber->setGeometry(0, 0, 720, 570);
-    grabber->SetLogoDisplayed(true);
+    grabber->setSlideShown(true);
     window.show();
     spin(200);
     TimedSurface& surface = *grabber;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     addEntry(ps.videoList, ps.videoCount, one);
     addEntry(ps.videoList, ps.videoCount, two);
     std::vector<Steady::time_point> ended;
-    grabber->OnPlayerEndOfStream = [&] {
+    grabber->onEnded = [&] {
         ended.push_back(Steady::now());
         finishVideo();
     };
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     while (static_cast<int>(ended.size()) < transitions && ps.timeThreadRunning) spin(20);
     ps.stopRequested = 1;
     while (ps.timeThreadRunning) spin(20);
-    grabber->Stop();
+    grabber->stop();
     std::vector<double> gaps;
     for (size_t i = 0; i + 1 < surface.opened.size() && i < ended.size(); ++i) {
         gaps.push_back(std::chrono::duration<double, std::milli>(surface.opened[i + 1] - ended[i]).count());
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     std::printf("    peer gst-launch-1.0 jpegdec ! fakesink (own process): %.1f ms\n", median(decode));
     // (c) an open from cold, as for the first or an interval video; with and
     // without sound, since opening the sound stream is part of the wait.
-    grabber->OnPlayerEndOfStream = nullptr;
+    grabber->onEnded = nullptr;
     const std::string hd = dir + "/hd.mp4", hdSound = dir + "/hd-sound.mp4";
     wallOf("ffmpeg -loglevel error -y -f lavfi -i testsrc2=duration=3:size=1920x1080:rate=30 -c:v libx264 "
            "-pix_fmt yuv420p " + hd);
@@ -235,18 +235,17 @@ int main(int argc, char** argv) {
     for (const std::string& file : {hd, hdSound}) {
         std::vector<double> opens, bare;
         for (int i = 0; i < 9; ++i) {
-            grabber->Stop();
+            grabber->stop();
             spin(100);
-            grabber->SetPlayerFileName(file);
             QElapsedTimer timer;
             timer.start();
-            grabber->OpenPlayer();
+            grabber->openFile(file);
             opens.push_back(timer.nsecsElapsed() / 1e6);
             spin(100);
 
             bare.push_back(barePreroll(file, file == hd ? "fakesink" : "pulsesink"));
         }
-        grabber->Stop();
+        grabber->stop();
         const bool sound = file == hdSound;
         std::printf("(c) OpenPlayer of a 1920x1080 H.264 file%s, not prepared, to its first frame painted: "
                     "%.0f ms median of %zu (max %.0f)\n",
@@ -264,7 +263,7 @@ int main(int argc, char** argv) {
     addEntry(ps.videoList, ps.videoCount, hdSound);
     std::vector<double> intervalOpens;
     for (int i = 0; i < 9; ++i) {
-        grabber->Stop();
+        grabber->stop();
         ps.videoFinished = 1;
         timeThread.prepareNextVideoStep();
         spin(2000);
@@ -274,7 +273,7 @@ int main(int argc, char** argv) {
         intervalOpens.push_back(timer.nsecsElapsed() / 1e6);
         spin(100);
     }
-    grabber->Stop();
+    grabber->stop();
     std::printf("(d) interval video (the file with sound) prepared %d s ahead, as the time thread does, from the "
                 "due second to its first frame painted: %.0f ms median of %zu (max %.0f); peer: (c) above\n",
                 kPrepareAheadSeconds, median(intervalOpens), intervalOpens.size(),

@@ -109,12 +109,10 @@ int main(int argc, char** argv) {
     seams.ftpClient = client;
     seams.mediaSurface = display->surfaceWidget;
     seams.screenPicture = [display](int maxWidth) { return windowPictureJpeg(*display, maxWidth); };
-    seams.liveSound = [display](std::string& device) { return liveSoundState(display->surfaceWidget->Audio(), device); };
+    seams.liveSound = [display](std::string& device) { return liveSoundState(display->surfaceWidget->liveSound(), device); };
     installSeams(seams);
 
-    display->surfaceWidget->SetVideoSource(kFileSource);
-    display->surfaceWidget->SetPlayerFileName(clip);
-    if (display->surfaceWidget->OpenPlayer() == 0) {
+    if (display->surfaceWidget->openFile(clip) == 0) {
         std::fprintf(stderr, "the clip did not open\n");
         return 1;
     }
@@ -141,7 +139,7 @@ int main(int argc, char** argv) {
         cpu.push_back((runCpu + mainCpu) * 1000.0);
         spin(200);  // runs come minutes apart; the video plays on between them
     }
-    display->surfaceWidget->Stop();
+    display->surfaceWidget->stop();
 
     fs::copy_file(work + "/site/Logs/Tovashel-Screen.jpg", work + "/screen-during-video.jpg",
                   fs::copy_options::overwrite_existing);

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     try {
         // The display window comes first: the console drives its surface's live sound.
         auto* display = new DisplayWindow;
-        auto* console = new ConsoleWindow(&display->surfaceWidget->Audio());
+        auto* console = new ConsoleWindow(&display->surfaceWidget->liveSound());
         closeOnTerminationSignals([console] { console->close(); });
         console->setDisplay(display);
         changeSeams([&](Seams& seams) {
@@ -90,15 +90,15 @@ int main(int argc, char** argv) {
             };
             seams.screenPicture = [display](int maxWidth) { return windowPictureJpeg(*display, maxWidth); };
             seams.liveSound = [display](std::string& device) {
-                return liveSoundState(display->surfaceWidget->Audio(), device);
+                return liveSoundState(display->surfaceWidget->liveSound(), device);
             };
-            seams.stopSurface = [display] { display->surfaceWidget->Stop(); };
+            seams.stopSurface = [display] { display->surfaceWidget->stop(); };
             seams.mediaSurface = display->surfaceWidget;
             seams.consoleStatus = console;
         });
         // Created visible: its first showing arms the placement timer.
         display->show();
-        auto* about = new AboutBox(console, [display] { return display->surfaceWidget->GetVersion(); });
+        auto* about = new AboutBox(console, [display] { return display->surfaceWidget->surfaceVersionText(); });
         auto* monitors = new MonitorInfoWindow(console, display->surfaceWidget);
         auto* saveQuery = new SaveQueryWindow(console);
         console->setDialogs(about, monitors, saveQuery);

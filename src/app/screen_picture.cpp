@@ -12,7 +12,7 @@
 std::string windowPictureJpeg(QWidget& window, int maxWidth) {
     QImage picture;
     // grab() renders the widgets as their paint events draw the screen: the
-    // surface's own video frame or logo, not what an X server would read
+    // surface's own video frame or slide, not what an X server would read
     // back, which is black wherever a video overlay plays.
     if (runOnMainThread([&] { picture = window.grab().toImage(); }) != 0 || picture.isNull()) return {};
     if (picture.width() > maxWidth) picture = picture.scaledToWidth(maxWidth, Qt::SmoothTransformation);

@@ -17,7 +17,6 @@ int runStartStage(ConsoleWindow& console, DisplayWindow& display) {
     if (ps.AUTO_TRANSFER_MODE > 0) console.transferStatusLine->setCaption("Nightly Auto FTP Transfer Enabled");
 
     display.applyDisplayBorders();
-    display.surfaceWidget->SetVideoDevice(-1);
 
     console.setWindowTitle(QString("%1, Site %2, %3")
                                .arg("Video Player", QString::fromUtf8(ps.SITE_ID_STRING),

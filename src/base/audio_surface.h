@@ -25,30 +25,26 @@ public:
 
     // Names joined by '\n', "" when empty. The inputs are those of the
     // capture device selected now.
-    virtual std::string GetAudioDevices() = 0;
-    virtual int GetAudioDevicesCount() = 0;
-    virtual std::string GetAudioInputs() = 0;
-    virtual int GetAudioInputsCount() = 0;
-    virtual std::string GetAudioRenderers() = 0;
-    virtual int GetAudioRenderersCount() = 0;
+    virtual std::string captureDeviceNames() = 0;
+    virtual int captureDeviceCount() = 0;
+    virtual std::string inputNames() = 0;
+    virtual int inputCount() = 0;
+    virtual std::string outputDeviceNames() = 0;
+    virtual int outputDeviceCount() = 0;
 
     // Each takes effect at once, also while the sound passes through.
-    // Choosing a capture device raises OnAudioDeviceSelected.
-    virtual void SetAudioDevice(int index) = 0;
-    virtual void SetAudioInput(int index) = 0;
-    virtual void SetAudioRenderer(int index) = 0;
-    virtual void SetAudioInputMono(bool mono) = 0;
-    virtual void SetAudioInputLevel(int level) = 0;
-    virtual void SetAudioInputBalance(int balance) = 0;
-    virtual void SetAudioVolume(int volume) = 0;
-    virtual void SetSpeakerVolume(int volume) = 0;
-    virtual void SetAudioBalance(int balance) = 0;
-    virtual void SetSpeakerBalance(int balance) = 0;
+    // Choosing a capture device raises onCaptureDeviceChanged.
+    virtual void selectCaptureDevice(int index) = 0;
+    virtual void selectInput(int index) = 0;
+    virtual void selectOutputDevice(int index) = 0;
+    virtual void setInputMono(bool mono) = 0;
+    virtual void setInputVolume(int level) = 0;
+    virtual void setInputBalance(int balance) = 0;
+    virtual void setOutputVolume(int volume) = 0;
+    virtual void setOutputBalance(int balance) = 0;
 
-    // Meter 0 (left) or 1 (right) is shown or no longer shown; the console
-    // draws the meters from GetAudioLevels.
-    virtual void SetVUMeterSetting(int meter, bool on) = 0;
-    virtual AudioLevels GetAudioLevels() const = 0;
+    // Measured whether or not the console shows its meters.
+    virtual AudioLevels soundLevels() const = 0;
 
-    std::function<void()> OnAudioDeviceSelected;
+    std::function<void()> onCaptureDeviceChanged;
 };

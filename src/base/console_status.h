@@ -11,8 +11,8 @@ enum class StatusLine { Transfer, Show };
 class ConsoleStatus {
 public:
     virtual ~ConsoleStatus() = default;
-    virtual void setCaption(StatusLine line, const std::string& caption) = 0;
-    virtual void setColor(StatusLine line, BgrColor color) = 0;
+    virtual void setStatusText(StatusLine line, const std::string& text) = 0;
+    virtual void setStatusColor(StatusLine line, BgrColor color) = 0;
 };
 
 // The installed console; null while there is none.

@@ -33,43 +33,41 @@ public:
     ConsoleAudioControls(ConsoleWindow* form, AudioSurface* surface) : form_(form), surface_(surface) {}
 
     bool windowsExist() override { return form_ != nullptr && surface_ != nullptr; }
-    int audioDevicesCount() override { return surface_->GetAudioDevicesCount(); }
-    int audioInputsCount() override { return surface_->GetAudioInputsCount(); }
-    int audioRenderersCount() override { return surface_->GetAudioRenderersCount(); }
+    int audioDevicesCount() override { return surface_->captureDeviceCount(); }
+    int audioInputsCount() override { return surface_->inputCount(); }
+    int audioRenderersCount() override { return surface_->outputDeviceCount(); }
 
     void selectCaptureDevice(int index) override {
         form_->captureDeviceList->setCurrentIndex(index);
-        surface_->SetAudioDevice(index);
+        surface_->selectCaptureDevice(index);
     }
     void selectInput(int index) override {
         form_->inputList->setCurrentIndex(index);
-        surface_->SetAudioInput(index);
+        surface_->selectInput(index);
     }
     void setMono(bool on) override {
         form_->monoSwitch->setActive(on);
-        surface_->SetAudioInputMono(on);
+        surface_->setInputMono(on);
     }
     void setInputVolume(int32_t level) override {
         form_->inputVolumeBar->setValue(level);
-        surface_->SetAudioInputLevel(level);
+        surface_->setInputVolume(level);
     }
     void setInputBalance(int32_t balance) override {
         form_->inputBalanceBar->setValue(balance);
-        surface_->SetAudioInputBalance(balance);
+        surface_->setInputBalance(balance);
     }
     void selectRenderer(int index) override {
         form_->outputDeviceList->setCurrentIndex(index);
-        surface_->SetAudioRenderer(index);
+        surface_->selectOutputDevice(index);
     }
     void setOutputVolume(int32_t volume) override {
         form_->outputVolumeBar->setValue(volume);
-        surface_->SetAudioVolume(volume);
-        surface_->SetSpeakerVolume(volume);
+        surface_->setOutputVolume(volume);
     }
     void setOutputBalance(int32_t balance) override {
         form_->outputBalanceBar->setValue(balance);
-        surface_->SetAudioBalance(balance);
-        surface_->SetSpeakerBalance(balance);
+        surface_->setOutputBalance(balance);
     }
 
     AvSelection onScreen() override {
@@ -125,7 +123,7 @@ int ConsoleWindow::writeAudioSelectionToDisk() {
 
 void ConsoleWindow::onCaptureDeviceSelected() {
     // No input is picked: the operator chooses one, or the restore does.
-    if (audioSurface_) replaceComboItems(inputList, audioSurface_->GetAudioInputs());
+    if (audioSurface_) replaceComboItems(inputList, audioSurface_->inputNames());
 }
 
 void ConsoleWindow::createAudioControls() {
@@ -211,48 +209,46 @@ bool ConsoleWindow::avSettingsUnsaved() const {
 
 void ConsoleWindow::onCaptureDevicePicked() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioDevice(captureDeviceList->currentIndex());
+    if (AudioSurface* audio = audioSurface_) audio->selectCaptureDevice(captureDeviceList->currentIndex());
 }
 
 void ConsoleWindow::onInputPicked() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioInput(inputList->currentIndex());
+    if (AudioSurface* audio = audioSurface_) audio->selectInput(inputList->currentIndex());
 }
 
 void ConsoleWindow::onMonoSwitched() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputMono(monoSwitch->Active());
+    if (AudioSurface* audio = audioSurface_) audio->setInputMono(monoSwitch->Active());
 }
 
 void ConsoleWindow::onInputVolumeMoved() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputLevel(inputVolumeBar->value());
+    if (AudioSurface* audio = audioSurface_) audio->setInputVolume(inputVolumeBar->value());
 }
 
 void ConsoleWindow::onInputBalanceMoved() {
     markAvSettingsUnsaved();
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioInputBalance(inputBalanceBar->value());
+    if (AudioSurface* audio = audioSurface_) audio->setInputBalance(inputBalanceBar->value());
     markBalance(inputBalanceBar);
 }
 
 void ConsoleWindow::onOutputDevicePicked() {
-    if (AudioSurface* audio = audioSurface_) audio->SetAudioRenderer(outputDeviceList->currentIndex());
+    if (AudioSurface* audio = audioSurface_) audio->selectOutputDevice(outputDeviceList->currentIndex());
     markAvSettingsUnsaved();
 }
 
 void ConsoleWindow::onOutputVolumeMoved() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) {
-        audio->SetAudioVolume(outputVolumeBar->value());
-        audio->SetSpeakerVolume(outputVolumeBar->value());
+        audio->setOutputVolume(outputVolumeBar->value());
     }
 }
 
 void ConsoleWindow::onOutputBalanceMoved() {
     markAvSettingsUnsaved();
     if (AudioSurface* audio = audioSurface_) {
-        audio->SetAudioBalance(outputBalanceBar->value());
-        audio->SetSpeakerBalance(outputBalanceBar->value());
+        audio->setOutputBalance(outputBalanceBar->value());
     }
     markBalance(outputBalanceBar);
 }
@@ -269,10 +265,7 @@ void ConsoleWindow::onVuMeterSwitched() { setVuMeters(vuMeterSwitch->Active()); 
 void ConsoleWindow::setVuMeters(bool on) {
     leftMeterPanel->setVisible(on);
     rightMeterPanel->setVisible(on);
-    AudioSurface* audio = audioSurface_;
-    if (!audio) return;
-    audio->SetVUMeterSetting(0, on);
-    audio->SetVUMeterSetting(1, on);
+    if (!audioSurface_) return;
     for (VuMeter*& meter : vuMeters_) {
         delete meter;
         meter = nullptr;
@@ -282,7 +275,7 @@ void ConsoleWindow::setVuMeters(bool on) {
         connect(vuMeterTimer_, &QTimer::timeout, this, [this] {
             AudioSurface* surface = audioSurface_;
             if (!surface || !vuMeters_[0] || !vuMeters_[1]) return;
-            AudioLevels now = surface->GetAudioLevels();
+            AudioLevels now = surface->soundLevels();
             vuMeters_[0]->setLevelDb(now.leftDb);
             vuMeters_[1]->setLevelDb(now.rightDb);
         });

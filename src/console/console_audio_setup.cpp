@@ -9,27 +9,26 @@ void ConsoleWindow::setupAudioDevices() {
     AudioSurface* audio = audioSurface_;
     if (!audio) return;
 
-    replaceComboItems(captureDeviceList, audio->GetAudioDevices());
+    replaceComboItems(captureDeviceList, audio->captureDeviceNames());
     // The list just shown is the one the index refers to; asking the sound
     // server again could count a device that arrived meanwhile.
     if (captureDeviceList->count() > 0) {
         captureDeviceList->setCurrentIndex(0);
-        audio->SetAudioDevice(0);
+        audio->selectCaptureDevice(0);
     }
     // The inputs of the device just chosen are listed meanwhile.
     sleepMs(100);
     // The output device stays the surface's own until the file or the operator picks one.
-    replaceComboItems(outputDeviceList, audio->GetAudioRenderers());
-    replaceComboItems(inputList, audio->GetAudioInputs());
+    replaceComboItems(outputDeviceList, audio->outputDeviceNames());
+    replaceComboItems(inputList, audio->inputNames());
     if (inputList->count() > 0) {
         inputList->setCurrentIndex(0);
-        audio->SetAudioInput(0);
+        audio->selectInput(0);
     }
     setVuMeters(false);
     // The output bar starts below the surface's own level; without a whole
     // A-V file the surface must play at what the bar shows.
-    audio->SetAudioVolume(outputVolumeBar->value());
-    audio->SetSpeakerVolume(outputVolumeBar->value());
+    audio->setOutputVolume(outputVolumeBar->value());
     readAudioSelectionFromDisk();
     // Restoring moved track bars and switches, whose handlers set the marker:
     // what was just read is what is saved.

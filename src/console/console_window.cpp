@@ -62,14 +62,14 @@ ConsoleWindow::ConsoleWindow(AudioSurface* audio)
     setButtonTextColor(closeButton, Qt::red);
     connect(closeButton, &QPushButton::clicked, this, &ConsoleWindow::closeByOperator);
 
-    minimizeButton = button("&Minimize", 8, 248, 97, &ConsoleWindow::minimizeConsole);
+    minimizeButton = addButton("&Minimize", 8, 248, 97, &ConsoleWindow::minimizeConsole);
     setButtonTextColor(minimizeButton, QColor(0, 128, 0));
-    reloadVideosButton = button("Reload &Videos", 120, 248, 97, &ConsoleWindow::requestVideoReload);
-    reloadSlidesButton = button("Reload &Slides", 120, 288, 97, &ConsoleWindow::requestSlideReload);
-    videoEndButton = button("Set EOS Flag", 8, 328, 97, &ConsoleWindow::markVideoFinished);
+    reloadVideosButton = addButton("Reload &Videos", 120, 248, 97, &ConsoleWindow::requestVideoReload);
+    reloadSlidesButton = addButton("Reload &Slides", 120, 288, 97, &ConsoleWindow::requestSlideReload);
+    videoEndButton = addButton("Set EOS Flag", 8, 328, 97, &ConsoleWindow::markVideoFinished);
     videoEndButton->hide();
-    systemStatusButton = button("System Status", 120, 368, 97, &ConsoleWindow::reportSystemStatus);
-    aboutButton = button("&About", 120, 328, 97, &ConsoleWindow::showAboutBox);
+    systemStatusButton = addButton("System Status", 120, 368, 97, &ConsoleWindow::reportSystemStatus);
+    aboutButton = addButton("&About", 120, 328, 97, &ConsoleWindow::showAboutBox);
     connect(transferStatusLine, &CaptionPanel::doubleClicked, this, &ConsoleWindow::revealVideoEndButton);
 
     startMinimizedTimer = new QTimer(this);
@@ -77,11 +77,11 @@ ConsoleWindow::ConsoleWindow(AudioSurface* audio)
     connect(startMinimizedTimer, &QTimer::timeout, this, &ConsoleWindow::minimizeIfAsked);
     startMinimizedTimer->start();
 
-    if (audioSurface_) audioSurface_->OnAudioDeviceSelected = [this] { onCaptureDeviceSelected(); };
+    if (audioSurface_) audioSurface_->onCaptureDeviceChanged = [this] { onCaptureDeviceSelected(); };
 }
 
 ConsoleWindow::~ConsoleWindow() {
-    if (audioSurface_) audioSurface_->OnAudioDeviceSelected = nullptr;
+    if (audioSurface_) audioSurface_->onCaptureDeviceChanged = nullptr;
 }
 
 void ConsoleWindow::setDisplay(DisplayWindow* display) {
@@ -108,7 +108,7 @@ void ConsoleWindow::onDisplayHidden() {
     displayToggleButton->setText("Display &Player");
 }
 
-QPushButton* ConsoleWindow::button(const char* caption, int left, int top, int width, void (ConsoleWindow::*handler)()) {
+QPushButton* ConsoleWindow::addButton(const char* caption, int left, int top, int width, void (ConsoleWindow::*handler)()) {
     auto* b = new QPushButton(caption, this);
     b->setGeometry(left, top, width, 25);
     connect(b, &QPushButton::clicked, this, handler);
@@ -149,14 +149,14 @@ void ConsoleWindow::requestVideoReload() {
 
 void ConsoleWindow::reportSystemStatus() {
     MediaSurfaceWidget* surface = display_ ? display_->surfaceWidget : nullptr;
-    int playerState = surface ? surface->GetPlayerState() : kSurfaceClosed;
+    int playerState = surface ? surface->surfaceState() : kSurfaceClosed;
     std::string status = formatText("Plyr %d, EOS %d, VS %d, XT %d", playerState, ps.videoFinished.load(),
                                     ps.VIDEO_SHOW.load(), ps.transferThreadRunning.load());
     writeProgramLog(status);
     transferStatusLine->setCaption(QString::fromStdString(status));
     if (ps.VIDEO_SHOW != 0) {
-        QByteArray audio = surface ? surface->GetAudioCodec().toUtf8() : QByteArray();
-        QByteArray video = surface ? surface->GetVideoCodec().toUtf8() : QByteArray();
+        QByteArray audio = surface ? surface->audioCodecName().toUtf8() : QByteArray();
+        QByteArray video = surface ? surface->videoCodecName().toUtf8() : QByteArray();
         writeProgramLog(formatText("Audio Codec=%s, Video Codec=%s", audio.constData(), video.constData()));
     }
 }
@@ -219,10 +219,10 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
-void ConsoleWindow::setCaption(StatusLine line, const std::string& caption) {
-    (line == StatusLine::Transfer ? transferStatusLine : showStatusLine)->setCaption(QString::fromStdString(caption));
+void ConsoleWindow::setStatusText(StatusLine line, const std::string& text) {
+    (line == StatusLine::Transfer ? transferStatusLine : showStatusLine)->setCaption(QString::fromStdString(text));
 }
 
-void ConsoleWindow::setColor(StatusLine line, BgrColor color) {
+void ConsoleWindow::setStatusColor(StatusLine line, BgrColor color) {
     (line == StatusLine::Transfer ? transferStatusLine : showStatusLine)->setBackgroundColor(color);
 }

@@ -123,8 +123,8 @@ public:
     void onDisplayHidden();
 
     // The status lines as the show writes them.
-    void setCaption(StatusLine line, const std::string& caption) override;
-    void setColor(StatusLine line, BgrColor color) override;
+    void setStatusText(StatusLine line, const std::string& text) override;
+    void setStatusColor(StatusLine line, BgrColor color) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -132,7 +132,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QPushButton* button(const char* caption, int left, int top, int width, void (ConsoleWindow::*handler)());
+    QPushButton* addButton(const char* caption, int left, int top, int width, void (ConsoleWindow::*handler)());
     void createAudioControls();
     AudioSurface* const audioSurface_;
     DisplayWindow* display_ = nullptr;

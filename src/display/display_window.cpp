@@ -34,8 +34,8 @@ DisplayWindow::DisplayWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
 
     surfaceWidget = new MediaSurfaceWidget(this);
     surfaceWidget->setGeometry(0, 0, 720, 570);
-    surfaceWidget->OnDblClick = [this] { hideOnDoubleClick(); };
-    surfaceWidget->OnPlayerEndOfStream = [this] { onSurfaceEnded(); };
+    surfaceWidget->onDoubleClick = [this] { hideOnDoubleClick(); };
+    surfaceWidget->onEnded = [this] { onSurfaceEnded(); };
 }
 
 void DisplayWindow::onSurfaceEnded() { ::finishVideo(); }
@@ -124,12 +124,12 @@ int DisplayWindow::setDisplayMonitor() {
     const int index = ps.DISPLAY_ON_MONITOR;
     if (index < 0) return 0;
     MediaSurfaceWidget* surface = surfaceWidget;
-    const int count = surface->MonitorsCount();
+    const int count = surface->monitorCount();
     if (index >= count) {
         std::string message = formatText("setDisplayMonitor Error, system has %d monitors, requested %d", count, index);
         return reportLogThenBox(message);
     }
-    QRect bounds = surface->MonitorBounds(index);
+    QRect bounds = surface->monitorBounds(index);
     if (fullScreenDisplay()) coverMonitor(bounds.size());
     if (ps.DEBUG_LOGGING != 0) {
         writeProgramLog(formatText("setDisplayMonitor Index %d, Left %d, Top %d", index, bounds.left(), bounds.top()));

@@ -23,10 +23,10 @@ void MonitorInfoWindow::listMonitors() {
     monitorList->clear();
     if (!surface_) return;
     MediaSurfaceWidget* surface = surface_;
-    const int count = surface->MonitorsCount();
+    const int count = surface->monitorCount();
     monitorList->appendPlainText(QString::fromStdString(formatText("This System Has %d Display Monitors", count)));
     for (int i = 0; i < count; ++i) {
-        QRect bounds = surface->MonitorBounds(i);
+        QRect bounds = surface->monitorBounds(i);
         monitorList->appendPlainText(
             QString::fromStdString(formatText("Display Index %d, Left=%d, Top=%d", i, bounds.left(), bounds.top())));
     }

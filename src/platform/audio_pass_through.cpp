@@ -33,31 +33,31 @@ AudioPassThrough::~AudioPassThrough() {
     impl_->context.reset();
 }
 
-std::string AudioPassThrough::GetAudioDevices() {
+std::string AudioPassThrough::captureDeviceNames() {
     impl_->captureDevices = impl_->monitor->devices(AudioDeviceKind::Capture);
     return joinNames(impl_->captureDevices);
 }
 
-int AudioPassThrough::GetAudioDevicesCount() {
+int AudioPassThrough::captureDeviceCount() {
     impl_->captureDevices = impl_->monitor->devices(AudioDeviceKind::Capture);
     return static_cast<int>(impl_->captureDevices.size());
 }
 
-std::string AudioPassThrough::GetAudioInputs() { return impl_->deviceIndex >= 0 ? impl_->device.name : ""; }
+std::string AudioPassThrough::inputNames() { return impl_->deviceIndex >= 0 ? impl_->device.name : ""; }
 
-int AudioPassThrough::GetAudioInputsCount() { return impl_->deviceIndex >= 0 ? 1 : 0; }
+int AudioPassThrough::inputCount() { return impl_->deviceIndex >= 0 ? 1 : 0; }
 
-std::string AudioPassThrough::GetAudioRenderers() {
+std::string AudioPassThrough::outputDeviceNames() {
     impl_->renderers = impl_->monitor->devices(AudioDeviceKind::Output);
     return joinNames(impl_->renderers);
 }
 
-int AudioPassThrough::GetAudioRenderersCount() {
+int AudioPassThrough::outputDeviceCount() {
     impl_->renderers = impl_->monitor->devices(AudioDeviceKind::Output);
     return static_cast<int>(impl_->renderers.size());
 }
 
-void AudioPassThrough::SetAudioDevice(int index) {
+void AudioPassThrough::selectCaptureDevice(int index) {
     Impl& d = *impl_;
     if (index >= static_cast<int>(d.captureDevices.size())) {
         writeProgramLog("SetAudioDevice Index " + std::to_string(index) + " Out Of Range");
@@ -76,24 +76,24 @@ void AudioPassThrough::SetAudioDevice(int index) {
         }
     }
     if (QThread::currentThread() == d.context->thread()) {
-        if (OnAudioDeviceSelected) OnAudioDeviceSelected();
+        if (onCaptureDeviceChanged) onCaptureDeviceChanged();
     } else {
         QMetaObject::invokeMethod(
-            d.context.get(), [this] { if (OnAudioDeviceSelected) OnAudioDeviceSelected(); }, Qt::QueuedConnection);
+            d.context.get(), [this] { if (onCaptureDeviceChanged) onCaptureDeviceChanged(); }, Qt::QueuedConnection);
     }
 }
 
 int AudioPassThrough::GetAudioDevice() const { return impl_->deviceIndex; }
 
-void AudioPassThrough::SetAudioInput(int index) {
+void AudioPassThrough::selectInput(int index) {
     // The only input of a device is the device itself: there is nothing to
     // switch, only the selection to keep.
-    impl_->inputIndex = (index >= 0 && index < GetAudioInputsCount()) ? index : -1;
+    impl_->inputIndex = (index >= 0 && index < inputCount()) ? index : -1;
 }
 
 int AudioPassThrough::GetAudioInput() const { return impl_->inputIndex; }
 
-void AudioPassThrough::SetAudioRenderer(int index) {
+void AudioPassThrough::selectOutputDevice(int index) {
     Impl& d = *impl_;
     if (index >= static_cast<int>(d.renderers.size())) {
         writeProgramLog("SetAudioRenderer Index " + std::to_string(index) + " Out Of Range");
@@ -106,42 +106,38 @@ void AudioPassThrough::SetAudioRenderer(int index) {
 
 int AudioPassThrough::GetAudioRenderer() const { return impl_->rendererIndex; }
 
-void AudioPassThrough::SetAudioInputLevel(int level) {
+void AudioPassThrough::setInputVolume(int level) {
     impl_->inputLevel = std::clamp(level, 0, 65535);
     impl_->applyInput();
 }
 
-void AudioPassThrough::SetAudioInputBalance(int balance) {
+void AudioPassThrough::setInputBalance(int balance) {
     impl_->inputBalance = std::clamp(balance, -32768, 32767);
     impl_->applyInput();
 }
 
-void AudioPassThrough::SetAudioInputMono(bool mono) {
+void AudioPassThrough::setInputMono(bool mono) {
     impl_->mono = mono;
     impl_->applyInput();
 }
 
-void AudioPassThrough::SetAudioVolume(int volume) {
+void AudioPassThrough::setOutputVolume(int volume) {
     impl_->outputVolume = std::clamp(volume, 0, 65535);
     impl_->applyOutput();
 }
 
-void AudioPassThrough::SetSpeakerVolume(int volume) { SetAudioVolume(volume); }
-
-void AudioPassThrough::SetAudioBalance(int balance) {
+void AudioPassThrough::setOutputBalance(int balance) {
     impl_->outputBalance = std::clamp(balance, -32768, 32767);
     impl_->applyOutput();
 }
 
-void AudioPassThrough::SetSpeakerBalance(int balance) { SetAudioBalance(balance); }
+int AudioPassThrough::inputVolume() const { return impl_->inputLevel; }
+int AudioPassThrough::inputBalance() const { return impl_->inputBalance; }
+bool AudioPassThrough::inputMono() const { return impl_->mono; }
+int AudioPassThrough::outputVolume() const { return impl_->outputVolume; }
+int AudioPassThrough::outputBalance() const { return impl_->outputBalance; }
 
-int AudioPassThrough::GetAudioInputLevel() const { return impl_->inputLevel; }
-int AudioPassThrough::GetAudioInputBalance() const { return impl_->inputBalance; }
-bool AudioPassThrough::GetAudioInputMono() const { return impl_->mono; }
-int AudioPassThrough::GetAudioVolume() const { return impl_->outputVolume; }
-int AudioPassThrough::GetAudioBalance() const { return impl_->outputBalance; }
-
-void AudioPassThrough::SetAudioDeviceRendering(bool on) {
+void AudioPassThrough::allowLiveSound(bool on) {
     impl_->deviceRendering = on;
     if (!on) {
         impl_->stopRetrying();
@@ -149,12 +145,12 @@ void AudioPassThrough::SetAudioDeviceRendering(bool on) {
     }
 }
 
-void AudioPassThrough::SetMuteAudioRendering(bool mute) {
+void AudioPassThrough::muteLiveSound(bool mute) {
     impl_->muted = mute;
     impl_->applyOutput();
 }
 
-int AudioPassThrough::StartAudioRendering() {
+int AudioPassThrough::startLiveSound() {
     Impl& d = *impl_;
     d.destroyPipeline();
     d.stopRetrying();
@@ -178,14 +174,13 @@ std::string AudioPassThrough::GetAudioDeviceName() const { return impl_->deviceI
 
 bool AudioPassThrough::IsAudioRendering() const { return impl_->parts.pipeline != nullptr; }
 
-void AudioPassThrough::Stop() {
+void AudioPassThrough::stop() {
     impl_->stopRetrying();
     impl_->destroyPipeline();
 }
 
-AudioLevels AudioPassThrough::GetAudioLevels() const {
+AudioLevels AudioPassThrough::soundLevels() const {
     std::lock_guard lock(impl_->levelLock);
     return impl_->levels;
 }
 
-void AudioPassThrough::SetVUMeterSetting(int, bool) {}

@@ -60,7 +60,7 @@ struct AudioPassThrough::Impl {
     // Bumped whenever a pipeline goes away, so that an error posted by an old
     // one and delivered late is not taken for the current one's.
     std::atomic<unsigned> generation{0};
-    // The generation whose pipeline posted an error; StartAudioRendering
+    // The generation whose pipeline posted an error; startLiveSound
     // blocks the main thread and so looks here instead of waiting for it.
     std::atomic<unsigned> failedGeneration{~0u};
     std::string lastError;  // under levelLock
@@ -72,7 +72,7 @@ struct AudioPassThrough::Impl {
     // queued for a dead pass-through.
     std::unique_ptr<QObject> context;
 
-    // The show wants live sound: set by a start, cleared by Stop, by
+    // The show wants live sound: set by a start, cleared by stop, by
     // rendering switched off and by no capture device selected.
     bool wanted = false;
     // Its loss was logged and its return is still to be logged.

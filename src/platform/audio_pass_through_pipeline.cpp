@@ -226,5 +226,5 @@ bool AudioPassThrough::Impl::startPipeline(std::string* why) {
 void AudioPassThrough::Impl::restartIfRunning() {
     if (!parts.pipeline) return;
     destroyPipeline();
-    owner->StartAudioRendering();
+    owner->startLiveSound();
 }

@@ -30,7 +30,7 @@ MediaSurfaceWidget::~MediaSurfaceWidget() {
     prepared_.reset();
 }
 
-bool MediaSurfaceWidget::loadLogo(const std::string& path, const char* format) {
+bool MediaSurfaceWidget::readSlide(const std::string& path, const char* format) {
     // The name goes to the system as the bytes on disk: through a QString it
     // would be taken for UTF-8, and a file named in Latin-1 would not be found.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -50,34 +50,23 @@ bool MediaSurfaceWidget::loadLogo(const std::string& path, const char* format) {
     }
     QImage image = reader.read();
     if (image.isNull()) return false;
-    logo_ = image;
+    slide_ = image;
     update();
     return true;
 }
 
-bool MediaSurfaceWidget::SetLogoFromBMPFile(const std::string& path) {
-    return loadLogo(path, "bmp");
+bool MediaSurfaceWidget::loadBmpSlide(const std::string& path) {
+    return readSlide(path, "bmp");
 }
 
-bool MediaSurfaceWidget::SetLogoFromJPEGFile(const std::string& path) {
-    return loadLogo(path, "jpeg");
+bool MediaSurfaceWidget::loadJpegSlide(const std::string& path) {
+    return readSlide(path, "jpeg");
 }
 
-void MediaSurfaceWidget::SetLogoLayout(LogoLayout layout) {
-    layout_ = layout;
+void MediaSurfaceWidget::setSlideShown(bool shown) {
+    slideShown_ = shown;
     update();
 }
-
-void MediaSurfaceWidget::SetLogoDisplayed(bool displayed) {
-    logoDisplayed_ = displayed;
-    update();
-}
-
-void MediaSurfaceWidget::SetVideoSource(SurfaceSource source) { source_ = source; }
-
-void MediaSurfaceWidget::SetVideoDevice(int index) { videoDevice_ = index; }
-
-void MediaSurfaceWidget::SetPlayerFileName(const std::string& path) { fileName_ = path; }
 
 bool MediaSurfaceWidget::isPlayableFile(const std::string& path, QString& error) {
     // Opening a pipe or device blocks inside the state change, beyond any
@@ -102,14 +91,15 @@ std::unique_ptr<VideoPipeline> MediaSurfaceWidget::makePipeline(const std::strin
     return pipeline;
 }
 
-void MediaSurfaceWidget::Prepare(const std::string& path) {
+void MediaSurfaceWidget::prepare(const std::string& path) {
     if (prepared_ && prepared_->path() == path) return;
     QString ignored;
     prepared_ = makePipeline(path, ignored);
 }
 
-int MediaSurfaceWidget::OpenPlayer() {
+int MediaSurfaceWidget::openFile(const std::string& path) {
     teardown();
+    fileName_ = path;
     lastError_.clear();
     videoCodec_.clear();
     audioCodec_.clear();
@@ -142,7 +132,7 @@ int MediaSurfaceWidget::OpenPlayer() {
     pipeline_ = std::move(next);
     if (!pipeline_->hasVideo()) {
         // A file of sound alone has no picture to replace the last one: the
-        // surface shows what it shows when no video plays (the logo between
+        // surface shows what it shows when no video plays (the slide between
         // interval videos, else black), never the previous file's frame.
         frame_ = DecodedFrame();
         if (isVisible()) repaint();
@@ -172,14 +162,14 @@ void MediaSurfaceWidget::showNewFrame(unsigned generation) {
     if (isVisible()) repaint();
 }
 
-int64_t MediaSurfaceWidget::GetPlayerProgress() { return pipeline_ ? pipeline_->progress() : -1; }
+int64_t MediaSurfaceWidget::playProgress() { return pipeline_ ? pipeline_->progress() : -1; }
 
 void MediaSurfaceWidget::handleEnd(bool error, const QString& text) {
     if (error) lastError_ = text;
     if (eosRaised_) return;
     eosRaised_ = true;
     // Tearing the pipeline down inside its own bus watch is unsafe; do it
-    // from the event loop, unless Stop or a new open came first.
+    // from the event loop, unless stop or a new open came first.
     const unsigned generation = generation_;
     QMetaObject::invokeMethod(this, [this, generation] { endOfStream(generation); }, Qt::QueuedConnection);
 }
@@ -189,11 +179,11 @@ void MediaSurfaceWidget::endOfStream(unsigned generation) {
     teardown();
     state_ = kSurfaceStopped;
     showWhatFollows();
-    if (OnPlayerEndOfStream) OnPlayerEndOfStream();
+    if (onEnded) onEnded();
 }
 
-void MediaSurfaceWidget::Stop() {
-    audio_.Stop();
+void MediaSurfaceWidget::stop() {
+    audio_.stop();
     if (pipeline_) {
         teardown();
         state_ = kSurfaceStopped;
@@ -225,22 +215,22 @@ void MediaSurfaceWidget::teardown() {
     if (pipeline_) {
         pipeline_.reset();
         releaseFreedMemory();
-        // The last frame stays until the next picture: the logo, when one is
+        // The last frame stays until the next picture: the slide, when one is
         // shown between videos, or the next video's first frame.
         update();
     }
 }
 
-QString MediaSurfaceWidget::GetVersion() const {
+QString MediaSurfaceWidget::surfaceVersionText() const {
     gchar* gst = gst_version_string();
     QString text = QString("TVideoGrabber (Tovashel media surface), %1").arg(QString::fromUtf8(gst));
     g_free(gst);
     return text;
 }
 
-int MediaSurfaceWidget::MonitorsCount() const { return int(QGuiApplication::screens().size()); }
+int MediaSurfaceWidget::monitorCount() const { return int(QGuiApplication::screens().size()); }
 
-QRect MediaSurfaceWidget::MonitorBounds(int index) const {
+QRect MediaSurfaceWidget::monitorBounds(int index) const {
     QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary) {
@@ -253,15 +243,15 @@ QRect MediaSurfaceWidget::MonitorBounds(int index) const {
 
 void MediaSurfaceWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // A playing video's frame, else the logo when shown, else the last frame
-    // (continuous videos have no logo between them), else black. A file of
-    // sound alone leaves no frame, so the logo or black shows while it plays.
-    const bool videoFrame = !frame_.isNull() && (pipeline_ || !logoDisplayed_ || logo_.isNull());
+    // A playing video's frame, else the slide when shown, else the last frame
+    // (continuous videos have no slide between them), else black. A file of
+    // sound alone leaves no frame, so the slide or black shows while it plays.
+    const bool videoFrame = !frame_.isNull() && (pipeline_ || !slideShown_ || slide_.isNull());
     if (videoFrame) {
         paintFrame(painter);
         return;
     }
-    QImage image = logoDisplayed_ ? logo_ : QImage();
+    QImage image = slideShown_ ? slide_ : QImage();
     if (image.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
@@ -312,6 +302,6 @@ void MediaSurfaceWidget::paintFrame(QPainter& painter) {
 }
 
 void MediaSurfaceWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (OnDblClick) OnDblClick();
+    if (onDoubleClick) onDoubleClick();
     event->accept();
 }

@@ -41,9 +41,9 @@ void loadSlide() {
         bool loaded = false;
         try {
             if (surface) {
-                loaded = namesBitmap(entry.name) ? surface->SetLogoFromBMPFile(entry.path)
-                                                 : surface->SetLogoFromJPEGFile(entry.path);
-                if (loaded) surface->SetLogoDisplayed(true);
+                loaded = namesBitmap(entry.name) ? surface->loadBmpSlide(entry.path)
+                                                 : surface->loadJpegSlide(entry.path);
+                if (loaded) surface->setSlideShown(true);
             }
         } catch (const std::exception&) {
             loaded = false;
@@ -74,8 +74,7 @@ void loadSlide() {
 void prepareSlideSurface() {
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
         if (MediaSurface* surface = mediaSurface()) {
-            surface->SetLogoLayout(kLogoCentered);
-            surface->SetLogoDisplayed(true);
+            surface->setSlideShown(true);
         }
     }
 }

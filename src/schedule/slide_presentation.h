@@ -1,4 +1,4 @@
-// Slides: the next picture of the slide list as the surface's centred logo.
+// Slides: the next picture of the slide list as the surface's centred slide.
 // Main thread only, reached through the time thread's hand-over.
 #pragma once
 
@@ -8,5 +8,5 @@ int takeNextSlide();
 // once every entry has failed in a row. A failed entry asks for the list to
 // be rebuilt with its round kept.
 void loadSlide();
-// Start-up: the logo shows centred whenever no video plays.
+// Start-up: the slide shows centred whenever no video plays.
 void prepareSlideSurface();

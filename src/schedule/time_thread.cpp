@@ -297,7 +297,7 @@ void TimeThread::ShowNextSlide() {
     if (stopping()) return;
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
-    int state = surface->GetPlayerState();
+    int state = surface->surfaceState();
     if (state == kSurfaceClosed || state == kSurfaceStopped) loadSlide();
 }
 
@@ -324,8 +324,8 @@ void TimeThread::ForceShowEnd() {
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
     const bool videoPlaying = ps.videoFinished == 0;
-    surface->Stop();
-    // Stop silences the live sound too. A video ended here ends as at the
+    surface->stop();
+    // A stop silences the live sound too. A video ended here ends as at the
     // end of its file, so the next one can start and the slides get their
     // sound back; under slides alone the sound simply starts again.
     if (videoPlaying) {

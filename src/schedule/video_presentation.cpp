@@ -37,12 +37,10 @@ int takeNextVideo() { return nextInCycle(ps.videoList, ps.videoCount); }
 int startLiveSound() {
     MediaSurface* surface = mediaSurface();
     if (!surface) return 0;
-    surface->Stop();
-    surface->SetVideoSource(kLiveSoundSource);
-    surface->SetAudioDeviceRendering(true);
-    surface->SetMuteAudioRendering(false);
-    surface->SetVideoDevice(-1);
-    return surface->StartAudioRendering();
+    surface->stop();
+    surface->allowLiveSound(true);
+    surface->muteLiveSound(false);
+    return surface->startLiveSound();
 }
 
 void loadVideo() {
@@ -59,13 +57,10 @@ void loadVideo() {
     int rc = 0;
     try {
         if (surface) {
-            surface->Stop();
-            surface->SetVideoSource(kFileSource);
-            surface->SetPlayerFileName(entry.path);
-            surface->SetAudioDeviceRendering(false);
-            surface->SetMuteAudioRendering(false);
-            surface->SetVideoDevice(-1);
-            rc = surface->OpenPlayer();
+            surface->stop();
+            surface->allowLiveSound(false);
+            surface->muteLiveSound(false);
+            rc = surface->openFile(entry.path);
         }
     } catch (const std::exception&) {
         failedStart(formatText("loadVideo catch rc=%d, %s", rc, entry.path));
@@ -93,7 +88,7 @@ void prepareNextVideo() {
     const int next = peekNextInCycle(ps.videoList, ps.videoCount);
     // A wrong guess (a reload or the alternate window before the video
     // starts) costs nothing but the preparation: the open then starts cold.
-    if (surface && next >= 0) surface->Prepare(ps.videoList[next].path);
+    if (surface && next >= 0) surface->prepare(ps.videoList[next].path);
 }
 
 void prepareFirstVideo() {
@@ -102,7 +97,7 @@ void prepareFirstVideo() {
 
 void finishVideo() {
     MediaSurface* surface = mediaSurface();
-    if (ps.VIDEO_SHOW > 0 && surface) surface->Stop();
+    if (ps.VIDEO_SHOW > 0 && surface) surface->stop();
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW > 0) {
         if (startLiveSound() == 0) {
             writeProgramLog("Form2::VideoGrabber1PlayerEndOfStream StartAudioRendering Failed");
@@ -111,7 +106,7 @@ void finishVideo() {
         ps.videoCountdown = ps.VIDEO_SHOW.load();
         showStatusCaption(StatusLine::Show, ps.savedSlideCaption);
         ps.savedSlideCaption.clear();
-        // The surface shows the logo again, the slide the video covered.
+        // The surface shows the slide again, the slide the video covered.
         noteSlideBack();
     }
     ps.videoFinished = 1;
@@ -124,12 +119,12 @@ void cutOverlongVideo() {
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
     // A paused video is never cut.
-    if (surface->GetPlayerState() <= kSurfacePaused) return;
+    if (surface->surfaceState() <= kSurfacePaused) return;
     if (currentClock().steadyMs() - ps.videoDeadline.load() <= 1.0) return;
-    surface->Stop();
+    surface->stop();
     showStatusCaption(StatusLine::Show, "TimeThread->CheckEndMovie Stopped Playback");
     writeProgramLog(
-        formatText("TimeThread->CheckEndMovie Stopped Playback of %s", surface->GetPlayerFileName().c_str()));
+        formatText("TimeThread->CheckEndMovie Stopped Playback of %s", surface->lastFileName().c_str()));
     // A cut ends the show as the file's own end does (videoFinished, deadline): with
     // slides the live sound, the slide caption and both countdowns come back,
     // or a run of over-long videos would keep the sound off and the slides
@@ -141,7 +136,7 @@ void checkStalledVideo() {
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
     // A paused video is not stalled; its wait starts again when it plays.
-    if (surface->GetPlayerState() != kSurfacePlaying) {
+    if (surface->surfaceState() != kSurfacePlaying) {
         ps.stallProgress = kStallUnwatched;
         return;
     }
@@ -149,7 +144,7 @@ void checkStalledVideo() {
     // at the real pace whatever the time of day does. Any change of the
     // surface's progress counts, not only a rise.
     const double now = currentClock().steadyMs();
-    const int64_t progress = surface->GetPlayerProgress();
+    const int64_t progress = surface->playProgress();
     if (progress != ps.stallProgress) {
         ps.stallProgress = progress;
         ps.stallSince = now;
@@ -157,10 +152,10 @@ void checkStalledVideo() {
     }
     // Half a millisecond below the bound absorbs the rounding of the test clock's values.
     if (now - ps.stallSince.load() < kStalledVideoSeconds * 1000.0 - 0.5) return;
-    surface->Stop();
+    surface->stop();
     showStatusCaption(StatusLine::Show, "TimeThread->CheckStalledVideo Stopped Playback");
     const std::string line = formatText("TimeThread->CheckStalledVideo Stopped Playback of %s, No Progress For %d Seconds",
-                                        surface->GetPlayerFileName().c_str(), kStalledVideoSeconds);
+                                        surface->lastFileName().c_str(), kStalledVideoSeconds);
     writeProgramLog(line);
     noteItemFailed(line);
     finishVideo();

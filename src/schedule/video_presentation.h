@@ -23,6 +23,6 @@ void prepareNextVideo();
 // start-up finishes, so it is not opened cold (plugins loaded, decoder made)
 // by the first pass. Other modes get theirs ready when they are due.
 void prepareFirstVideo();
-// Stop, capture mode, rendering on, unmuted, no video device, start: the live
+// stop, live sound allowed, unmuted, start: the live
 // sound under the slides. Returns the surface's result (0 = no sound).
 int startLiveSound();

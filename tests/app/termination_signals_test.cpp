@@ -39,12 +39,12 @@ TEST_F(TerminationSignalTest, LiveSoundStartsWhileSignalsArrive) {
     blockTerminationSignals();
     handleTerminationSignals();
     AudioPassThrough audio;
-    const int device = indexOf(audio.GetAudioDevices(), "Monitor of Test_Input");
-    const int renderer = indexOf(audio.GetAudioRenderers(), "Test_Output");
+    const int device = indexOf(audio.captureDeviceNames(), "Monitor of Test_Input");
+    const int renderer = indexOf(audio.outputDeviceNames(), "Test_Output");
     ASSERT_GE(device, 0);
     ASSERT_GE(renderer, 0);
-    audio.SetAudioDevice(device);
-    audio.SetAudioRenderer(renderer);
+    audio.selectCaptureDevice(device);
+    audio.selectOutputDevice(renderer);
 
     // Far more signals than a service manager sends, so that some fall in
     // every start.
@@ -58,8 +58,8 @@ TEST_F(TerminationSignalTest, LiveSoundStartsWhileSignalsArrive) {
     int started = 0;
     constexpr int kStarts = 10;
     for (int i = 0; i < kStarts; ++i) {
-        started += audio.StartAudioRendering() != 0 ? 1 : 0;
-        audio.Stop();
+        started += audio.startLiveSound() != 0 ? 1 : 0;
+        audio.stop();
     }
     storming = false;
     storm.join();

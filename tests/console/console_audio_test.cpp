@@ -63,9 +63,8 @@ TEST_F(ConsoleAudioTest, SetupListsTheDevicesAndPicksTheFirstCaptureDeviceAndInp
     EXPECT_EQ(form->inputList->currentIndex(), 0);
     EXPECT_EQ(items(form->outputDeviceList), (std::vector<std::string>{"Speakers", "HDMI"}));
     EXPECT_EQ(form->outputDeviceList->currentIndex(), -1) << "the output device is not chosen without a file";
-    EXPECT_EQ(surface.calls, (std::vector<std::string>{"SetAudioDevice 0 (saved)", "SetAudioInput 0 (saved)",
-                                                       "SetVUMeterSetting 0 off", "SetVUMeterSetting 1 off",
-                                                       "SetAudioVolume 16384 (saved)", "SetSpeakerVolume 16384 (saved)"}));
+    EXPECT_EQ(surface.calls, (std::vector<std::string>{"selectCaptureDevice 0 (saved)", "selectInput 0 (saved)",
+                                                       "setOutputVolume 16384 (saved)"}));
     EXPECT_EQ(sleeps, std::vector<int>{100});
     EXPECT_FALSE(form->avSettingsUnsaved());
     EXPECT_FALSE(form->leftMeterPanel->isVisible());
@@ -80,8 +79,8 @@ TEST_F(ConsoleAudioTest, WithoutCaptureDevicesNothingIsSelectedAndMinusOneIsSave
     form->setupAudioDevices();
     EXPECT_EQ(form->captureDeviceList->count(), 0);
     EXPECT_EQ(form->inputList->count(), 0);
-    EXPECT_EQ(surface.last("SetAudioDevice"), "");
-    EXPECT_EQ(surface.last("SetAudioInput"), "");
+    EXPECT_EQ(surface.last("selectCaptureDevice"), "");
+    EXPECT_EQ(surface.last("selectInput"), "");
     QTest::mouseClick(form->saveAvSettingsButton, Qt::LeftButton);
     EXPECT_EQ(readFile(ps.avFilePath), avRecord({-1, -1, 0, 32768, 0, -1, 16384, 0}));
 }
@@ -104,8 +103,7 @@ TEST_F(ConsoleAudioTest, WithoutAWholeAvFileTheSurfacePlaysAtTheOutputLevelTheBa
         surface.calls.clear();
         form->setupAudioDevices();
         EXPECT_EQ(form->outputVolumeBar->value(), 16384) << c.what;
-        EXPECT_EQ(surface.last("SetAudioVolume"), "16384") << c.what;
-        EXPECT_EQ(surface.last("SetSpeakerVolume"), "16384") << c.what;
+        EXPECT_EQ(surface.last("setOutputVolume"), "16384") << c.what;
     }
 }
 
@@ -123,9 +121,9 @@ TEST_F(ConsoleAudioTest, SetupRestoresTheSavedChoicesAsSaved) {
     EXPECT_EQ(form->outputBalanceBar->value(), 300);
     EXPECT_EQ(surface.device, 1);
     const std::pair<const char*, const char*> sent[] = {
-        {"SetAudioInput", "0"},       {"SetAudioInputMono", "1"}, {"SetAudioInputLevel", "40000"},
-        {"SetAudioInputBalance", "-100"}, {"SetAudioRenderer", "1"},  {"SetAudioVolume", "20000"},
-        {"SetSpeakerVolume", "20000"},    {"SetAudioBalance", "300"}, {"SetSpeakerBalance", "300"},
+        {"selectInput", "0"},          {"setInputMono", "1"},         {"setInputVolume", "40000"},
+        {"setInputBalance", "-100"},   {"selectOutputDevice", "1"},   {"setOutputVolume", "20000"},
+        {"setOutputBalance", "300"},
     };
     for (const auto& [setter, value] : sent) EXPECT_EQ(surface.last(setter), value) << setter;
     EXPECT_EQ(std::make_pair(form->inputBalanceBar->SelStart(), form->inputBalanceBar->SelEnd()),
@@ -148,20 +146,20 @@ TEST_F(ConsoleAudioTest, EachChangeIsSentAtOnceAndMarkedUnsaved) {
         std::vector<std::string> sent;
     } cases[] = {
         {"capture device", [&] { QTest::keyClick(form->captureDeviceList, Qt::Key_Down); },
-         {"SetAudioDevice 1 (unsaved)"}},
-        {"input", [&] { QTest::keyClick(form->inputList, Qt::Key_Down); }, {"SetAudioInput 0 (unsaved)"}},
-        {"mono", [&] { QTest::mouseClick(form->monoSwitch, Qt::LeftButton); }, {"SetAudioInputMono 1 (unsaved)"}},
+         {"selectCaptureDevice 1 (unsaved)"}},
+        {"input", [&] { QTest::keyClick(form->inputList, Qt::Key_Down); }, {"selectInput 0 (unsaved)"}},
+        {"mono", [&] { QTest::mouseClick(form->monoSwitch, Qt::LeftButton); }, {"setInputMono 1 (unsaved)"}},
         {"input volume", [&] { QTest::keyClick(form->inputVolumeBar, Qt::Key_Right); },
-         {"SetAudioInputLevel 32832 (unsaved)"}},
+         {"setInputVolume 32832 (unsaved)"}},
         {"input balance", [&] { QTest::keyClick(form->inputBalanceBar, Qt::Key_Left); },
-         {"SetAudioInputBalance -1 (unsaved)"}},
+         {"setInputBalance -1 (unsaved)"}},
         // The output device alone is marked after the value is sent.
         {"output device", [&] { QTest::keyClick(form->outputDeviceList, Qt::Key_Down); },
-         {"SetAudioRenderer 0 (saved)"}},
+         {"selectOutputDevice 0 (saved)"}},
         {"output volume", [&] { QTest::keyClick(form->outputVolumeBar, Qt::Key_Right); },
-         {"SetAudioVolume 16385 (unsaved)", "SetSpeakerVolume 16385 (unsaved)"}},
+         {"setOutputVolume 16385 (unsaved)"}},
         {"output balance", [&] { QTest::keyClick(form->outputBalanceBar, Qt::Key_PageUp); },
-         {"SetAudioBalance 1024 (unsaved)", "SetSpeakerBalance 1024 (unsaved)"}},
+         {"setOutputBalance 1024 (unsaved)"}},
     };
     for (const Case& c : cases) {
         form->markAvSettingsSaved();
@@ -177,7 +175,7 @@ TEST_F(ConsoleAudioTest, AnotherCaptureDeviceLeavesTheInputToTheOperator) {
     QTest::keyClick(form->captureDeviceList, Qt::Key_Down);
     EXPECT_EQ(items(form->inputList), std::vector<std::string>{"USB"});
     EXPECT_EQ(form->inputList->currentIndex(), -1);
-    EXPECT_EQ(surface.last("SetAudioInput"), "");
+    EXPECT_EQ(surface.last("selectInput"), "");
 }
 
 TEST_F(ConsoleAudioTest, BalanceBarsHighlightFromTheCentreToTheThumb) {
@@ -224,7 +222,6 @@ TEST_F(ConsoleAudioTest, MetersFollowTheSwitchAndGoOffWhenTheConsoleMinimises) {
     QTest::mouseClick(form->vuMeterSwitch, Qt::LeftButton);
     EXPECT_TRUE(form->leftMeterPanel->isVisible());
     EXPECT_TRUE(form->rightMeterPanel->isVisible());
-    EXPECT_EQ(surface.calls, (std::vector<std::string>{"SetVUMeterSetting 0 on", "SetVUMeterSetting 1 on"}));
     auto* leftMeter = form->leftMeterPanel->findChild<VuMeter*>();
     auto* rightMeter = form->rightMeterPanel->findChild<VuMeter*>();
     ASSERT_NE(leftMeter, nullptr);
@@ -238,14 +235,10 @@ TEST_F(ConsoleAudioTest, MetersFollowTheSwitchAndGoOffWhenTheConsoleMinimises) {
         << "left needle at " << leftMeter->needleDb();
     EXPECT_EQ(rightMeter->needleDb(), VuMeter::kMinDb);
 
-    surface.calls.clear();
     QTest::mouseClick(form->minimizeButton, Qt::LeftButton);
     EXPECT_TRUE(form->isMinimized());
     EXPECT_FALSE(form->vuMeterSwitch->Active());
     EXPECT_FALSE(form->leftMeterPanel->isVisible());
-    ASSERT_GE(surface.calls.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(surface.calls.begin(), surface.calls.begin() + 2),
-              (std::vector<std::string>{"SetVUMeterSetting 0 off", "SetVUMeterSetting 1 off"}));
 
     form->showNormal();
     QTest::qWait(50);

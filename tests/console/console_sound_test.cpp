@@ -25,7 +25,7 @@ protected:
         useProgramFolder();
         // Wired as the program wires them: the console drives the display's live sound.
         display = new DisplayWindow;
-        console = new ConsoleWindow(&display->surfaceWidget->Audio());
+        console = new ConsoleWindow(&display->surfaceWidget->liveSound());
         console->setDisplay(display);
         console->show();
     }
@@ -40,7 +40,7 @@ protected:
         for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
         return names;
     }
-    AudioPassThrough& audio() { return display->surfaceWidget->Audio(); }
+    AudioPassThrough& audio() { return display->surfaceWidget->liveSound(); }
 
     ConsoleWindow* console = nullptr;
     DisplayWindow* display = nullptr;
@@ -72,22 +72,22 @@ TEST_F(ConsoleSoundTest, SavedChoicesComeBackAtTheNextStart) {
     console->setupAudioDevices();
     EXPECT_EQ(audio().GetAudioDevice(), 1);
     EXPECT_EQ(audio().GetAudioInput(), 0);
-    EXPECT_TRUE(audio().GetAudioInputMono());
-    EXPECT_EQ(audio().GetAudioInputLevel(), 40000);
-    EXPECT_EQ(audio().GetAudioInputBalance(), -100);
+    EXPECT_TRUE(audio().inputMono());
+    EXPECT_EQ(audio().inputVolume(), 40000);
+    EXPECT_EQ(audio().inputBalance(), -100);
     EXPECT_EQ(audio().GetAudioRenderer(), 0);
-    EXPECT_EQ(audio().GetAudioVolume(), 20000);
-    EXPECT_EQ(audio().GetAudioBalance(), 300);
+    EXPECT_EQ(audio().outputVolume(), 20000);
+    EXPECT_EQ(audio().outputBalance(), 300);
     EXPECT_EQ(items(console->inputList), QStringList({"Monitor of Test_Input"}));
     EXPECT_FALSE(console->avSettingsUnsaved());
 }
 
 TEST_F(ConsoleSoundTest, WithoutAnAvFileTheSurfacePlaysAtTheLevelsTheControlsShow) {
     console->setupAudioDevices();
-    EXPECT_EQ(audio().GetAudioVolume(), console->outputVolumeBar->value());
-    EXPECT_EQ(audio().GetAudioBalance(), console->outputBalanceBar->value());
-    EXPECT_EQ(audio().GetAudioInputLevel(), console->inputVolumeBar->value());
-    EXPECT_EQ(audio().GetAudioInputBalance(), console->inputBalanceBar->value());
-    EXPECT_EQ(audio().GetAudioInputMono(), console->monoSwitch->Active());
+    EXPECT_EQ(audio().outputVolume(), console->outputVolumeBar->value());
+    EXPECT_EQ(audio().outputBalance(), console->outputBalanceBar->value());
+    EXPECT_EQ(audio().inputVolume(), console->inputVolumeBar->value());
+    EXPECT_EQ(audio().inputBalance(), console->inputBalanceBar->value());
+    EXPECT_EQ(audio().inputMono(), console->monoSwitch->Active());
     EXPECT_EQ(console->outputVolumeBar->value(), 16384);
 }

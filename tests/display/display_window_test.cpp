@@ -103,8 +103,8 @@ TEST_F(DisplayWindowTest, ShiftedWindowAndItsSurfaceShowOnScreenWhereConfigured)
     ASSERT_TRUE(files.make(message)) << message;
     std::string full = files.folder + "/full.bmp";
     ASSERT_TRUE(writePicture(full, {720, 570}, Qt::blue, "BMP"));
-    display->surfaceWidget->SetLogoDisplayed(true);
-    ASSERT_TRUE(display->surfaceWidget->SetLogoFromBMPFile(full));
+    display->surfaceWidget->setSlideShown(true);
+    ASSERT_TRUE(display->surfaceWidget->loadBmpSlide(full));
     ASSERT_EQ(startDisplay(), 0);
     EXPECT_EQ(display->pos(), QPoint(100, 50));
     // Surface at screen (120, 60) to (839, 629); the window's black frame around it.
@@ -135,8 +135,8 @@ TEST_F(DisplayWindowTest, FullScreenSlidesAreFittedOrCentredInsideTheBorders) {
     EXPECT_EQ(display->geometry(), QRect(0, 0, 1280, 1024));
     EXPECT_EQ(display->surfaceWidget->geometry(), QRect(20, 10, 1240, 1004));
 
-    display->surfaceWidget->SetLogoDisplayed(true);
-    ASSERT_TRUE(display->surfaceWidget->SetLogoFromJPEGFile(wide));
+    display->surfaceWidget->setSlideShown(true);
+    ASSERT_TRUE(display->surfaceWidget->loadJpegSlide(wide));
     EXPECT_TRUE(near(waitForPixel(640, 512, Qt::blue), Qt::blue));
     QImage shot = takeScreenShot();
     // The picture runs from y 163 to 860.
@@ -147,7 +147,7 @@ TEST_F(DisplayWindowTest, FullScreenSlidesAreFittedOrCentredInsideTheBorders) {
         EXPECT_TRUE(near(shot.pixelColor(outside), Qt::black)) << outside.x() << "," << outside.y();
     }
 
-    ASSERT_TRUE(display->surfaceWidget->SetLogoFromBMPFile(small));
+    ASSERT_TRUE(display->surfaceWidget->loadBmpSlide(small));
     EXPECT_TRUE(near(waitForPixel(640, 512, Qt::red), Qt::red));
     shot = takeScreenShot();
     // 200x100 centred on the surface's centre (640, 512).

@@ -34,9 +34,8 @@ protected:
         window.setGeometry(0, 0, 720, 570);
         surface = new MediaSurfaceWidget(&window);
         surface->setGeometry(0, 0, 720, 570);
-        surface->OnPlayerEndOfStream = [this] { ++endEvents; };
-        surface->SetLogoLayout(kLogoCentered);
-        surface->SetLogoDisplayed(true);
+        surface->onEnded = [this] { ++endEvents; };
+        surface->setSlideShown(true);
         window.show();
         processEventsFor(100);
     }
@@ -51,10 +50,7 @@ protected:
     }
 
     int open(const std::string& path) {
-        surface->SetVideoSource(kFileSource);
-        surface->SetPlayerFileName(path);
-        surface->SetVideoDevice(-1);
-        return surface->OpenPlayer();
+        return surface->openFile(path);
     }
 
     QWidget window;
@@ -74,7 +70,7 @@ class LogoLoadTest : public SurfaceTest, public testing::WithParamInterface<Logo
 
 TEST_P(LogoLoadTest, LoadsOnlyItsOwnFormatAndKeepsTheOldLogoOnFailure) {
     const LogoCase& c = GetParam();
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("old.bmp", {40, 30}, Qt::blue, "BMP")));
+    ASSERT_TRUE(surface->loadBmpSlide(picture("old.bmp", {40, 30}, Qt::blue, "BMP")));
     std::string path = media.folder + "/" + c.fileName;
     if (c.writtenAs == nullptr) {
         copyHead(media.randomBytes, path, 5000);
@@ -85,9 +81,9 @@ TEST_P(LogoLoadTest, LoadsOnlyItsOwnFormatAndKeepsTheOldLogoOnFailure) {
     } else {
         picture(c.fileName, {64, 48}, Qt::green, c.writtenAs);
     }
-    bool loaded = c.viaBmpLoader ? surface->SetLogoFromBMPFile(path) : surface->SetLogoFromJPEGFile(path);
+    bool loaded = c.viaBmpLoader ? surface->loadBmpSlide(path) : surface->loadJpegSlide(path);
     EXPECT_EQ(loaded, c.loads);
-    EXPECT_EQ(surface->logoImage().size(), c.loads ? QSize(64, 48) : QSize(40, 30));
+    EXPECT_EQ(surface->slideImage().size(), c.loads ? QSize(64, 48) : QSize(40, 30));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LogoCase>& info) { return std::string(info.param.what); });
 
 TEST_F(SurfaceTest, SmallPictureShowsCentredAtItsOwnSizeOnBlack) {
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("small.bmp", {100, 80}, Qt::blue, "BMP")));
-    EXPECT_EQ(surface->logoImage().size(), QSize(100, 80));
+    ASSERT_TRUE(surface->loadBmpSlide(picture("small.bmp", {100, 80}, Qt::blue, "BMP")));
+    EXPECT_EQ(surface->slideImage().size(), QSize(100, 80));
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
     QImage shot = takeScreenShot();
     // The picture spans x 310..409 and y 245..324.
@@ -118,8 +114,8 @@ TEST_F(SurfaceTest, SmallPictureShowsCentredAtItsOwnSizeOnBlack) {
 
 TEST_F(SurfaceTest, LargePictureIsScaledDownKeepingItsAspect) {
     ASSERT_TRUE(
-        surface->SetLogoFromJPEGFile(picture("large.jpg", {2880, 1140}, Qt::green, "JPEG")));
-    EXPECT_EQ(surface->logoImage().size(), QSize(720, 285));
+        surface->loadJpegSlide(picture("large.jpg", {2880, 1140}, Qt::green, "JPEG")));
+    EXPECT_EQ(surface->slideImage().size(), QSize(720, 285));
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::green), Qt::green));
     QImage shot = takeScreenShot();
     EXPECT_TRUE(near(shot.pixelColor(2, 285), Qt::green)) << "full width";
@@ -129,18 +125,18 @@ TEST_F(SurfaceTest, LargePictureIsScaledDownKeepingItsAspect) {
 }
 
 TEST_F(SurfaceTest, LogoHiddenLeavesTheSurfaceBlack) {
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("hid.bmp", {100, 80}, Qt::blue, "BMP")));
+    ASSERT_TRUE(surface->loadBmpSlide(picture("hid.bmp", {100, 80}, Qt::blue, "BMP")));
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
-    surface->SetLogoDisplayed(false);
+    surface->setSlideShown(false);
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::black), Qt::black));
 }
 
 TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("logo.bmp", {100, 80}, Qt::blue, "BMP")));
-    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
-    EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying);
-    EXPECT_EQ(surface->GetVideoCodec().toStdString(), "H.264 (High Profile)");
-    EXPECT_EQ(surface->GetAudioCodec().toStdString(), "MPEG-4 AAC");
+    ASSERT_TRUE(surface->loadBmpSlide(picture("logo.bmp", {100, 80}, Qt::blue, "BMP")));
+    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
+    EXPECT_EQ(surface->surfaceState(), kSurfacePlaying);
+    EXPECT_EQ(surface->videoCodecName().toStdString(), "H.264 (High Profile)");
+    EXPECT_EQ(surface->audioCodecName().toStdString(), "MPEG-4 AAC");
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red)) << "the video replaces the logo";
     QImage shot = takeScreenShot();
     // 640x180 fills the width: 720x202, rows 184..385, black above and below.
@@ -154,30 +150,30 @@ TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(300);
     EXPECT_EQ(endEvents, 1);
-    EXPECT_EQ(surface->GetPlayerState(), kSurfaceStopped);
-    EXPECT_EQ(surface->GetPlayerFileName(), media.wideClip);
+    EXPECT_EQ(surface->surfaceState(), kSurfaceStopped);
+    EXPECT_EQ(surface->lastFileName(), media.wideClip);
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
 }
 
 // The show's steps for a video's end may block the main thread for seconds
 // (starting the live sound); the logo must be on the screen before they run,
-// and after a cut (Stop) as well, not left to a repaint that waits for them.
+// and after a cut (stop) as well, not left to a repaint that waits for them.
 TEST_F(SurfaceTest, TheLogoIsOnTheScreenWhenTheEndEventAndStopReturn) {
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("back.bmp", {100, 80}, Qt::blue, "BMP")));
+    ASSERT_TRUE(surface->loadBmpSlide(picture("back.bmp", {100, 80}, Qt::blue, "BMP")));
     QColor atTheEnd;
-    surface->OnPlayerEndOfStream = [&] {
+    surface->onEnded = [&] {
         ++endEvents;
         atTheEnd = takeScreenShot().pixelColor(360, 285);
     };
-    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
     ASSERT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     EXPECT_TRUE(near(atTheEnd, Qt::blue)) << "the last frame was still there: " << atTheEnd.red() << ","
                                           << atTheEnd.green() << "," << atTheEnd.blue();
 
-    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
-    surface->Stop();
+    surface->stop();
     const QColor afterStop = takeScreenShot().pixelColor(360, 285);
     EXPECT_TRUE(near(afterStop, Qt::blue)) << afterStop.red() << "," << afterStop.green() << "," << afterStop.blue();
 }
@@ -187,7 +183,7 @@ TEST_F(SurfaceTest, TheLogoIsOnTheScreenWhenTheEndEventAndStopReturn) {
 // frame as the screen shows it: the frame is fitted straight into 32-bit
 // images and drawn into the others.
 TEST_F(SurfaceTest, TheVideoFrameComesOutTheSameWhereverTheSurfaceIsPainted) {
-    ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
     const auto rendered = [&](QImage::Format format) {
         QImage image(surface->size(), format);
@@ -231,7 +227,7 @@ TEST_F(SurfaceTest, VideoPicturesKeepTheirShapeAndTheirColours) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(open(c.file), -1) << surface->LastErrorText().toStdString();
+        ASSERT_EQ(open(c.file), -1) << surface->lastErrorText().toStdString();
         ASSERT_TRUE(near(waitForPixel(360, 285, c.colour), c.colour));
         const QImage shot = takeScreenShot();
         for (QPoint point : c.inside) {
@@ -243,23 +239,23 @@ TEST_F(SurfaceTest, VideoPicturesKeepTheirShapeAndTheirColours) {
         for (QPoint point : c.outside) {
             EXPECT_TRUE(near(shot.pixelColor(point), Qt::black)) << point.x() << "," << point.y();
         }
-        surface->Stop();
+        surface->stop();
     }
 }
 
 // What was on the screen stays until the next picture is there: no black
 // between a video and what follows it.
 TEST_F(SurfaceTest, TheLastFrameStaysAfterTheEndUntilTheNextPicture) {
-    surface->SetLogoDisplayed(false);
-    ASSERT_EQ(open(media.blueClip), -1) << surface->LastErrorText().toStdString();
+    surface->setSlideShown(false);
+    ASSERT_EQ(open(media.blueClip), -1) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
     ASSERT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(300);
-    EXPECT_EQ(surface->GetPlayerState(), kSurfaceStopped);
+    EXPECT_EQ(surface->surfaceState(), kSurfaceStopped);
     EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue)) << "the last frame, not black";
 
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("after.bmp", {100, 80}, Qt::green, "BMP")));
-    surface->SetLogoDisplayed(true);
+    ASSERT_TRUE(surface->loadBmpSlide(picture("after.bmp", {100, 80}, Qt::green, "BMP")));
+    surface->setSlideShown(true);
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::green), Qt::green)) << "the next picture replaces it";
     EXPECT_TRUE(near(takeScreenShot().pixelColor(20, 20), Qt::black)) << "around the logo";
 }
@@ -268,87 +264,88 @@ TEST_F(SurfaceTest, TheLastFrameStaysAfterTheEndUntilTheNextPicture) {
 // surface shows what it shows when no video plays, the slide between interval
 // videos or black with continuous videos, not the last video's frame.
 TEST_F(SurfaceTest, AFileOfSoundAloneShowsTheSlideOrBlackNeverTheLastFrame) {
-    ASSERT_TRUE(surface->SetLogoFromBMPFile(picture("slide.bmp", {100, 80}, Qt::blue, "BMP")));
+    ASSERT_TRUE(surface->loadBmpSlide(picture("slide.bmp", {100, 80}, Qt::blue, "BMP")));
     struct Case {
         const char* name;
-        bool logoDisplayed;
+        bool slideShown;
         QColor centre;
     } cases[] = {{"interval videos: the slide", true, Qt::blue}, {"continuous videos: black", false, Qt::black}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        surface->SetLogoDisplayed(c.logoDisplayed);
-        ASSERT_EQ(open(media.wideClip), -1) << surface->LastErrorText().toStdString();
+        surface->setSlideShown(c.slideShown);
+        ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
         ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
-        ASSERT_EQ(open(media.soundOnly), -1) << surface->LastErrorText().toStdString();
-        EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying);
-        EXPECT_EQ(surface->GetAudioCodec().toStdString(), "MPEG-4 AAC");
+        ASSERT_EQ(open(media.soundOnly), -1) << surface->lastErrorText().toStdString();
+        EXPECT_EQ(surface->surfaceState(), kSurfacePlaying);
+        EXPECT_EQ(surface->audioCodecName().toStdString(), "MPEG-4 AAC");
         EXPECT_TRUE(near(waitForPixel(360, 285, c.centre), c.centre)) << "at once, while the sound plays";
         const QImage shot = takeScreenShot();
         EXPECT_TRUE(near(shot.pixelColor(360, 200), Qt::black)) << "no red left of the last video";
         EXPECT_TRUE(near(shot.pixelColor(20, 285), Qt::black));
-        EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying) << "taken while the sound still plays";
-        surface->Stop();
+        EXPECT_EQ(surface->surfaceState(), kSurfacePlaying) << "taken while the sound still plays";
+        surface->stop();
     }
 }
 
 TEST_F(SurfaceTest, APreparedFileIsOnTheScreenWhenOpenReturnsAndAWrongGuessStillOpens) {
-    surface->SetLogoDisplayed(false);
-    surface->Prepare(media.blueClip);
-    EXPECT_EQ(surface->PreparedFileName(), media.blueClip);
-    ASSERT_EQ(open(media.wideClip), -1) << "a wrong guess: " << surface->LastErrorText().toStdString();
-    EXPECT_EQ(surface->PreparedFileName(), "") << "dropped";
+    surface->setSlideShown(false);
+    surface->prepare(media.blueClip);
+    EXPECT_EQ(surface->preparedFileName(), media.blueClip);
+    ASSERT_EQ(open(media.wideClip), -1) << "a wrong guess: " << surface->lastErrorText().toStdString();
+    EXPECT_EQ(surface->preparedFileName(), "") << "dropped";
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
 
-    surface->Prepare(media.blueClip);
+    surface->prepare(media.blueClip);
     processEventsFor(500);
-    ASSERT_EQ(open(media.blueClip), -1) << surface->LastErrorText().toStdString();
-    EXPECT_EQ(surface->PreparedFileName(), "") << "taken";
+    ASSERT_EQ(open(media.blueClip), -1) << surface->lastErrorText().toStdString();
+    EXPECT_EQ(surface->preparedFileName(), "") << "taken";
     // No event has run since the open: the first frame was painted by it.
     EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue));
-    surface->Stop();
+    surface->stop();
+
 }
 
 TEST_F(SurfaceTest, VideoNamedInLatinOnePlays) {
     std::string named = media.folder + "/vid\xe9o.webm";
     fs::copy_file(media.webmClip, named, fs::copy_options::overwrite_existing);
-    ASSERT_EQ(open(named), -1) << surface->LastErrorText().toStdString();
-    EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying);
-    EXPECT_EQ(surface->GetVideoCodec().toStdString(), "On2 VP8");
-    EXPECT_EQ(surface->GetPlayerFileName(), named);
-    surface->Stop();
+    ASSERT_EQ(open(named), -1) << surface->lastErrorText().toStdString();
+    EXPECT_EQ(surface->surfaceState(), kSurfacePlaying);
+    EXPECT_EQ(surface->videoCodecName().toStdString(), "On2 VP8");
+    EXPECT_EQ(surface->lastFileName(), named);
+    surface->stop();
 }
 
 TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {
-    ASSERT_EQ(open(media.webmClip), -1) << surface->LastErrorText().toStdString();
-    EXPECT_EQ(surface->GetVideoCodec().toStdString(), "On2 VP8");
-    surface->Stop();
-    EXPECT_EQ(surface->GetPlayerState(), kSurfaceStopped);
+    ASSERT_EQ(open(media.webmClip), -1) << surface->lastErrorText().toStdString();
+    EXPECT_EQ(surface->videoCodecName().toStdString(), "On2 VP8");
+    surface->stop();
+    EXPECT_EQ(surface->surfaceState(), kSurfaceStopped);
     processEventsFor(3500);
     EXPECT_EQ(endEvents, 0);
-    EXPECT_EQ(surface->GetPlayerFileName(), media.webmClip);
+    EXPECT_EQ(surface->lastFileName(), media.webmClip);
 }
 
 TEST_F(SurfaceTest, ProgressFollowsWhatReachesTheScreenAndStandsWhenAFileFreezes) {
-    EXPECT_EQ(surface->GetPlayerProgress(), -1) << "nothing open";
-    ASSERT_EQ(open(media.webmClip), -1) << surface->LastErrorText().toStdString();
-    ASSERT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerProgress() > 0; }));
-    const int64_t early = surface->GetPlayerProgress();
-    EXPECT_TRUE(processEventsUntil(5000, [&] { return surface->GetPlayerProgress() > early + 10; }))
+    EXPECT_EQ(surface->playProgress(), -1) << "nothing open";
+    ASSERT_EQ(open(media.webmClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(processEventsUntil(5000, [&] { return surface->playProgress() > 0; }));
+    const int64_t early = surface->playProgress();
+    EXPECT_TRUE(processEventsUntil(5000, [&] { return surface->playProgress() > early + 10; }))
         << "a playing clip moves on";
 
     // After a second of red the next frame is stamped an hour ahead: it
     // reaches the sink, which waits for its time with nothing after it, while
     // the pipeline's clock runs on. No picture covers that hour.
-    ASSERT_EQ(open(media.freezingClip), -1) << surface->LastErrorText().toStdString();
+    ASSERT_EQ(open(media.freezingClip), -1) << surface->lastErrorText().toStdString();
     processEventsFor(2000);
-    const int64_t frozen = surface->GetPlayerProgress();
+    const int64_t frozen = surface->playProgress();
     EXPECT_GT(frozen, 0);
     processEventsFor(1500);
-    EXPECT_EQ(surface->GetPlayerProgress(), frozen);
-    EXPECT_EQ(surface->GetPlayerState(), kSurfacePlaying);
+    EXPECT_EQ(surface->playProgress(), frozen);
+    EXPECT_EQ(surface->surfaceState(), kSurfacePlaying);
     EXPECT_EQ(endEvents, 0);
-    surface->Stop();
-    EXPECT_EQ(surface->GetPlayerProgress(), -1);
+    surface->stop();
+    EXPECT_EQ(surface->playProgress(), -1);
 }
 
 // A picture that the file itself holds on the screen, and time stamps that
@@ -358,11 +355,9 @@ TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd)
     MediaSurfaceWidget other(&window);
     other.setGeometry(0, 0, 320, 240);
     int otherEnds = 0;
-    other.OnPlayerEndOfStream = [&] { ++otherEnds; };
-    other.SetVideoSource(kFileSource);
-    other.SetPlayerFileName(media.chainedClip);
-    ASSERT_EQ(other.OpenPlayer(), -1) << other.LastErrorText().toStdString();
-    ASSERT_EQ(open(media.stillClip), -1) << surface->LastErrorText().toStdString();
+    other.onEnded = [&] { ++otherEnds; };
+    ASSERT_EQ(other.openFile(media.chainedClip), -1) << other.lastErrorText().toStdString();
+    ASSERT_EQ(open(media.stillClip), -1) << surface->lastErrorText().toStdString();
 
     struct Watch {
         MediaSurfaceWidget* surface;
@@ -375,8 +370,8 @@ TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd)
     playing.start();
     processEventsUntil(15000, [&] {
         for (Watch& watch : watches) {
-            if (watch.surface->GetPlayerState() != kSurfacePlaying) continue;
-            const int64_t value = watch.surface->GetPlayerProgress();
+            if (watch.surface->surfaceState() != kSurfacePlaying) continue;
+            const int64_t value = watch.surface->playProgress();
             if (value != watch.value) {
                 watch.value = value;
                 watch.since.restart();
@@ -412,8 +407,8 @@ class BadFileTest : public SurfaceTest, public testing::WithParamInterface<BadFi
 TEST_P(BadFileTest, OpenFailsQuicklyWithoutAnEvent) {
     const BadFile& c = GetParam();
     EXPECT_EQ(open(media.*c.file), 0);
-    EXPECT_EQ(surface->GetPlayerState(), kSurfaceClosed);
-    EXPECT_EQ(surface->LastErrorText().toStdString(), c.error);
+    EXPECT_EQ(surface->surfaceState(), kSurfaceClosed);
+    EXPECT_EQ(surface->lastErrorText().toStdString(), c.error);
     processEventsFor(300);
     EXPECT_EQ(endEvents, 0);
 }
@@ -428,11 +423,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
 TEST_F(SurfaceTest, FileBrokenOffInsideRaisesTheEventOnce) {
-    ASSERT_EQ(open(media.truncatedWebm), -1) << surface->LastErrorText().toStdString();
+    ASSERT_EQ(open(media.truncatedWebm), -1) << surface->lastErrorText().toStdString();
     EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(500);
     EXPECT_EQ(endEvents, 1);
-    EXPECT_EQ(surface->GetPlayerState(), kSurfaceStopped);
+    EXPECT_EQ(surface->surfaceState(), kSurfaceStopped);
 }
 
 TEST_F(SurfaceTest, FileDeletedWhilePlayingEndsOnce) {
@@ -447,7 +442,7 @@ TEST_F(SurfaceTest, FileDeletedWhilePlayingEndsOnce) {
 
 TEST_F(SurfaceTest, DoubleClickRaisesItsEvent) {
     int clicks = 0;
-    surface->OnDblClick = [&] { ++clicks; };
+    surface->onDoubleClick = [&] { ++clicks; };
     QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(surface, &event);
@@ -455,10 +450,10 @@ TEST_F(SurfaceTest, DoubleClickRaisesItsEvent) {
 }
 
 TEST_F(SurfaceTest, OneXvfbScreenIsMonitorZero) {
-    EXPECT_EQ(surface->MonitorsCount(), 1);
-    EXPECT_EQ(surface->MonitorBounds(0), QRect(0, 0, 1280, 1024));
-    EXPECT_EQ(surface->MonitorBounds(1), QRect());
-    EXPECT_TRUE(surface->GetVersion().startsWith("TVideoGrabber (Tovashel media surface), GStreamer 1."));
+    EXPECT_EQ(surface->monitorCount(), 1);
+    EXPECT_EQ(surface->monitorBounds(0), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(surface->monitorBounds(1), QRect());
+    EXPECT_TRUE(surface->surfaceVersionText().startsWith("TVideoGrabber (Tovashel media surface), GStreamer 1."));
 }
 
 }  // namespace

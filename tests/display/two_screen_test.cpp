@@ -39,9 +39,9 @@ protected:
 };
 
 TEST_F(TwoScreenTest, SurfaceNumbersThePrimaryScreenFirst) {
-    EXPECT_EQ(display->surfaceWidget->MonitorsCount(), 2);
-    EXPECT_EQ(display->surfaceWidget->MonitorBounds(0), QRect(0, 0, 1280, 1024));
-    EXPECT_EQ(display->surfaceWidget->MonitorBounds(1), QRect(1280, 0, 1024, 768));
+    EXPECT_EQ(display->surfaceWidget->monitorCount(), 2);
+    EXPECT_EQ(display->surfaceWidget->monitorBounds(0), QRect(0, 0, 1280, 1024));
+    EXPECT_EQ(display->surfaceWidget->monitorBounds(1), QRect(1280, 0, 1024, 768));
 }
 
 struct PlacementCase {

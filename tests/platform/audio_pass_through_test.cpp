@@ -58,8 +58,8 @@ protected:
         std::string module = runCommand(kLoadGone);
         ASSERT_FALSE(module.empty());
         // A monitor that runs already hears of the new device a moment later.
-        waitUntil([&] { return indexOf(audio.GetAudioDevices(), "Monitor of Test_Gone") >= 0; });
-        bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.StartAudioRendering() != 0;
+        waitUntil([&] { return indexOf(audio.captureDeviceNames(), "Monitor of Test_Gone") >= 0; });
+        bool started = route(audio, "Monitor of Test_Gone", "Test_Output") && audio.startLiveSound() != 0;
         runCommand("pactl unload-module " + module);
         ASSERT_TRUE(started);
         ASSERT_TRUE(waitUntil([&] { return logged("AudioPassThrough Stopped: Device Gone: Monitor of Test_Gone"); }));
@@ -67,11 +67,11 @@ protected:
 
     // Selects the capture device and output by name; false when either is missing.
     bool route(AudioPassThrough& audio, const std::string& capture, const std::string& output) {
-        int device = indexOf(audio.GetAudioDevices(), capture);
-        int renderer = indexOf(audio.GetAudioRenderers(), output);
+        int device = indexOf(audio.captureDeviceNames(), capture);
+        int renderer = indexOf(audio.outputDeviceNames(), output);
         if (device < 0 || renderer < 0) return false;
-        audio.SetAudioDevice(device);
-        audio.SetAudioRenderer(renderer);
+        audio.selectCaptureDevice(device);
+        audio.selectOutputDevice(renderer);
         return true;
     }
 };
@@ -80,46 +80,46 @@ protected:
 
 TEST_F(SoundServerTest, ListsNameTheServersDevicesInItsOrder) {
     AudioPassThrough audio;
-    EXPECT_EQ(audio.GetAudioDevices(), "Monitor of Test_Output\nMonitor of Test_Input");
-    EXPECT_EQ(audio.GetAudioDevicesCount(), 2);
-    EXPECT_EQ(audio.GetAudioDevices(), pactlDescriptions("sources"));
-    EXPECT_EQ(audio.GetAudioRenderers(), "Test_Output\nTest_Input");
-    EXPECT_EQ(audio.GetAudioRenderersCount(), 2);
-    EXPECT_EQ(audio.GetAudioRenderers(), pactlDescriptions("sinks"));
-    EXPECT_EQ(audio.GetAudioInputs(), "");
-    EXPECT_EQ(audio.GetAudioInputsCount(), 0);
+    EXPECT_EQ(audio.captureDeviceNames(), "Monitor of Test_Output\nMonitor of Test_Input");
+    EXPECT_EQ(audio.captureDeviceCount(), 2);
+    EXPECT_EQ(audio.captureDeviceNames(), pactlDescriptions("sources"));
+    EXPECT_EQ(audio.outputDeviceNames(), "Test_Output\nTest_Input");
+    EXPECT_EQ(audio.outputDeviceCount(), 2);
+    EXPECT_EQ(audio.outputDeviceNames(), pactlDescriptions("sinks"));
+    EXPECT_EQ(audio.inputNames(), "");
+    EXPECT_EQ(audio.inputCount(), 0);
 }
 
 TEST_F(SoundServerTest, SelectingADeviceRaisesTheEventWithThatDevicesInputs) {
     AudioPassThrough audio;
     std::vector<std::string> seen;
-    audio.OnAudioDeviceSelected = [&] {
-        seen.push_back(audio.GetAudioInputs() + "|" + std::to_string(audio.GetAudioInputsCount()));
+    audio.onCaptureDeviceChanged = [&] {
+        seen.push_back(audio.inputNames() + "|" + std::to_string(audio.inputCount()));
     };
-    audio.GetAudioDevicesCount();
-    audio.SetAudioDevice(1);
-    audio.SetAudioInput(0);
+    audio.captureDeviceCount();
+    audio.selectCaptureDevice(1);
+    audio.selectInput(0);
     EXPECT_EQ(audio.GetAudioInput(), 0);
-    audio.SetAudioDevice(0);
+    audio.selectCaptureDevice(0);
     EXPECT_EQ(audio.GetAudioInput(), -1) << "an input of the old device must not stay selected";
-    audio.SetAudioDevice(-1);
+    audio.selectCaptureDevice(-1);
     EXPECT_EQ(seen, (std::vector<std::string>{"Monitor of Test_Input|1", "Monitor of Test_Output|1", "|0"}));
 }
 
 TEST_F(SoundServerTest, BadIndicesSelectNothingAndStartFails) {
     AudioPassThrough audio;
-    ASSERT_EQ(audio.GetAudioDevicesCount(), 2);
-    audio.SetAudioDevice(2);
+    ASSERT_EQ(audio.captureDeviceCount(), 2);
+    audio.selectCaptureDevice(2);
     EXPECT_EQ(audio.GetAudioDevice(), -1);
     EXPECT_TRUE(logged("SetAudioDevice Index 2 Out Of Range"));
-    audio.SetAudioInput(1);
+    audio.selectInput(1);
     EXPECT_EQ(audio.GetAudioInput(), -1);
-    audio.GetAudioRenderersCount();
-    audio.SetAudioRenderer(7);
+    audio.outputDeviceCount();
+    audio.selectOutputDevice(7);
     EXPECT_EQ(audio.GetAudioRenderer(), -1);
     EXPECT_TRUE(logged("SetAudioRenderer Index 7 Out Of Range"));
 
-    EXPECT_EQ(audio.StartAudioRendering(), 0);
+    EXPECT_EQ(audio.startLiveSound(), 0);
     EXPECT_FALSE(audio.IsAudioRendering());
     EXPECT_TRUE(logged("StartAudioRendering No Audio Capture Device Selected"));
 }
@@ -133,14 +133,14 @@ TEST_F(SoundServerTest, OutOfRangeValuesAreClamped) {
         int value, expected;
     };
     const Case cases[] = {
-        {"input level above", &AudioPassThrough::SetAudioInputLevel, &AudioPassThrough::GetAudioInputLevel, 70000, 65535},
-        {"input level below", &AudioPassThrough::SetAudioInputLevel, &AudioPassThrough::GetAudioInputLevel, -1, 0},
-        {"input balance above", &AudioPassThrough::SetAudioInputBalance, &AudioPassThrough::GetAudioInputBalance, 32768, 32767},
-        {"input balance below", &AudioPassThrough::SetAudioInputBalance, &AudioPassThrough::GetAudioInputBalance, -40000, -32768},
-        {"volume above", &AudioPassThrough::SetAudioVolume, &AudioPassThrough::GetAudioVolume, 65536, 65535},
-        {"speaker volume below", &AudioPassThrough::SetSpeakerVolume, &AudioPassThrough::GetAudioVolume, -300, 0},
-        {"balance above", &AudioPassThrough::SetAudioBalance, &AudioPassThrough::GetAudioBalance, 99999, 32767},
-        {"speaker balance below", &AudioPassThrough::SetSpeakerBalance, &AudioPassThrough::GetAudioBalance, -32769, -32768},
+        {"input level above", &AudioPassThrough::setInputVolume, &AudioPassThrough::inputVolume, 70000, 65535},
+        {"input level below", &AudioPassThrough::setInputVolume, &AudioPassThrough::inputVolume, -1, 0},
+        {"input balance above", &AudioPassThrough::setInputBalance, &AudioPassThrough::inputBalance, 32768, 32767},
+        {"input balance below", &AudioPassThrough::setInputBalance, &AudioPassThrough::inputBalance, -40000, -32768},
+        {"volume above", &AudioPassThrough::setOutputVolume, &AudioPassThrough::outputVolume, 65536, 65535},
+        {"volume below", &AudioPassThrough::setOutputVolume, &AudioPassThrough::outputVolume, -300, 0},
+        {"balance above", &AudioPassThrough::setOutputBalance, &AudioPassThrough::outputBalance, 99999, 32767},
+        {"balance below", &AudioPassThrough::setOutputBalance, &AudioPassThrough::outputBalance, -32769, -32768},
     };
     for (const Case& c : cases) {
         (audio.*c.set)(c.value);
@@ -157,9 +157,9 @@ TEST_F(SoundServerTest, ADeviceGoneBeforeTheStartFailsTheStart) {
     runCommand("pactl unload-module " + module);
     ASSERT_TRUE(routed);
     // The server tells its clients of the loss a moment later.
-    ASSERT_TRUE(waitUntil([&] { return indexOf(audio.GetAudioDevices(), "Monitor of Test_Gone") < 0; }));
+    ASSERT_TRUE(waitUntil([&] { return indexOf(audio.captureDeviceNames(), "Monitor of Test_Gone") < 0; }));
 
-    EXPECT_EQ(audio.StartAudioRendering(), 0);
+    EXPECT_EQ(audio.startLiveSound(), 0);
     EXPECT_FALSE(audio.IsAudioRendering());
     EXPECT_TRUE(logged("StartAudioRendering Audio Capture Device Gone: Monitor of Test_Gone"));
 }
@@ -180,7 +180,7 @@ TEST_F(SoundServerTest, ADeviceUnpluggedWhileRunningStopsThePassThrough) {
             "pactl load-module module-null-sink sink_name=gone sink_properties=device.description=Test_Gone");
         ASSERT_FALSE(module.empty());
         AudioPassThrough audio;
-        bool started = route(audio, c.capture, c.output) && audio.StartAudioRendering() != 0;
+        bool started = route(audio, c.capture, c.output) && audio.startLiveSound() != 0;
         runCommand("pactl unload-module " + module);
         ASSERT_TRUE(started);
 
@@ -188,7 +188,7 @@ TEST_F(SoundServerTest, ADeviceUnpluggedWhileRunningStopsThePassThrough) {
         EXPECT_TRUE(waitUntil([&] { return logged(c.logLine); }));
         // The show goes on: the pass-through starts again on devices still there.
         ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
-        EXPECT_EQ(audio.StartAudioRendering(), 1);
+        EXPECT_EQ(audio.startLiveSound(), 1);
     }
 }
 
@@ -206,10 +206,10 @@ TEST_F(SoundServerTest, LiveSoundComesBackWithItsDevice) {
 
     std::string module = runCommand(kLoadGone);
     ASSERT_FALSE(module.empty());
-    const unsigned long serialBefore = audio.GetAudioLevels().serial;
+    const unsigned long serialBefore = audio.soundLevels().serial;
     const bool back = waitUntil([&] { return audio.IsAudioRendering(); }, 10.0);
     // Sound flows again: the meters are fed by buffers that reach the output.
-    const bool flowing = back && waitUntil([&] { return audio.GetAudioLevels().serial > serialBefore + 5; }, 5.0);
+    const bool flowing = back && waitUntil([&] { return audio.soundLevels().serial > serialBefore + 5; }, 5.0);
     const std::vector<std::string> lines = programLogTexts();
     runCommand("pactl unload-module " + module);
     EXPECT_TRUE(back) << "the pass-through did not start again within 10 s of the device's return";
@@ -225,7 +225,7 @@ TEST_F(SoundServerTest, LiveSoundComesBackWithItsDevice) {
 TEST_F(SoundServerTest, LiveSoundStoppedOnPurposeStaysStopped) {
     AudioPassThrough audio;
     ASSERT_NO_FATAL_FAILURE(startThenUnplug(audio));
-    audio.Stop();
+    audio.stop();
 
     std::string module = runCommand(kLoadGone);
     waitUntil([] { return false; }, 5.0);
@@ -254,7 +254,7 @@ TEST_F(SoundServerTest, AMissingGStreamerElementFailsTheStart) {
     } hidden;
     ASSERT_NE(hidden.feature, nullptr);
 
-    EXPECT_EQ(audio.StartAudioRendering(), 0);
+    EXPECT_EQ(audio.startLiveSound(), 0);
     EXPECT_FALSE(audio.IsAudioRendering());
     EXPECT_TRUE(logged("StartAudioRendering Missing GStreamer Element"));
     EXPECT_FALSE(logged("StartAudioRendering Pipeline Link Failed"));
@@ -268,14 +268,14 @@ TEST(NoSoundServerTest, ListsAreEmptyAndStartFails) {
     ::setenv("PULSE_SERVER", "unix:/nonexistent/tovashel-no-server", 1);
     {
         AudioPassThrough audio;
-        EXPECT_EQ(audio.GetAudioDevices(), "");
-        EXPECT_EQ(audio.GetAudioDevicesCount(), 0);
-        EXPECT_EQ(audio.GetAudioRenderers(), "");
-        EXPECT_EQ(audio.GetAudioRenderersCount(), 0);
-        audio.SetAudioDevice(0);
+        EXPECT_EQ(audio.captureDeviceNames(), "");
+        EXPECT_EQ(audio.captureDeviceCount(), 0);
+        EXPECT_EQ(audio.outputDeviceNames(), "");
+        EXPECT_EQ(audio.outputDeviceCount(), 0);
+        audio.selectCaptureDevice(0);
         EXPECT_EQ(audio.GetAudioDevice(), -1);
-        EXPECT_EQ(audio.GetAudioInputsCount(), 0);
-        EXPECT_EQ(audio.StartAudioRendering(), 0);
+        EXPECT_EQ(audio.inputCount(), 0);
+        EXPECT_EQ(audio.startLiveSound(), 0);
         EXPECT_FALSE(audio.IsAudioRendering());
     }
     if (previous) ::setenv("PULSE_SERVER", saved.c_str(), 1);
@@ -290,16 +290,16 @@ protected:
         if (IsSkipped()) return;
         ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
         setBaseline();
-        ASSERT_EQ(audio.StartAudioRendering(), 1);
+        ASSERT_EQ(audio.startLiveSound(), 1);
     }
 
     void setBaseline() {
-        audio.SetAudioInputLevel(65535);
-        audio.SetAudioInputBalance(0);
-        audio.SetAudioInputMono(false);
-        audio.SetAudioVolume(65535);
-        audio.SetAudioBalance(0);
-        audio.SetMuteAudioRendering(false);
+        audio.setInputVolume(65535);
+        audio.setInputBalance(0);
+        audio.setInputMono(false);
+        audio.setOutputVolume(65535);
+        audio.setOutputBalance(0);
+        audio.muteLiveSound(false);
     }
 
     // Waits until the output shows the expected levels in a run of
@@ -314,11 +314,11 @@ protected:
                 lastSerial = probe.serial();
                 run = near(probe.leftDb(), left) && near(probe.rightDb(), right) ? run + 1 : 0;
             }
-            AudioLevels own = audio.GetAudioLevels();
+            AudioLevels own = audio.soundLevels();
             return run >= kRun && near(own.leftDb, left) && near(own.rightDb, right);
         }, seconds);
         if (ok) return testing::AssertionSuccess();
-        AudioLevels own = audio.GetAudioLevels();
+        AudioLevels own = audio.soundLevels();
         return testing::AssertionFailure() << "expected L " << left << " R " << right << " dB; output L "
                                            << probe.leftDb() << " R " << probe.rightDb() << " (run of " << run
                                            << "), meters L " << own.leftDb << " R " << own.rightDb;
@@ -340,17 +340,17 @@ TEST_F(PassThroughTest, OutputFollowsLevelsBalancesAndMute) {
     };
     const Case cases[] = {
         {"unchanged", [](AudioPassThrough&) {}, full, full},
-        {"input level a quarter", [](AudioPassThrough& a) { a.SetAudioInputLevel(16384); }, full - 12.0, full - 12.0},
-        {"input level zero", [](AudioPassThrough& a) { a.SetAudioInputLevel(0); }, silent, silent},
-        {"input balance full left", [](AudioPassThrough& a) { a.SetAudioInputBalance(-32768); }, full, silent},
-        {"input balance half right", [](AudioPassThrough& a) { a.SetAudioInputBalance(16384); }, full - 6.0, full},
-        {"output volume half", [](AudioPassThrough& a) { a.SetAudioVolume(32768); }, full - 6.0, full - 6.0},
-        {"speaker volume a quarter", [](AudioPassThrough& a) { a.SetSpeakerVolume(16384); }, full - 12.0, full - 12.0},
-        {"output volume above range is full", [](AudioPassThrough& a) { a.SetAudioVolume(1000000); }, full, full},
-        {"output balance full right", [](AudioPassThrough& a) { a.SetAudioBalance(32767); }, silent, full},
-        {"speaker balance full left", [](AudioPassThrough& a) { a.SetSpeakerBalance(-32768); }, full, silent},
-        {"input and output balance apart", [](AudioPassThrough& a) { a.SetAudioInputBalance(-32768); a.SetAudioBalance(32767); }, silent, silent},
-        {"muted", [](AudioPassThrough& a) { a.SetMuteAudioRendering(true); }, silent, silent},
+        {"input level a quarter", [](AudioPassThrough& a) { a.setInputVolume(16384); }, full - 12.0, full - 12.0},
+        {"input level zero", [](AudioPassThrough& a) { a.setInputVolume(0); }, silent, silent},
+        {"input balance full left", [](AudioPassThrough& a) { a.setInputBalance(-32768); }, full, silent},
+        {"input balance half right", [](AudioPassThrough& a) { a.setInputBalance(16384); }, full - 6.0, full},
+        {"output volume half", [](AudioPassThrough& a) { a.setOutputVolume(32768); }, full - 6.0, full - 6.0},
+        {"output volume a quarter", [](AudioPassThrough& a) { a.setOutputVolume(16384); }, full - 12.0, full - 12.0},
+        {"output volume above range is full", [](AudioPassThrough& a) { a.setOutputVolume(1000000); }, full, full},
+        {"output balance full right", [](AudioPassThrough& a) { a.setOutputBalance(32767); }, silent, full},
+        {"output balance full left", [](AudioPassThrough& a) { a.setOutputBalance(-32768); }, full, silent},
+        {"input and output balance apart", [](AudioPassThrough& a) { a.setInputBalance(-32768); a.setOutputBalance(32767); }, silent, silent},
+        {"muted", [](AudioPassThrough& a) { a.muteLiveSound(true); }, silent, silent},
     };
     for (const Case& c : cases) {
         setBaseline();
@@ -364,10 +364,10 @@ TEST_F(PassThroughTest, MonoMixesBothCaptureChannelsIntoBothOutputs) {
     Tone leftOnly("in", -1.0);
     ASSERT_TRUE(leftOnly.playing());
     ASSERT_TRUE(outputReaches(-6.0, -120.0));
-    audio.SetAudioInputMono(true);
+    audio.setInputMono(true);
     // Half of each capture channel goes into the mix.
     EXPECT_TRUE(outputReaches(-12.0, -12.0));
-    audio.SetAudioInputMono(false);
+    audio.setInputMono(false);
     EXPECT_TRUE(outputReaches(-6.0, -120.0));
 }
 
@@ -377,18 +377,18 @@ TEST_F(PassThroughTest, RenderingOffStopsTheSoundAndTheShowsRestartBringsItBack)
     Tone tone("in");
     ASSERT_TRUE(outputReaches(-6.0, -6.0));
 
-    audio.Stop();
-    audio.SetAudioDeviceRendering(false);
-    audio.SetMuteAudioRendering(false);
+    audio.stop();
+    audio.allowLiveSound(false);
+    audio.muteLiveSound(false);
     EXPECT_FALSE(audio.IsAudioRendering());
     EXPECT_TRUE(waitUntil([&] { return probe.leftDb() <= kSilentBelowDb && probe.rightDb() <= kSilentBelowDb; }));
-    EXPECT_EQ(audio.StartAudioRendering(), 0);
+    EXPECT_EQ(audio.startLiveSound(), 0);
     EXPECT_TRUE(logged("StartAudioRendering Audio Device Rendering Is Off"));
 
-    audio.Stop();
-    audio.SetAudioDeviceRendering(true);
-    audio.SetMuteAudioRendering(false);
-    EXPECT_EQ(audio.StartAudioRendering(), 1);
+    audio.stop();
+    audio.allowLiveSound(true);
+    audio.muteLiveSound(false);
+    EXPECT_EQ(audio.startLiveSound(), 1);
     EXPECT_TRUE(outputReaches(-6.0, -6.0));
 }
 
@@ -399,8 +399,8 @@ TEST_F(PassThroughTest, StopAndStartAroundVideosLeaveNoDescriptorsBehind) {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
     };
     auto cycle = [&] {
-        audio.Stop();
-        ASSERT_EQ(audio.StartAudioRendering(), 1);
+        audio.stop();
+        ASSERT_EQ(audio.startLiveSound(), 1);
     };
     cycle();  // what the first start opens for good (the server's connection) stays
     const auto before = openDescriptors();
@@ -410,10 +410,10 @@ TEST_F(PassThroughTest, StopAndStartAroundVideosLeaveNoDescriptorsBehind) {
 }
 
 TEST_F(PassThroughTest, DeselectingTheCaptureDeviceWhileRunningStopsIt) {
-    audio.SetAudioDevice(-1);
+    audio.selectCaptureDevice(-1);
     EXPECT_FALSE(audio.IsAudioRendering());
     EXPECT_TRUE(logged("AudioPassThrough Stopped: No Audio Capture Device Selected"));
-    EXPECT_EQ(audio.GetAudioInputsCount(), 0);
+    EXPECT_EQ(audio.inputCount(), 0);
 }
 
 TEST_F(PassThroughTest, ChangingTheOutputWhileRunningMovesTheSound) {
@@ -431,12 +431,12 @@ TEST_F(PassThroughTest, ChangingTheOutputWhileRunningMovesTheSound) {
     ASSERT_TRUE(outputReaches(-6.0, -6.0));
     {
         OutputProbe other("other.monitor");
-        audio.SetAudioRenderer(indexOf(audio.GetAudioRenderers(), "Test_Other"));
+        audio.selectOutputDevice(indexOf(audio.outputDeviceNames(), "Test_Other"));
         EXPECT_TRUE(audio.IsAudioRendering());
         EXPECT_TRUE(waitUntil([&] { return near(other.leftDb(), -6.0) && near(other.rightDb(), -6.0); }))
             << "new output L " << other.leftDb() << " R " << other.rightDb();
         EXPECT_TRUE(waitUntil([&] { return probe.leftDb() <= kSilentBelowDb && probe.rightDb() <= kSilentBelowDb; }));
-        audio.Stop();
+        audio.stop();
     }
 }
 

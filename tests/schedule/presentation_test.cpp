@@ -80,8 +80,8 @@ TEST_F(PresentationTest, VideoStartsWithTheLiveSoundOffAndSetsItsDeadline) {
     clock.set(2026, 12, 13, 10, 0, 30);
     loadVideo();
     EXPECT_EQ(surface.calls,
-              (std::vector<std::string>{"Stop", "SetVideoSource file", "SetPlayerFileName " + path("Videos", "clip.mp4"),
-                                        "Rendering off", "Mute off", "SetVideoDevice -1", "OpenPlayer"}));
+              (std::vector<std::string>{"stop", "allowLiveSound off", "muteLiveSound off",
+                                        "openFile " + path("Videos", "clip.mp4")}));
     EXPECT_EQ(ps.videoFinished, 0);
     EXPECT_EQ(console.caption[1], "Playing Video clip.mp4");
     EXPECT_EQ(showLogNames(), std::vector<std::string>{"clip.mp4"});
@@ -112,8 +112,7 @@ TEST_F(PresentationTest, EndOfStreamByMode) {
         bool captionRestored;
     } cases[] = {
         {10, 120,
-         {"Stop", "Stop", "SetVideoSource capture", "Rendering on", "Mute off", "SetVideoDevice -1",
-          "StartAudioRendering"},
+         {"stop", "stop", "allowLiveSound on", "muteLiveSound off", "startLiveSound"},
          true},
         {0, -1, {}, false},
     };
@@ -281,7 +280,7 @@ TEST_F(PresentationTest, ContinuousVideosPrepareTheNextOfTheRound) {
         for (int i = 0; i < 3; ++i) loadVideo();
         std::vector<std::string> prepared;
         for (const std::string& call : surface.calls) {
-            if (call.rfind("Prepare ", 0) == 0) prepared.push_back(call.substr(call.rfind('/') + 1));
+            if (call.rfind("prepare ", 0) == 0) prepared.push_back(call.substr(call.rfind('/') + 1));
         }
         EXPECT_EQ(prepared, c.prepared);
     }

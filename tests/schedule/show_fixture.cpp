@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> RecordingSurface::shown() const {
     std::vector<std::string> out;
     for (const std::string& call : calls) {
-        if (call.rfind("BMP ", 0) == 0 || call.rfind("JPEG ", 0) == 0 || call.rfind("SetPlayerFileName ", 0) == 0) {
+        if (call.rfind("BMP ", 0) == 0 || call.rfind("JPEG ", 0) == 0 || call.rfind("openFile ", 0) == 0) {
             out.push_back(call);
         }
     }
@@ -25,8 +25,8 @@ size_t RecordingSurface::count(const std::string& prefix) const {
 
 bool RecordingSurface::liveSoundOn() const {
     for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
-        if (*call == "Stop") return false;
-        if (*call == "StartAudioRendering") return audioResult != 0;
+        if (*call == "stop") return false;
+        if (*call == "startLiveSound") return audioResult != 0;
     }
     return false;
 }

@@ -14,59 +14,51 @@
 class RecordingSurface : public MediaSurface {
 public:
     std::vector<std::string> calls;
-    std::set<std::string> badPictures;  // full paths whose logo load fails
+    std::set<std::string> badPictures;  // full paths whose slide load fails
     std::set<std::string> badVideos;    // full paths that do not open
     int state = kSurfaceClosed;
     int audioResult = 1;
-    // What GetPlayerProgress answers; it moves on at each call unless frozen,
+    // What playProgress answers; it moves on at each call unless frozen,
     // as a playing file's does.
     int64_t progress = 0;
     bool progressFrozen = false;
     std::string fileName;
 
-    bool SetLogoFromBMPFile(const std::string& path) override { return logo("BMP " + path, path); }
-    bool SetLogoFromJPEGFile(const std::string& path) override { return logo("JPEG " + path, path); }
-    void SetLogoLayout(LogoLayout) override { calls.push_back("SetLogoLayout centred"); }
-    void SetLogoDisplayed(bool on) override { calls.push_back(on ? "SetLogoDisplayed on" : "SetLogoDisplayed off"); }
-    void Stop() override {
-        calls.push_back("Stop");
+    bool loadBmpSlide(const std::string& path) override { return slide("BMP " + path, path); }
+    bool loadJpegSlide(const std::string& path) override { return slide("JPEG " + path, path); }
+    void setSlideShown(bool on) override { calls.push_back(on ? "setSlideShown on" : "setSlideShown off"); }
+    void stop() override {
+        calls.push_back("stop");
         if (state > kSurfaceStopped) state = kSurfaceStopped;
     }
-    void SetVideoSource(SurfaceSource source) override {
-        calls.push_back(source == kFileSource ? "SetVideoSource file" : "SetVideoSource capture");
-    }
-    void SetPlayerFileName(const std::string& path) override {
+    void allowLiveSound(bool on) override { calls.push_back(on ? "allowLiveSound on" : "allowLiveSound off"); }
+    void muteLiveSound(bool muted) override { calls.push_back(muted ? "muteLiveSound on" : "muteLiveSound off"); }
+    int openFile(const std::string& path) override {
         fileName = path;
-        calls.push_back("SetPlayerFileName " + path);
-    }
-    void SetVideoDevice(int index) override { calls.push_back("SetVideoDevice " + std::to_string(index)); }
-    void SetAudioDeviceRendering(bool on) override { calls.push_back(on ? "Rendering on" : "Rendering off"); }
-    void SetMuteAudioRendering(bool muted) override { calls.push_back(muted ? "Mute on" : "Mute off"); }
-    int OpenPlayer() override {
-        calls.push_back("OpenPlayer");
+        calls.push_back("openFile " + path);
         if (badVideos.count(fileName)) return 0;
         state = kSurfacePlaying;
         return -1;
     }
-    void Prepare(const std::string& path) override { calls.push_back("Prepare " + path); }
-    int GetPlayerState() override { return state; }
-    int64_t GetPlayerProgress() override { return progressFrozen ? progress : progress++; }
-    std::string GetPlayerFileName() override { return fileName; }
-    int StartAudioRendering() override {
-        calls.push_back("StartAudioRendering");
+    void prepare(const std::string& path) override { calls.push_back("prepare " + path); }
+    int surfaceState() override { return state; }
+    int64_t playProgress() override { return progressFrozen ? progress : progress++; }
+    std::string lastFileName() override { return fileName; }
+    int startLiveSound() override {
+        calls.push_back("startLiveSound");
         return audioResult;
     }
 
-    // The calls that put something on the screen: logo loads and opens.
+    // The calls that put something on the screen: slide loads and opens.
     std::vector<std::string> shown() const;
     // Calls whose text starts with `prefix`.
     size_t count(const std::string& prefix) const;
-    // The live sound plays: its start came after the last Stop, which the
+    // The live sound plays: its start came after the last stop, which the
     // real surface applies to the live sound as well as to a video.
     bool liveSoundOn() const;
 
 private:
-    bool logo(const std::string& call, const std::string& path) {
+    bool slide(const std::string& call, const std::string& path) {
         calls.push_back(call);
         return badPictures.count(path) == 0;
     }
@@ -77,11 +69,11 @@ public:
     std::string caption[2];
     BgrColor color[2] = {kButtonFace, kButtonFace};
     std::vector<std::string> statusHistory;  // showStatusLine captions in order
-    void setCaption(StatusLine line, const std::string& text) override {
+    void setStatusText(StatusLine line, const std::string& text) override {
         caption[static_cast<int>(line)] = text;
         if (line == StatusLine::Show) statusHistory.push_back(text);
     }
-    void setColor(StatusLine line, BgrColor c) override { color[static_cast<int>(line)] = c; }
+    void setStatusColor(StatusLine line, BgrColor c) override { color[static_cast<int>(line)] = c; }
 };
 
 class ShowTest : public CoreTest {

@@ -237,7 +237,7 @@ TEST_F(TimeThreadTest, WhenEveryFileFailsTheStreakIsLoggedOnceAndTriedAgainEvery
         const char* attemptCall;
         std::vector<std::string> expectedLog;  // after the folder, in the log's order
     } cases[] = {
-        {"continuous videos", 0, -1, "Videos", "OpenPlayer",
+        {"continuous videos", 0, -1, "Videos", "openFile",
          {"loadVideo FAILED rc=0, /Videos/1.mp4", "loadVideo FAILED rc=0, /Videos/2.mp4",
           "loadVideo All Videos Failed, Next Try In 10 Seconds"}},
         {"slides", 5, 0, "Slides", "JPEG ",
@@ -328,7 +328,7 @@ TEST_F(TimeThreadTest, AForcedEndGoesOnWithTheNewContentAndKeepsTheLiveSound) {
         EXPECT_EQ(showLogNames().back(), c.next);
         EXPECT_EQ(surface.liveSoundOn(), c.soundAfter);
         if (c.videos > 0) {
-            EXPECT_EQ(surface.count("OpenPlayer"), 1u) << "the next interval video waits its countdown";
+            EXPECT_EQ(surface.count("openFile"), 1u) << "the next interval video waits its countdown";
         }
     }
 }
@@ -349,12 +349,12 @@ TEST_F(TimeThreadTest, ACutVideoGivesTheLiveSoundAndTheSlidesBack) {
     EXPECT_TRUE(surface.liveSoundOn());
     EXPECT_EQ(console.caption[1], slideBefore) << "the slide's caption is back";
 
-    const size_t opens = surface.count("OpenPlayer");
+    const size_t opens = surface.count("openFile");
     const size_t names = showLogNames().size();
     walk(10, 3, 1, 119);
-    EXPECT_EQ(surface.count("OpenPlayer"), opens) << "the next video a full interval after the cut";
+    EXPECT_EQ(surface.count("openFile"), opens) << "the next video a full interval after the cut";
     EXPECT_GT(showLogNames().size(), names) << "slides in between";
     EXPECT_TRUE(surface.liveSoundOn());
     walk(10, 5, 0, 1);
-    EXPECT_EQ(surface.count("OpenPlayer"), opens + 1);
+    EXPECT_EQ(surface.count("openFile"), opens + 1);
 }

@@ -49,7 +49,7 @@ protected:
     std::vector<std::string> slidesShown() const {
         std::vector<std::string> out;
         for (const std::string& call : surface.shown())
-            if (call.rfind("SetPlayerFileName", 0) != 0) out.push_back(call.substr(call.rfind('/') + 1));
+            if (call.rfind("openFile", 0) != 0) out.push_back(call.substr(call.rfind('/') + 1));
         return out;
     }
 };

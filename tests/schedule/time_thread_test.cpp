@@ -19,9 +19,8 @@ TEST_F(TimeThreadTest, SlidesEveryTenSecondsWithIntervalVideos) {
     fillLists();
 
     thread.beginShow();
-    EXPECT_EQ(std::vector<std::string>(surface.calls.begin(), surface.calls.begin() + 6),
-              (std::vector<std::string>{"Stop", "SetVideoSource capture", "Rendering on", "Mute off",
-                                        "SetVideoDevice -1", "StartAudioRendering"}))
+    EXPECT_EQ(std::vector<std::string>(surface.calls.begin(), surface.calls.begin() + 4),
+              (std::vector<std::string>{"stop", "allowLiveSound on", "muteLiveSound off", "startLiveSound"}))
         << "the live sound starts first";
     EXPECT_EQ(slidesShown(), std::vector<std::string>{"A.jpg"}) << "the first slide shows at once";
     EXPECT_EQ(ps.videoCountdown, 120);
@@ -32,7 +31,7 @@ TEST_F(TimeThreadTest, SlidesEveryTenSecondsWithIntervalVideos) {
     // The first video comes 120 seconds after the start; no slide changes while it plays.
     walk(12, 0, 31, 89);
     EXPECT_EQ(ps.videoFinished, 0);
-    EXPECT_EQ(surface.shown().back(), "SetPlayerFileName " + path("Videos", "clip.mp4"));
+    EXPECT_EQ(surface.shown().back(), "openFile " + path("Videos", "clip.mp4"));
     size_t shownAtVideo = surface.shown().size();
     walk(12, 2, 0, 30);
     EXPECT_EQ(surface.shown().size(), shownAtVideo);
@@ -79,7 +78,7 @@ TEST_F(TimeThreadTest, EveryVideoUnplayableIsLoggedOnceNotAtEveryPass) {
     EXPECT_EQ(programLogTexts(),
               (std::vector<std::string>{"Video Player Log", "loadVideo FAILED rc=0, " + path("Videos", "bad.mp4"),
                                         "loadVideo All Videos Failed, Next Try In 10 Seconds"}));
-    EXPECT_EQ(surface.count("OpenPlayer"), 1u);
+    EXPECT_EQ(surface.count("openFile"), 1u);
 }
 
 TEST_F(TimeThreadTest, ReloadsShowTheirStatusAndPauseAShowWhenNothingIsLeft) {
@@ -182,7 +181,7 @@ TEST_F(TimeThreadTest, SwitchingContentRequestsReloadsAndForcedEnds) {
         EXPECT_EQ(ps.alternateActive, 1);
         EXPECT_EQ(ps.reloadSlides, 1);
         EXPECT_EQ(ps.reloadVideos, 1);
-        EXPECT_EQ(!surface.calls.empty() && surface.calls.front() == "Stop", c.surfaceStopped);
+        EXPECT_EQ(!surface.calls.empty() && surface.calls.front() == "stop", c.surfaceStopped);
         EXPECT_EQ(ps.videoFinished, c.eosAfterEntering);
 
         ps.videoFinished = 0;
@@ -368,26 +367,26 @@ TEST_F(TimeThreadTest, IntervalVideoIsPreparedTwoSecondsBeforeItIsDue) {
             if (call.rfind(prefix, 0) == 0) out.push_back(call.substr(call.rfind('/') + 1));
         return out;
     };
-    const auto prepares = [&] { return named("Prepare ").size(); };
-    const auto opens = [&] { return named("SetPlayerFileName ").size(); };
+    const auto prepares = [&] { return named("prepare ").size(); };
+    const auto opens = [&] { return named("openFile ").size(); };
 
     // Four passes a second, as the thread makes them: one preparation.
     walkNoting(12, 0, 0, 125, prepares, 4);
     ASSERT_EQ(ps.videoFinished, 0) << "the first video plays";
-    EXPECT_EQ(named("Prepare "), std::vector<std::string>{"a.mp4"});
-    EXPECT_EQ(named("SetPlayerFileName ").back(), "a.mp4");
+    EXPECT_EQ(named("prepare "), std::vector<std::string>{"a.mp4"});
+    EXPECT_EQ(named("openFile ").back(), "a.mp4");
 
     surface.calls.clear();
     walk(12, 2, 5, 30);
-    EXPECT_EQ(named("Prepare "), std::vector<std::string>{}) << "nothing is prepared while a video plays";
+    EXPECT_EQ(named("prepare "), std::vector<std::string>{}) << "nothing is prepared while a video plays";
 
     surface.state = kSurfaceStopped;
     finishVideo();
     const std::vector<int> prepared = walkNoting(12, 2, 35, 119, prepares);
-    EXPECT_EQ(named("Prepare "), std::vector<std::string>{"b.mp4"}) << "the next of the round";
+    EXPECT_EQ(named("prepare "), std::vector<std::string>{"b.mp4"}) << "the next of the round";
     EXPECT_EQ(prepared, std::vector<int>{117}) << "two seconds before the countdown of 120 runs out";
     EXPECT_EQ(walkNoting(12, 4, 34, 1, opens), std::vector<int>{0});
-    EXPECT_EQ(named("SetPlayerFileName ").back(), "b.mp4");
+    EXPECT_EQ(named("openFile ").back(), "b.mp4");
 }
 
 TEST_F(TimeThreadTest, ContinuousShowGetsItsFirstVideoReadyBeforeTheFirstPass) {

@@ -19,36 +19,31 @@ public:
     // Asked at each call: true while the unsaved marker shows.
     std::function<bool()> unsaved;
     int device = -1;
-    // What GetAudioLevels answers.
+    // What soundLevels answers.
     AudioLevels levels;
 
-    std::string GetAudioDevices() override { return join(devices); }
-    int GetAudioDevicesCount() override { return static_cast<int>(devices.size()); }
-    std::string GetAudioInputs() override { return join(inputs()); }
-    int GetAudioInputsCount() override { return static_cast<int>(inputs().size()); }
-    std::string GetAudioRenderers() override { return join(renderers); }
-    int GetAudioRenderersCount() override { return static_cast<int>(renderers.size()); }
+    std::string captureDeviceNames() override { return join(devices); }
+    int captureDeviceCount() override { return static_cast<int>(devices.size()); }
+    std::string inputNames() override { return join(inputs()); }
+    int inputCount() override { return static_cast<int>(inputs().size()); }
+    std::string outputDeviceNames() override { return join(renderers); }
+    int outputDeviceCount() override { return static_cast<int>(renderers.size()); }
 
-    void SetAudioDevice(int index) override {
+    void selectCaptureDevice(int index) override {
         device = index;
-        note("SetAudioDevice", index);
-        if (OnAudioDeviceSelected) OnAudioDeviceSelected();
+        note("selectCaptureDevice", index);
+        if (onCaptureDeviceChanged) onCaptureDeviceChanged();
     }
-    void SetAudioInput(int index) override { note("SetAudioInput", index); }
-    void SetAudioRenderer(int index) override { note("SetAudioRenderer", index); }
-    void SetAudioInputMono(bool mono) override { note("SetAudioInputMono", mono); }
-    void SetAudioInputLevel(int level) override { note("SetAudioInputLevel", level); }
-    void SetAudioInputBalance(int balance) override { note("SetAudioInputBalance", balance); }
-    void SetAudioVolume(int volume) override { note("SetAudioVolume", volume); }
-    void SetSpeakerVolume(int volume) override { note("SetSpeakerVolume", volume); }
-    void SetAudioBalance(int balance) override { note("SetAudioBalance", balance); }
-    void SetSpeakerBalance(int balance) override { note("SetSpeakerBalance", balance); }
-    void SetVUMeterSetting(int meter, bool on) override {
-        calls.push_back("SetVUMeterSetting " + std::to_string(meter) + (on ? " on" : " off"));
-    }
-    AudioLevels GetAudioLevels() const override { return levels; }
+    void selectInput(int index) override { note("selectInput", index); }
+    void selectOutputDevice(int index) override { note("selectOutputDevice", index); }
+    void setInputMono(bool mono) override { note("setInputMono", mono); }
+    void setInputVolume(int level) override { note("setInputVolume", level); }
+    void setInputBalance(int balance) override { note("setInputBalance", balance); }
+    void setOutputVolume(int volume) override { note("setOutputVolume", volume); }
+    void setOutputBalance(int balance) override { note("setOutputBalance", balance); }
+    AudioLevels soundLevels() const override { return levels; }
 
-    // The last value a setter was sent, e.g. last("SetAudioVolume"); "" if none.
+    // The last value a setter was sent, e.g. last("setOutputVolume"); "" if none.
     std::string last(const std::string& setter) const {
         for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
             if (call->rfind(setter + " ", 0) != 0) continue;

@@ -32,13 +32,13 @@ public:
     // Runs on each caption before it is kept; a test may throw from it.
     std::function<void(const std::string& caption)> onCaption;
 
-    void setCaption(StatusLine line, const std::string& caption) override {
+    void setStatusText(StatusLine line, const std::string& caption) override {
         if (line != StatusLine::Transfer) return;
         if (onCaption) onCaption(caption);
         std::lock_guard<std::mutex> guard(mutex_);
         caption_ = caption;
     }
-    void setColor(StatusLine line, BgrColor color) override {
+    void setStatusColor(StatusLine line, BgrColor color) override {
         if (line != StatusLine::Transfer) return;
         std::lock_guard<std::mutex> guard(mutex_);
         statuses_.push_back({caption_, color});
