@@ -25,9 +25,27 @@ constexpr mode_t folderMode = 0755;
 
 std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+bool syncFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return synced;
+}
+
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A folder made here is synced into its parent at once: the manifest's
+// sync at the end covers only the entries of the content folder itself.
 bool makeFolder(const std::string& path, std::string& error) {
     if (::mkdir(path.c_str(), folderMode) == 0) {
-        if (::chmod(path.c_str(), folderMode) == 0) return true;
+        if (::chmod(path.c_str(), folderMode) == 0 && syncFolder(parentOf(path))) return true;
     } else if (errno == EEXIST) {
         struct stat info;
         if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
@@ -224,9 +242,7 @@ bool ContentPool::publish(const std::string& text, std::string& error) {
         ::unlink(temporary.c_str());
         return false;
     }
-    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = folder >= 0 && ::fsync(folder) == 0;
-    if (!synced) error = failure(folder_);
-    if (folder >= 0) ::close(folder);
-    return synced;
+    if (syncFolder(folder_)) return true;
+    error = failure(folder_);
+    return false;
 }
