@@ -19,6 +19,7 @@ td.number { text-align: right; }
 tr.on-air td.state { background: #c8f0c8; }
 tr.late td.state { background: #fbe7a1; }
 tr.silent td.state { background: #f4b6b6; }
+td.content .behind { font-weight: bold; color: #9a4a00; }
 svg .bar { fill: #4a7ab5; }
 svg .gap { fill: #e04040; fill-opacity: 0.35; }
 </style>)";
@@ -81,17 +82,18 @@ const char* const kPageScript = R"(<script>
 int troubleRank(const FleetRow& row) {
     if (row.state == "silent") return 0;
     if (row.state == "late") return 1;
-    return row.trouble ? 2 : 3;
+    if (row.trouble) return 2;
+    return row.contentBehind ? 3 : 4;
 }
 
 }  // namespace
 
-std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generatedUtc) {
+std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generatedUtc, const PublishedContent& published) {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const FleetRow& a, const FleetRow& b) { return troubleRank(a) < troubleRank(b); });
     data sites{data::type::list};
     int counts[3] = {};
-    int ranks[4] = {};
+    int ranks[5] = {};
     for (const FleetRow& row : rows) {
         ++ranks[troubleRank(row)];
         data site;
@@ -111,6 +113,10 @@ std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generat
         site.set("failures", row.failuresYesterday);
         site.set("lastFailure", row.lastFailure);
         site.set("freeDisk", row.freeDisk.empty() ? "unknown" : row.freeDisk);
+        site.set("contentVersion", row.contentVersion);
+        site.set("contentState", row.contentState);
+        site.set("contentSwitched", row.contentSwitchedAt.empty() ? "" : "switched " + row.contentSwitchedAt);
+        site.set("behind", row.contentBehind);
         sites.push_back(site);
     }
     data values;
@@ -121,7 +127,12 @@ std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generat
     values.set("late", std::to_string(counts[1]));
     values.set("silent", std::to_string(counts[2]));
     values.set("trouble", std::to_string(ranks[2]));
-    values.set("fine", std::to_string(ranks[3]));
+    values.set("behind", std::to_string(ranks[3]));
+    values.set("fine", std::to_string(ranks[4]));
+    values.set("hasContent", published.given);
+    values.set("contentRead", published.read);
+    values.set("published", published.version);
+    values.set("contentWhy", published.why);
     values.set("sitesCount", std::to_string(rows.size()));
     values.set("pageScript", kPageScript);
     return render(R"(<!DOCTYPE html>
@@ -129,16 +140,18 @@ std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generat
 <body>
 <h1>Fleet report</h1>
 <p>Made {{generated}} UTC. Each site's times are its own local time, with its offset from UTC beside its name.</p>
-<p id="summary">{{sitesCount}} sites: {{silent}} silent, {{late}} late, {{trouble}} with failures yesterday or missing days, {{fine}} without trouble; {{onAir}} on air</p>
+{{#hasContent}}<p id="content">{{#contentRead}}Published content: version {{published}}.{{/contentRead}}{{^contentRead}}Published content not read: {{contentWhy}}.{{/contentRead}}</p>
+{{/hasContent}}<p id="summary">{{sitesCount}} sites: {{silent}} silent, {{late}} late, {{trouble}} with failures yesterday or missing days, {{#hasContent}}{{behind}} with content behind, {{/hasContent}}{{fine}} without trouble; {{onAir}} on air</p>
 <p><input id="filter" type="search" placeholder="Filter by site name" aria-label="Filter by site name" hidden></p>
 <table id="fleet">
-<thead><tr><th>Site</th><th>State</th><th>Screen</th><th>On the screen now</th><th>Last night's logs</th><th>Failures yesterday</th><th>Free disk</th></tr></thead>
+<thead><tr><th>Site</th><th>State</th><th>Screen</th><th>On the screen now</th><th>Content</th><th>Last night's logs</th><th>Failures yesterday</th><th>Free disk</th></tr></thead>
 <tbody>
 {{#sites}}<tr class="site {{stateClass}}">
 <td class="name"><a href="{{link}}">{{name}}</a><div class="small">{{offset}}</div></td>
 <td class="state">{{state}}<div class="small">{{stateDetail}}</div></td>
 <td class="screen">{{#hasScreen}}<a href="{{screen}}"><img data-src="{{screen}}" alt="screen" width="160" hidden><noscript><img src="{{screen}}" alt="screen" width="160" loading="lazy"></noscript></a>{{/hasScreen}}{{^hasScreen}}none{{/hasScreen}}</td>
 <td class="on-screen">{{onScreen}}<div class="small">{{onScreenSince}}</div></td>
+<td class="content">{{contentVersion}}<div class="small">{{contentState}}</div><div class="small">{{contentSwitched}}</div>{{#behind}}<div class="behind">content behind</div>{{/behind}}</td>
 <td class="logs">{{lastNight}}<div class="small">{{missing}}</div></td>
 <td class="failures">{{failures}}<div class="small">{{lastFailure}}</div></td>
 <td class="disk">{{freeDisk}}</td>

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report/published_content.h"
 #include "report/report_store.h"
 
 struct FleetRow {
@@ -25,6 +26,11 @@ struct FleetRow {
     // Failures yesterday or days without a show log: after the silent and
     // the late sites, before the rest.
     bool trouble = false;
+    // From the status: the content version on the screen, how its fetch of
+    // the next is going and when it last switched; empty from older players.
+    std::string contentVersion, contentState, contentSwitchedAt;
+    // Another version than the published one: after the sites with trouble.
+    bool contentBehind = false;
 };
 
 struct ChartDay {
@@ -46,10 +52,13 @@ struct SitePage {
 };
 
 // Trouble first: silent sites, then late ones, then those with trouble, then
-// the rest, each group in folder order; the counts of each at the top, and a
-// filter by name (a small script: the page reads the same without it, and
-// "index.html#filter=NAME" opens it filtered).
-std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generatedUtc);
+// those behind the published content, then the rest, each group in folder
+// order; the counts of each at the top, and a filter by name (a small script:
+// the page reads the same without it, and "index.html#filter=NAME" opens it
+// filtered). The published version, or why it was not read, stands above the
+// table when one was asked for.
+std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generatedUtc,
+                          const PublishedContent& published = {});
 std::string sitePageHtml(const SitePage& page);
 std::string dayPageHtml(const std::string& site, const std::string& day, const std::string& utcOffset,
                         const std::vector<ItemPlays>& items);

@@ -12,6 +12,7 @@
 #include "report/durable_file.h"
 #include "report/fleet.h"
 #include "report/pages.h"
+#include "report/published_content.h"
 #include "report/server_folder.h"
 #include "report/site_file.h"
 #include "report/status_file.h"
@@ -88,7 +89,8 @@ SiteView viewOf(const SiteFolder& site, ReportStore& store, ReportLog& log, int6
     return view;
 }
 
-FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string& slug) {
+FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string& slug,
+                    const PublishedContent& published) {
     const SiteFolder& site = *view.folder;
     const SiteStatus& status = view.status;
     FleetRow row;
@@ -128,6 +130,11 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
         row.lastFailure += (row.lastFailure.empty() ? "" : "; ") + std::string("today ") + std::to_string(*today);
     }
     if (const auto free = status.number("free_bytes")) row.freeDisk = byteText(*free);
+    const std::string version = status.get("content_version").value_or("");
+    row.contentVersion = shortened(version, kShownText);
+    row.contentState = shortened(status.get("content_state").value_or(""), kShownText);
+    row.contentSwitchedAt = shortened(status.get("content_switched_at").value_or(""), kShownText);
+    row.contentBehind = contentBehind(published, version);
     return row;
 }
 
@@ -212,13 +219,18 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
     result.ingest = ingestServerFolder(scan, store, log);
     result.sites = static_cast<int>(scan.sites.size());
 
+    PublishedContent published;
+    if (!options.contentFolder.empty()) {
+        published = readPublishedContent(options.contentFolder);
+        if (!published.read) log.write("published content not read: " + published.why);
+    }
     std::vector<FleetRow> rows;
     for (const SiteFolder& site : scan.sites) {
         const std::string slug = siteSlug(site.name);
         const std::string folder = options.outputFolder + "/sites/" + slug;
         fs::create_directories(folder);
         const SiteView view = viewOf(site, store, log, now);
-        rows.push_back(fleetRowOf(view, store, slug));
+        rows.push_back(fleetRowOf(view, store, slug, published));
         // A site's pages are on disk together, with one sync: a run cut
         // short keeps whole sites, each page old or new.
         DurableBatch pages(folder);
@@ -226,7 +238,7 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, pages, log);
         if (!pages.commit()) log.write("pages of " + shownName(site.name) + " not written to " + folder);
     }
-    if (!writeWhole(options.outputFolder + "/index.html", fleetPageHtml(rows, utcStamp(now)))) {
+    if (!writeWhole(options.outputFolder + "/index.html", fleetPageHtml(rows, utcStamp(now), published))) {
         log.write("fleet page not written to " + options.outputFolder);
     }
     const IngestSummary& in = result.ingest;

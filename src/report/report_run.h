@@ -15,6 +15,9 @@ struct ReportOptions {
     std::string serverFolder;
     std::string outputFolder;
     int64_t nowUtc = 0;  // seconds since 1970; 0 for the clock's
+    // The folder tovashel-publish writes into; empty when the sites' content
+    // is not compared with what was published.
+    std::string contentFolder;
 };
 
 struct RunResult {

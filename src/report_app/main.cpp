@@ -1,7 +1,7 @@
 // tovashel-report: the fleet report, made at the head office from the folder
 // the FTP server writes into. Run by its systemd timer every few minutes and
 // by hand:
-//   tovashel-report [--state FOLDER] [--postgres CONNECTION] SERVER_FOLDER OUTPUT_FOLDER
+//   tovashel-report [--state FOLDER] [--postgres CONNECTION] [--content CONTENT_FOLDER] SERVER_FOLDER OUTPUT_FOLDER
 //   tovashel-report [...] --csv FILE --from YYYY-MM-DD --to YYYY-MM-DD [--site NAME] SERVER_FOLDER OUTPUT_FOLDER
 #include <cstdio>
 #include <cstring>
@@ -23,15 +23,15 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: tovashel-report [--state FOLDER] [--postgres CONNECTION] [--csv FILE --from YYYY-MM-DD --to YYYY-MM-DD"
-                 " [--site NAME]] SERVER_FOLDER OUTPUT_FOLDER\n";
+    std::cerr << "usage: tovashel-report [--state FOLDER] [--postgres CONNECTION] [--content CONTENT_FOLDER]"
+                 " [--csv FILE --from YYYY-MM-DD --to YYYY-MM-DD [--site NAME]] SERVER_FOLDER OUTPUT_FOLDER\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string postgres, csv, site, from, to, state;
+    std::string postgres, csv, site, from, to, state, content;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
             return true;
         };
         if (arg == "--postgres" || arg == "--csv" || arg == "--site" || arg == "--from" || arg == "--to" ||
-            arg == "--state") {
+            arg == "--state" || arg == "--content") {
             std::string& into = arg == "--state"    ? state
+                                : arg == "--content"  ? content
                                 : arg == "--postgres" ? postgres
                                 : arg == "--csv"    ? csv
                                 : arg == "--site"   ? site
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     if (folders.size() != 2) return usage();
     if (!csv.empty() && (!parseIsoDay(from, fromDay) || !parseIsoDay(to, toDay))) return usage();
 
-    ReportOptions options{folders[0], folders[1], 0};
+    ReportOptions options{folders[0], folders[1], 0, content};
     if (!std::filesystem::is_directory(options.serverFolder)) {
         std::cerr << "tovashel-report: " << options.serverFolder << " is not a folder\n";
         return 1;

@@ -79,6 +79,8 @@ expected=$(sort <<'EOF'
 -rw-r--r-- /usr/lib/tmpfiles.d/tovashel-report.conf
 -rw-r--r-- /usr/share/man/man1/tovashel-report.1.gz
 -rwxr-xr-x /usr/bin/tovashel-report
+-rw-r--r-- /usr/share/man/man1/tovashel-publish.1.gz
+-rwxr-xr-x /usr/bin/tovashel-publish
 -rw-r--r-- /usr/share/applications/tovashel.desktop
 -rw-r--r-- /usr/share/doc/tovashel/changelog.gz
 -rw-r--r-- /usr/share/doc/tovashel/copyright
@@ -124,6 +126,9 @@ expect_eq "owner of the report's output folder" "tovashel-report" "$(stat -c %U 
 rc=0
 /usr/bin/tovashel-report "$work/no-such-server" "$work/report" 2>/dev/null || rc=$?
 expect_eq "exit code of the installed report without a server folder" 1 "$rc"
+rc=0
+/usr/bin/tovashel-publish "$work/no-such-source" "$work/content" 2>/dev/null || rc=$?
+expect_eq "exit code of the installed publish tool without a source folder" 1 "$rc"
 for entry in /usr/share/applications/tovashel.desktop /etc/xdg/autostart/tovashel.desktop; do
   desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 done

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "fleet_fixture.h"
+#include "manifest/content_manifest.h"
 #include "postgres_server.h"
 #include "report/report_run.h"
 #include "report_database/poco_report_store.h"
@@ -26,10 +27,10 @@ protected:
         makeFleet(kYesterday, kNow);
     }
 
-    RunResult run(ReportStore& store, const std::string& output) {
+    RunResult run(ReportStore& store, const std::string& output, const std::string& contentFolder = "") {
         ReportLog log(output + "/tovashel-report.log");
         fs::create_directories(output);
-        RunResult result = runReport({server, output, now}, store, log);
+        RunResult result = runReport({server, output, now, contentFolder}, store, log);
         logLines = log.lines();
         return result;
     }
@@ -201,4 +202,63 @@ TEST_F(ReportFleetTest, SameCountsInPostgreSQL) {
     EXPECT_EQ(again.ingest.filesRead(), 0);
     EXPECT_EQ(again.ingest.filesUnchanged, 6);
     EXPECT_GT(second->sizeBytes(), 0);
+}
+
+// Each site's content from its status, against the version published when
+// --content names the publish tool's folder. Players from before content
+// delivery send none of the keys: they are behind any published version.
+TEST_F(ReportFleetTest, ContentVersionOfEachSiteAgainstThePublishedOne) {
+    const std::string mainStreet =
+        "site=Main Street\nversion=1.0.0.1\nlocal_time=2026-12-15 11:00:00 +00:00\nutc_offset=+00:00\n"
+        "status_interval_minutes=5\n";
+    const std::string current =
+        "content_version=spring\ncontent_state=idle\ncontent_switched_at=2026-12-15 03:10:00 +00:00\n";
+    const std::string published = folder + "/published", cut = folder + "/cut", empty = folder + "/empty";
+    for (const std::string& made : {published, cut, empty}) fs::create_directories(made);
+    writeFile(published + "/Tovashel-Content.txt", manifestText({"spring", {}}));
+    writeFile(cut + "/Tovashel-Content.txt", manifestText({"summer", {}}).substr(0, 40));
+    struct Case {
+        std::string keys, content, cell, paragraph;
+    };
+    const std::string behind = "<div class=\"behind\">content behind</div>";
+    for (const Case& c : {
+             Case{"", "", "<div class=\"small\"></div><div class=\"small\"></div>", ""},
+             Case{current, "",
+                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>", ""},
+             Case{current, published,
+                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
+                  "<p id=\"content\">Published content: version spring.</p>"},
+             Case{"content_version=winter\ncontent_state=fetching 1048576 of 7340032 bytes\n", published,
+                  "winter<div class=\"small\">fetching 1048576 of 7340032 bytes</div><div class=\"small\"></div>" + behind,
+                  "<p id=\"content\">Published content: version spring.</p>"},
+             Case{"content_version=winter\ncontent_state=refused: not sorted: Slides/a.jpg\n", published,
+                  "winter<div class=\"small\">refused: not sorted: Slides/a.jpg</div><div class=\"small\"></div>" + behind,
+                  "<p id=\"content\">Published content: version spring.</p>"},
+             Case{"", published, "<div class=\"small\"></div><div class=\"small\"></div>" + behind,
+                  "<p id=\"content\">Published content: version spring.</p>"},
+             Case{current, cut,
+                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
+                  "<p id=\"content\">Published content not read: " + cut + "/Tovashel-Content.txt: not whole.</p>"},
+             Case{"", empty, "<div class=\"small\"></div><div class=\"small\"></div>",
+                  "<p id=\"content\">Published content not read: " + empty +
+                      "/Tovashel-Content.txt: No such file or directory.</p>"},
+         }) {
+        writeStatus(kOnAir, mainStreet + c.keys, 60);
+        auto store = sqlite(out);
+        run(*store, out, c.content);
+        const std::string page = readFile(out + "/index.html");
+        const size_t row = page.find(">Main Street</a>");
+        ASSERT_NE(row, std::string::npos);
+        const size_t cell = page.find("<td class=\"content\">", row);
+        ASSERT_NE(cell, std::string::npos);
+        const size_t start = cell + std::string("<td class=\"content\">").size();
+        EXPECT_EQ(page.substr(start, page.find("</td>", start) - start), c.cell) << c.keys << c.content;
+        const size_t paragraph = page.find("<p id=\"content\">");
+        EXPECT_EQ(paragraph == std::string::npos ? "" : page.substr(paragraph, page.find("</p>", paragraph) + 4 - paragraph),
+                  c.paragraph) << c.keys << c.content;
+        const bool notRead = c.paragraph.find("not read") != std::string::npos;
+        EXPECT_EQ(std::count_if(logLines.begin(), logLines.end(),
+                                [](const std::string& line) { return line.find("published content not read: ") == 0; }),
+                  notRead ? 1 : 0);
+    }
 }

@@ -11,6 +11,7 @@
 #include "report/calendar.h"
 #include "report/csv_export.h"
 #include "report/fleet.h"
+#include "report/pages.h"
 #include "report/report_log.h"
 #include "report/server_folder.h"
 #include "report/status_file.h"
@@ -120,6 +121,34 @@ TEST(SiteToday, TheSitesOwnDate) {
     const int64_t now = daysSinceEpoch({2026, 12, 14}) * 86400L + 23 * 3600 + 1800;
     EXPECT_EQ(isoDay(siteToday(now, "+01:00")), "2026-12-15");
     EXPECT_EQ(isoDay(siteToday(now, "-05:00")), "2026-12-14");
+}
+
+// A site behind the published content is less urgent than one that fails,
+// more than one without trouble; a silent one stays first, marked as well.
+TEST(FleetPage, BehindTheContentAfterTroubleBeforeTheRest) {
+    const auto row = [](const std::string& name, const std::string& state, bool trouble, bool behind) {
+        FleetRow fleetRow;
+        fleetRow.name = name;
+        fleetRow.state = state;
+        fleetRow.trouble = trouble;
+        fleetRow.contentBehind = behind;
+        return fleetRow;
+    };
+    const std::vector<FleetRow> rows = {row("Fine", "on air", false, false), row("Behind", "on air", false, true),
+                                        row("Failing", "on air", true, false), row("Silent", "silent", false, true)};
+    const std::string page = fleetPageHtml(rows, "2026-12-15 11:00:00", {true, true, "spring", ""});
+    std::vector<std::string> order;
+    for (size_t at = page.find("<td class=\"name\"><a href=\"\">"); at != std::string::npos;
+         at = page.find("<td class=\"name\"><a href=\"\">", at + 1)) {
+        const size_t start = at + std::string("<td class=\"name\"><a href=\"\">").size();
+        order.push_back(page.substr(start, page.find('<', start) - start));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Silent", "Failing", "Behind", "Fine"}));
+    EXPECT_NE(page.find("<p id=\"summary\">4 sites: 1 silent, 0 late, 1 with failures yesterday or missing days, "
+                        "1 with content behind, 1 without trouble; 3 on air</p>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(fleetPageHtml(rows, "2026-12-15 11:00:00").find("content behind,"), std::string::npos);
 }
 
 TEST(Csv, HeaderAndQuotingOnlyWhereNeeded) {
