@@ -68,6 +68,14 @@ void MediaSurfaceWidget::setSlideShown(bool shown) {
     update();
 }
 
+// Which file a path names now, through any links; "" when there is none.
+std::string MediaSurfaceWidget::fileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "";
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
 bool MediaSurfaceWidget::isPlayableFile(const std::string& path, QString& error) {
     // Opening a pipe or device blocks inside the state change, beyond any
     // time limit: refuse them before GStreamer sees them.
@@ -92,8 +100,10 @@ std::unique_ptr<VideoPipeline> MediaSurfaceWidget::makePipeline(const std::strin
 }
 
 void MediaSurfaceWidget::prepare(const std::string& path) {
-    if (prepared_ && prepared_->path() == path) return;
+    if (prepared_ && prepared_->path() == path && preparedIdentity_ == fileIdentity(path)) return;
     QString ignored;
+    prepared_.reset();
+    preparedIdentity_ = fileIdentity(path);
     prepared_ = makePipeline(path, ignored);
 }
 
@@ -110,7 +120,7 @@ int MediaSurfaceWidget::openFile(const std::string& path) {
     // wrong guess is dropped for a plain open.
     std::unique_ptr<VideoPipeline> next;
     if (prepared_ && prepared_->path() == fileName_ && prepared_->width() == std::max(width(), 16) &&
-        prepared_->height() == std::max(height(), 16)) {
+        prepared_->height() == std::max(height(), 16) && preparedIdentity_ == fileIdentity(fileName_)) {
         next = std::move(prepared_);
     } else {
         prepared_.reset();

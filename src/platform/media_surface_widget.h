@@ -85,6 +85,7 @@ protected:
 private:
     bool readSlide(const std::string& path, const char* format);
     static bool isPlayableFile(const std::string& path, QString& error);
+    static std::string fileIdentity(const std::string& path);
     std::unique_ptr<VideoPipeline> makePipeline(const std::string& path, QString& error);
     void showNewFrame(unsigned generation);
     void paintFrame(QPainter& painter);
@@ -105,6 +106,9 @@ private:
     unsigned generation_ = 0;
     std::unique_ptr<VideoPipeline> pipeline_;
     std::unique_ptr<VideoPipeline> prepared_;
+    // The prepared file as it was on disk: a file replaced under the same
+    // name since (new content switched in, a copy over it) is opened afresh.
+    std::string preparedIdentity_;
     // The newest frame of the playing file, or the last one of a file ended;
     // none while a file of sound alone plays. Fitted to the surface as it is
     // painted, by a fitter made for the surface's size.

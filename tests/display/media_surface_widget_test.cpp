@@ -303,6 +303,17 @@ TEST_F(SurfaceTest, APreparedFileIsOnTheScreenWhenOpenReturnsAndAWrongGuessStill
     EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue));
     surface->stop();
 
+    // A file replaced under its name after it was prepared (new content
+    // switched in) opens as it is now, not as it was prepared.
+    const std::string next = media.folder + "/next.mp4";
+    fs::copy_file(media.blueClip, next, fs::copy_options::overwrite_existing);
+    surface->prepare(next);
+    processEventsFor(500);
+    fs::copy_file(media.wideClip, next + ".new", fs::copy_options::overwrite_existing);
+    fs::rename(next + ".new", next);
+    ASSERT_EQ(open(next), -1) << surface->lastErrorText().toStdString();
+    EXPECT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red)) << "the new file's picture";
+    surface->stop();
 }
 
 TEST_F(SurfaceTest, VideoNamedInLatinOnePlays) {
