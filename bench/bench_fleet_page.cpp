@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
         auto store = PocoReportStore::openSqlite(root + "/state.sqlite");
         ReportLog log;
         start = std::chrono::steady_clock::now();
-        runReport({server, out, now}, *store, log);
+        runReport({server, out, now, ""}, *store, log);
         const double first = secondsSince(start);
         start = std::chrono::steady_clock::now();
-        runReport({server, out, now + 300}, *store, log);
+        runReport({server, out, now + 300, ""}, *store, log);
         std::printf("report run: %.1f s from scratch, %.1f s five minutes later; fleet page %.0f kB\n", first,
                     secondsSince(start), fs::file_size(out + "/index.html") / 1e3);
     }

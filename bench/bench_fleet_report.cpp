@@ -52,11 +52,11 @@ Figures measure(const std::string& server, const std::string& out, ReportStore& 
     Figures f;
     ReportLog log;
     auto start = std::chrono::steady_clock::now();
-    f.first = runReport({server, out, now}, store, log).ingest;
+    f.first = runReport({server, out, now, ""}, store, log).ingest;
     f.scratch = secondsSince(start);
     addDay();
     start = std::chrono::steady_clock::now();
-    f.second = runReport({server, out, now + 86400}, store, log).ingest;
+    f.second = runReport({server, out, now + 86400, ""}, store, log).ingest;
     f.incremental = secondsSince(start);
     f.size = store.sizeBytes();
     return f;

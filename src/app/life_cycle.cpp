@@ -18,6 +18,7 @@
 #include "log/fault_report.h"
 #include "settings/settings_file.h"
 #include "settings/validation.h"
+#include "transfer/content_sync.h"
 
 #ifndef TOVASHEL_VERSION_MAJOR
 #error "the build must define the four version numbers"
@@ -121,6 +122,9 @@ int startUp() {
     buildPath(ps.lockFilePath, f + "/Tovashel.Lck");
     buildPath(ps.settingsFilePath, f + "/Tovashel.Set");
     if (takeLockFile() != 0) return 1;
+    // Before the content folders are made: after a cut in the middle of a
+    // change of content they may be links that lead nowhere yet.
+    const std::string contentRecovery = recoverContentFolders();
 
     struct Folder {
         const char* name;
@@ -146,6 +150,7 @@ int startUp() {
     finishCutRotation();
     initLogLock();
     writeProgramLog(formatText("BOJ %s", ps.versionText));
+    if (!contentRecovery.empty()) writeProgramLog(contentRecovery);
 
     splashCaption("Read Configuration From Disk");
     // A missing or faulty file leaves settings unset; validation decides.
@@ -215,6 +220,7 @@ void shutDown() {
     for (int i = 0; i < 30 && ps.timeThreadRunning; ++i) sleepMs(100);
     for (int i = 0; i < 30 && ps.transferThreadRunning; ++i) sleepMs(100);
     for (int i = 0; i < 30 && ps.statusThreadRunning; ++i) sleepMs(100);
+    for (int i = 0; i < 30 && ps.contentThreadRunning; ++i) sleepMs(100);
     if (ps.logReady == 1) retireLogLock();
     if (ps.lockFile >= 0) {
         // Unlink while the lock is still held, so that no second instance can

@@ -20,6 +20,7 @@
 #include "termination_signals.h"
 #include "transfer/ftp_steps.h"
 #include "transfer/curl_transfer_client.h"
+#include "transfer/content_sync.h"
 #include "transfer/status_upload.h"
 
 namespace {
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
             seams.ftpDisconnect = [] {
                 ftpDisconnect();
                 statusDisconnectForShutdown();
+                contentDisconnectForShutdown();
             };
             seams.screenPicture = [display](int maxWidth) { return windowPictureJpeg(*display, maxWidth); };
             seams.liveSound = [display](std::string& device) {

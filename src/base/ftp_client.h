@@ -2,7 +2,9 @@
 // adapter over the network library; tests install a fake.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +32,14 @@ public:
     // confirmed all that was sent.
     virtual void upload(const std::string& localPath, const std::string& remotePath, bool append,
                         int64_t fromByte) = 0;
+    // Fetches the remote file `remotePath` in the binary type from byte
+    // `fromByte` on (REST: a fetch cut short goes on where it stopped),
+    // handing each piece to `sink` as it arrives; a sink that returns false
+    // ends the fetch, which then fails. `maxBytesPerSecond` above 0 caps the
+    // rate. Returns once the server has sent the whole rest of the file.
+    // After a failure the client is logged in afresh, in the login folder.
+    virtual void download(const std::string& remotePath, int64_t fromByte, int64_t maxBytesPerSecond,
+                          const std::function<bool(const char* data, size_t size)>& sink) = 0;
     // The size in bytes of the remote file `remotePath` (SIZE, asked in the
     // binary type), or -1 when the server has no file of that name.
     virtual int64_t remoteSize(const std::string& remotePath) = 0;

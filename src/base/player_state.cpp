@@ -45,11 +45,21 @@ PlayerState::PlayerState()
       statusDueAt(0.0),
       statusFailedRuns(0),
       statusConnected(0),
+      contentThreadRunning(0),
+      contentThread(nullptr),
+      contentDueAt(0.0),
+      contentConnected(0),
+      contentSwitchReady(0),
       slideCount(0),
       videoCount(0) {
     setSettingsNotSet(*this);
     STATUS_UPLOAD_MINUTES = 0;
     DISPLAY_FULL_SCREEN = -1;
+    std::memset(CONTENT_SYNC_PATH, 0, sizeof CONTENT_SYNC_PATH);
+    CONTENT_SYNC_MINUTES = 15;
+    CONTENT_SYNC_FROM_HOUR = -1;
+    CONTENT_SYNC_UNTIL_HOUR = -1;
+    CONTENT_SYNC_KBPS = 0;
 
     std::memset(versionText, 0, sizeof versionText);
     std::memset(FTP_PROTOCOL, 0, sizeof FTP_PROTOCOL);

@@ -64,6 +64,14 @@ struct PlayerState {
     // Optional, outside the sample file: minutes between status uploads,
     // 0 (also when the file does not give it) for none.
     int32_t STATUS_UPLOAD_MINUTES;
+    // Optional, outside the sample file: content sync from the head office.
+    // An empty path (also when the file does not give it) turns it off and
+    // leaves the other three without effect.
+    char CONTENT_SYNC_PATH[256];       // the content folder on the server, from the login folder
+    int32_t CONTENT_SYNC_MINUTES;      // minutes between looks at its manifest (default 15)
+    int32_t CONTENT_SYNC_FROM_HOUR;    // fetches from this local hour on; -1: any hour
+    int32_t CONTENT_SYNC_UNTIL_HOUR;   // until the start of this hour (may be past midnight)
+    int32_t CONTENT_SYNC_KBPS;         // the fetch rate's cap in kilobytes a second; 0: none
 
     // Names and paths; folders end with '/', files do not.
     char versionText[50];
@@ -172,6 +180,17 @@ struct PlayerState {
     std::atomic<double> statusDueAt;
     SharedInt statusFailedRuns;
     SharedInt statusConnected;
+
+    // Content sync: like the status upload, a look at the manifest every
+    // CONTENT_SYNC_MINUTES at this site's offset, each on a thread of its own
+    // that shares the FTP client's one connection. contentSwitchReady is 1
+    // once a whole verified set waits for the show to change to it between
+    // two items.
+    SharedInt contentThreadRunning;
+    void* contentThread;
+    std::atomic<double> contentDueAt;
+    SharedInt contentConnected;
+    SharedInt contentSwitchReady;
 
     // Console dialogs.
     int32_t saveQueryAnswer;

@@ -16,6 +16,7 @@
 #include "schedule/slide_presentation.h"
 #include "schedule/video_presentation.h"
 #include "transfer/backlog.h"
+#include "transfer/content_sync.h"
 #include "transfer/status_upload.h"
 #include "transfer/transfer_thread.h"
 
@@ -82,6 +83,12 @@ bool TimeThread::runPass(const LocalTime& now) {
         rotateShowLog();
     }
 
+    // New content waits for a change of item: with slides on the screen, for
+    // the next slide (below); without, for the moment one video has ended
+    // and the next has not begun.
+    const bool slidesShown = ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0;
+    if (ps.contentSwitchReady != 0 && !slidesShown && ps.videoFinished > 0) switchContent();
+
     // No continuous video is tried while the list is empty (the show waits
     // for a reload to find files) or while a list that failed throughout
     // waits for its next try.
@@ -99,6 +106,7 @@ bool TimeThread::runPass(const LocalTime& now) {
             startTransferThread();
         }
         checkStatusUpload(now);
+        checkContentSync(now);
         if (ps.VIDEO_SHOW != 0 && ps.videoFinished == 0) handOver(&TimeThread::endStalledVideoStep);
         if (ps.reloadSlides) reloadSlideList();
         if (ps.reloadVideos) reloadVideoList();
@@ -107,6 +115,7 @@ bool TimeThread::runPass(const LocalTime& now) {
             ps.slideCountdown = ps.slideCountdown - 1;
             if (ps.slideCountdown <= 0) {
                 ps.slideCountdown = ps.SLIDE_SHOW.load();
+                if (ps.contentSwitchReady != 0 && slidesShown && ps.videoFinished > 0) switchContent();
                 if (ps.slideCount == 0) {
                     // Nothing to show: look in the folder again at each slide
                     // interval, so files put back bring the slides back.
@@ -237,6 +246,20 @@ void TimeThread::reloadVideoList() {
         videosPaused = 0;
         ps.videoRetryWait = 0;
         if (ps.VIDEO_SHOW > 0) ps.videoCountdown = 1;  // the video that was due plays at this second
+    }
+}
+
+void TimeThread::switchContent() {
+    if (!switchToReadyContent()) return;
+    // As the console's Reload: both lists afresh, each round from its start,
+    // so that every item from here on comes from the new set.
+    if (ps.SLIDE_SHOW > 0) {
+        ps.reloadSlides = 1;
+        reloadSlideList();
+    }
+    if (ps.VIDEO_SHOW != 0) {
+        ps.reloadVideos = 1;
+        reloadVideoList();
     }
 }
 

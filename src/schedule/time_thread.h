@@ -55,6 +55,9 @@ private:
     void handOver(void (TimeThread::*step)());
     void reloadSlideList();
     void reloadVideoList();
+    // Changes the show to a whole set of new content that waits, between two
+    // items, and reads both lists afresh from it.
+    void switchContent();
     void enterAlternate(bool fullRule);
     void leaveAlternate();
 };

@@ -18,6 +18,7 @@
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "log/fault_report.h"
+#include "settings/content_sync_setting.h"
 #include "settings/status_setting.h"
 #include "settings/full_screen_key.h"
 #include "settings/text_helpers.h"
@@ -183,6 +184,7 @@ int parseSettingLine(const char* line, int lineNumber) {
         int result = 0;
         if (parseTransferLine(line, lineNumber, result) == 0) return result;
         if (parseStatusSetting(line, lineNumber, result)) return result;
+        if (parseContentSyncSetting(line, lineNumber, result)) return result;
         if (parseFullScreenLine(line, lineNumber, result)) return result;
         std::string message = formatText("ERROR, Unknown line %d %s in %s", lineNumber,
                                          unknownLineAsShown(line).c_str(), ps.settingsFilePath);

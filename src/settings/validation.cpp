@@ -9,6 +9,7 @@
 #include "base/text_format.h"
 #include "log/program_log.h"
 #include "log/fault_report.h"
+#include "settings/content_sync_setting.h"
 #include "settings/status_setting.h"
 
 namespace {
@@ -132,7 +133,8 @@ int checkRequiredInformation() {
             "Error, ALTERNATE_SHOW_END_HOUR= And ALTERNATE_SHOW_START_HOUR= Cannot Be The Same");
     if (notSetOrBelow(ForceShowEndOnAlternateNormalChange, 0))
         return missing(ForceShowEndOnAlternateNormalChange);
-    return checkStatusSetting();
+    if (checkStatusSetting() != 0) return 1;
+    return checkContentSyncSetting();
 }
 
 int checkMediaFound() {

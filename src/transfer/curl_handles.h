@@ -12,6 +12,7 @@ struct CurlCallbacks {
     static int debug(CURL*, curl_infotype type, char* data, size_t size, void* self);
     static size_t read(char* buffer, size_t size, size_t count, void* self);
     static size_t discard(char*, size_t size, size_t count, void*);
+    static size_t write(char* data, size_t size, size_t count, void* self);
     static curl_socket_t openSocket(void* self, curlsocktype, curl_sockaddr* address);
     static int closeSocket(void* self, curl_socket_t fd);
     static int hostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void* self);

@@ -116,6 +116,18 @@ size_t CurlCallbacks::read(char* buffer, size_t size, size_t count, void* self) 
 
 size_t CurlCallbacks::discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+size_t CurlCallbacks::write(char* data, size_t size, size_t count, void* self) {
+    auto& c = *static_cast<CurlTransferClient*>(self);
+    if (c.aborted_) return 0;
+    ++c.sourceCalls_;
+    c.lastRead_ = Clock::now();
+    if (!(*c.sink_)(data, size * count)) {
+        c.sinkRefused_ = true;
+        return 0;
+    }
+    return size * count;
+}
+
 curl_socket_t CurlCallbacks::openSocket(void* self, curlsocktype, curl_sockaddr* address) {
     auto& c = *static_cast<CurlTransferClient*>(self);
     int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -199,6 +211,8 @@ void CurlTransferClient::prepare(const std::string& path) {
     source_ = nullptr;
     sourceDone_ = false;
     sourceCalls_ = 0;
+    sink_ = nullptr;
+    sinkRefused_ = false;
 
     curl_easy_setopt(e, CURLOPT_URL, url(path).c_str());
     curl_easy_setopt(e, CURLOPT_USERNAME, username.c_str());

@@ -363,6 +363,65 @@ void CurlTransferClient::upload(const std::string& localPath, const std::string&
     throw std::runtime_error(text);
 }
 
+void CurlTransferClient::download(const std::string& remotePath, int64_t fromByte, int64_t maxBytesPerSecond,
+                                  const std::function<bool(const char* data, size_t size)>& sink) {
+    std::lock_guard<ControlLock> lock(control_);
+    if (easy_ == nullptr) throw std::runtime_error("Not connected");
+    logInAgainForAnotherDataConnection();
+    const bool sftp = current_.protocol == TransferProtocol::Sftp;
+    prepare(sftp ? sftpPath(remotePath) : remotePath);
+    CURL* e = easyOf(easy_);
+    dataConnectionUsed_ = true;
+    sink_ = &sink;
+    // The stall limit counts from the request on: a server that never
+    // starts sending is as stuck as one that stops.
+    sourceCalls_ = 1;
+    lastRead_ = Clock::now();
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, CurlCallbacks::write);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(e, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(fromByte));
+    if (maxBytesPerSecond > 0) curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(maxBytesPerSecond));
+    // An upload before it left the text type selected, which libcurl does
+    // not know; the file must come byte for byte.
+    curl_slist* binaryType = nullptr;
+    if (!sftp) {
+        binaryType = curl_slist_append(nullptr, "TYPE I");
+        curl_easy_setopt(e, CURLOPT_PREQUOTE, binaryType);
+    }
+    Outcome outcome = run();
+    sink_ = nullptr;
+    curl_easy_setopt(e, CURLOPT_PREQUOTE, nullptr);
+    curl_slist_free_all(binaryType);
+    if (outcome.code == CURLE_OK && outcome.stop == Stop::None) return;
+    const std::string text = downloadFailure(outcome, remotePath);
+    // A fetch broken off midway leaves the connection in no state to go on
+    // with: the next request gets a fresh login, in the login folder.
+    closeSession();
+    if (!aborted_) {
+        try {
+            logIn();
+        } catch (const std::exception&) {
+            closeSession();
+        }
+    }
+    throw std::runtime_error(text);
+}
+
+std::string CurlTransferClient::downloadFailure(const Outcome& outcome, const std::string& remotePath) const {
+    const bool sftp = current_.protocol == TransferProtocol::Sftp;
+    if (sinkRefused_) return protocolName() + " Exception: The fetch of " + remotePath + " was stopped";
+    if (outcome.stop == Stop::Aborted) return "Fetch aborted";
+    if (outcome.stop == Stop::Stalled) return "Timeout: no progress of the fetch within " + seconds(limits_.transfer) + " s";
+    // libcurl asks for the size before RETR; either may be refused.
+    const Exchange* exchange = sftp ? nullptr : exchangeFor("RETR ");
+    if (exchange == nullptr && !sftp) exchange = exchangeFor("SIZE ");
+    if (outcome.code != CURLE_OPERATION_TIMEDOUT && exchange != nullptr && !exchange->reply.empty() &&
+        exchange->reply[0] != '1' && exchange->reply[0] != '2') {
+        return protocolName() + " Exception: Cannot fetch " + remotePath + ": " + exchange->reply;
+    }
+    return failure(outcome);
+}
+
 int64_t CurlTransferClient::remoteSize(const std::string& remotePath) {
     std::lock_guard<ControlLock> lock(control_);
     if (easy_ == nullptr) throw std::runtime_error("Not connected");

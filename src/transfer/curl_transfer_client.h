@@ -55,6 +55,8 @@ public:
     void makeDir(const std::string& folder) override;
     void changeDirUp() override;
     void upload(const std::string& localPath, const std::string& remotePath, bool append, int64_t fromByte) override;
+    void download(const std::string& remotePath, int64_t fromByte, int64_t maxBytesPerSecond,
+                  const std::function<bool(const char* data, size_t size)>& sink) override;
     int64_t remoteSize(const std::string& remotePath) override;
     // Gives the remote file `from` the name `to`, replacing a file of that
     // name (RNFR and RNTO; over SFTP, the old file removed first).
@@ -107,6 +109,7 @@ private:
     std::string url(const std::string& path) const;
     std::string protocolName() const;
     std::string failure(const Outcome& outcome) const;
+    std::string downloadFailure(const Outcome& outcome, const std::string& remotePath) const;
     std::string connectFailure(const Outcome& outcome) const;
     std::string sftpPath(const std::string& name) const;
     std::string ftpCommand(const std::string& command, const std::string& failureText);
@@ -130,6 +133,8 @@ private:
     FILE* source_ = nullptr;
     bool sourceDone_ = false;
     int64_t sourceCalls_ = 0;
+    const std::function<bool(const char*, size_t)>* sink_ = nullptr;  // of a download
+    bool sinkRefused_ = false;
     std::chrono::steady_clock::time_point lastRead_;
     std::string sftpFolder_;  // below the login folder, "" or ending in '/'
     std::string loginFolder_;  // FTP: where the login started, as PWD showed it

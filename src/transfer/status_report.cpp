@@ -11,6 +11,7 @@
 #include "base/seams.h"
 #include "base/show_tally.h"
 #include "base/text_format.h"
+#include "transfer/content_sync.h"
 
 namespace {
 
@@ -71,6 +72,11 @@ std::string statusReportText(const StatusFacts& f) {
     line("free_bytes", f.freeBytes < 0 ? std::string() : std::to_string(f.freeBytes));
     line("resident_bytes", f.residentBytes < 0 ? std::string() : std::to_string(f.residentBytes));
     line("status_interval_minutes", std::to_string(f.intervalMinutes));
+    if (f.contentSync) {
+        line("content_version", f.contentVersion);
+        line("content_state", f.contentState);
+        line("content_switched_at", f.contentSwitchedAt);
+    }
     return text;
 }
 
@@ -124,5 +130,12 @@ StatusFacts gatherStatusFacts() {
     f.freeBytes = freeBytesIn(ps.programFolder);
     f.residentBytes = residentBytes();
     f.intervalMinutes = ps.STATUS_UPLOAD_MINUTES;
+    if (ps.CONTENT_SYNC_PATH[0] != '\0') {
+        const ContentSyncStatus content = contentSyncStatus();
+        f.contentSync = true;
+        f.contentVersion = content.version;
+        f.contentState = content.state;
+        f.contentSwitchedAt = statusTimeText(content.switchedAt);
+    }
     return f;
 }

@@ -27,6 +27,11 @@ struct StatusFacts {
     int64_t freeBytes = -1;      // -1 when unknown
     int64_t residentBytes = -1;  // -1 when unknown
     int32_t intervalMinutes = 0;
+    // Only with content sync on; without it the file is as it always was.
+    bool contentSync = false;
+    std::string contentVersion;
+    std::string contentState;
+    std::string contentSwitchedAt;  // as statusTimeText gives it
 };
 
 // The lines of `facts`, each ended by LF. A value never spans lines: CR and

@@ -36,6 +36,9 @@ public:
     void makeDir(const std::string&) override {}
     void changeDirUp() override {}
     void upload(const std::string&, const std::string&, bool, int64_t) override {}
+    void download(const std::string&, int64_t, int64_t, const std::function<bool(const char*, size_t)>&) override {
+        throw std::runtime_error("no content on this server");
+    }
     int64_t remoteSize(const std::string&) override { return -1; }
     void rename(const std::string&, const std::string&) override {}
     void abort() override {}

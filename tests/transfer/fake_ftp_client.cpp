@@ -64,6 +64,31 @@ void FakeFtpClient::upload(const std::string& localPath, const std::string& remo
     remote += content.str();
 }
 
+void FakeFtpClient::download(const std::string& remotePath, int64_t fromByte, int64_t maxBytesPerSecond,
+                             const std::function<bool(const char* data, size_t size)>& sink) {
+    enter("RETR", "RETR " + remotePath + " from " + std::to_string(fromByte) +
+                      (maxBytesPerSecond > 0 ? " at " + std::to_string(maxBytesPerSecond) : ""));
+    auto file = files.find(remotePath);
+    if (file == files.end()) throw std::runtime_error("FTP Exception: RETR command failed: 550 No such file.");
+    const std::string& content = file->second;
+    if (fromByte > static_cast<int64_t>(content.size())) throw std::runtime_error("FTP Exception: REST beyond the end");
+    int64_t handed = 0;
+    const int64_t breakAfter = breakNextDownloadAfter;
+    for (size_t at = static_cast<size_t>(fromByte); at < content.size();) {
+        size_t piece = std::min<size_t>(4096, content.size() - at);
+        if (breakAfter >= 0) {
+            if (handed == breakAfter) {
+                breakNextDownloadAfter = -1;
+                throw std::runtime_error("FTP Exception: Data transfer failed: cut");
+            }
+            piece = std::min<size_t>(piece, static_cast<size_t>(breakAfter - handed));
+        }
+        if (!sink(content.data() + at, piece)) throw std::runtime_error("FTP Exception: the fetch was stopped");
+        at += piece;
+        handed += static_cast<int64_t>(piece);
+    }
+}
+
 int64_t FakeFtpClient::remoteSize(const std::string& remotePath) {
     enter("SIZE", "SIZE " + remotePath);
     auto file = files.find(remotePath);

@@ -21,11 +21,14 @@ public:
     std::string loginFolder = "/";
     std::string pwdAnswer;  // when not empty, PWD reports this instead of the current folder
 
-    // Operation ("connect", "CWD", "PWD", "MKD", "CDUP", "SIZE", "APPE",
+    // Operation ("connect", "CWD", "PWD", "MKD", "CDUP", "SIZE", "RETR", "APPE",
     // "STOR", "RNFR", "ABOR", "QUIT") -> message it fails with.
     std::map<std::string, std::string> refuse;
     // The next upload stores half of the file and then breaks.
     bool breakNextUpload = false;
+    // The first download that gets so far breaks after handing over this many
+    // bytes (-1: none).
+    int64_t breakNextDownloadAfter = -1;
     // Called with the operation's name before it acts.
     std::function<void(const std::string& operation)> onCall;
 
@@ -38,6 +41,8 @@ public:
     void makeDir(const std::string& folder) override;
     void changeDirUp() override;
     void upload(const std::string& localPath, const std::string& remotePath, bool append, int64_t fromByte) override;
+    void download(const std::string& remotePath, int64_t fromByte, int64_t maxBytesPerSecond,
+                  const std::function<bool(const char* data, size_t size)>& sink) override;
     int64_t remoteSize(const std::string& remotePath) override;
     void rename(const std::string& from, const std::string& to) override;
     void abort() override;

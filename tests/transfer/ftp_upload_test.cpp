@@ -203,6 +203,58 @@ TEST_F(RealServerTest, RenameReplacesTheOldFileAndReportsAMissingOne) {
     client->disconnect();
 }
 
+// A content file comes byte for byte, also after an upload left the text
+// type selected; a fetch that goes on asks the server for the rest only
+// (REST), and a missing file fails with the server's reply.
+TEST_F(RealServerTest, DownloadComesWholeOrFromTheByteAskedAndNamesAMissingFile) {
+    startServer();
+    fs::create_directories(root + "/content/pool");
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 256);
+    bytes.replace(1000, 4, "\r\n\n\r");
+    writeFile(root + "/content/pool/file", bytes);
+    const std::string copy = pendShowLog(2000);
+    client->host = "127.0.0.1";
+    client->username = "player";
+    client->password = "Secret7";
+    client->connect();
+    client->makeDir("Main Street");
+    client->upload(copy, "Main Street/" + kShowName, false, 0);
+
+    const auto fetch = [&](int64_t from) {
+        std::string got;
+        client->download("content/pool/file", from, 0, [&](const char* data, size_t size) {
+            got.append(data, size);
+            return true;
+        });
+        return got;
+    };
+    EXPECT_EQ(fetch(0), bytes);
+    EXPECT_EQ(fetch(123457), bytes.substr(123457));
+    const Lines sent = server.commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "REST 123457"), sent.end());
+
+    size_t taken = 0;
+    try {
+        client->download("content/pool/file", 0, 0, [&](const char*, size_t size) {
+            taken += size;
+            return taken < 50000;
+        });
+        ADD_FAILURE() << "a fetch that its sink stopped succeeded";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "FTP Exception: The fetch of content/pool/file was stopped");
+    }
+    try {
+        EXPECT_EQ(fetch(0), bytes) << "the next fetch logs in afresh";
+        client->download("content/pool/none", 0, 0, [](const char*, size_t) { return true; });
+        ADD_FAILURE() << "a missing file was fetched";
+    } catch (const std::exception& e) {
+        const std::string start = "FTP Exception: Cannot fetch content/pool/none: 550 ";
+        EXPECT_EQ(std::string(e.what()).substr(0, start.size()), start) << e.what();
+    }
+    client->disconnect();
+}
+
 // --- modes ---------------------------------------------------------------
 
 struct ModeCase {
