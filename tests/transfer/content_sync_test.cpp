@@ -11,6 +11,7 @@
 #include "manifest/content_manifest.h"
 #include "manifest/sha256.h"
 #include "transfer/content_sync.h"
+#include "transfer/status_report.h"
 #include "transfer/status_upload.h"
 #include "transfer_fixture.h"
 
@@ -108,6 +109,15 @@ TEST_F(ContentSyncTest, NewVersionIsFetchedWholeAndTheFoldersChangeAsOneStepAtTh
     EXPECT_EQ(status.switchedAt, encodeDateTime(clock.time));
     EXPECT_EQ(contentLog(), (Lines{"Content Sync Fetching Version v1, 3 Files, 0.0 MB",
                                    "Content Sync Switched To Version v1"}));
+    // The status file ends with the three keys, and only with sync on.
+    const std::string text = statusReportText(gatherStatusFacts());
+    const std::string tail = "content_version=v1\ncontent_state=idle\ncontent_switched_at=" +
+                             statusTimeText(encodeDateTime(clock.time)) + "\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    ps.CONTENT_SYNC_PATH[0] = '\0';
+    EXPECT_EQ(statusReportText(gatherStatusFacts()).find("content_"), std::string::npos);
+    copyText(ps.CONTENT_SYNC_PATH, "content");
 
     // Nothing new: one read of the manifest, nothing fetched, nothing to switch.
     EXPECT_EQ(look(), 0);
