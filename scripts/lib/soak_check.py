@@ -42,6 +42,9 @@ def parse_args():
                    help="real seconds a pause may exceed its nominal length beyond the machine's stalls")
     p.add_argument("--max-growth-mb", type=float, default=2.0)
     p.add_argument("--status-minutes", type=int, default=0, help="STATUS_UPLOAD_MINUTES of the run; 0 for none")
+    p.add_argument("--content-versions", default="",
+                   help="versions published in order (v1,v2); the second swaps --content-swap's slides")
+    p.add_argument("--content-swap", default="", help="OLD:NEW, the slide the last version has in place of another")
     p.add_argument("--report", required=True)
     p.add_argument("--plot", required=True)
     p.add_argument("--title", default="Soak run")
@@ -543,6 +546,28 @@ def check_status_upload(c, args, run, end_epoch, items, content):
           + ("; " + "; ".join(problems) if problems else ""))
 
 
+def check_content(c, args, stamps, program_lines, items):
+    """Each published version is taken once, in order; after the last one
+    the show log names only its slide, before it only the old one."""
+    versions = [v for v in args.content_versions.split(",") if v]
+    switched = []
+    for line in program_lines:
+        m = STAMP.match(line)
+        if m and m.group(2).startswith("Content Sync Switched To Version "):
+            switched.append((stamps.epoch(m.group(1)), m.group(2).rsplit(" ", 1)[1]))
+    order_ok = [v for _, v in switched] == versions
+    old, new = args.content_swap.split(":")
+    last = switched[-1][0] if order_ok and switched else None
+    mixed = []
+    if last is not None:
+        mixed = [name for t, name in items if (name == old and t > last) or (name == new and t < last)]
+    new_seen = sum(1 for _, name in items if name == new)
+    c.add("content: each version taken in order, between items; no item of a set after the next", order_ok
+          and not mixed and new_seen > 0,
+          f"switched to {[v for _, v in switched]}; {new} shown {new_seen} times after the last; "
+          f"{len(mixed)} items of the wrong set" + (f" (e.g. {mixed[:3]})" if mixed else ""))
+
+
 def check_health(c, run, samples, program_lines, first_upload_cwd):
     windows = set()
     for r in samples:
@@ -613,6 +638,8 @@ def main():
     check_videos_ended(c, program_lines)
     if args.status_minutes > 0:
         check_status_upload(c, args, run, end_epoch, items, content)
+    if args.content_versions:
+        check_content(c, args, Stamps(run["zone"]), program_lines, items)
     check_health(c, run, samples, program_lines, expected_once)
     plot(args, run, samples, dates)
 

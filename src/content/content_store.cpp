@@ -188,27 +188,33 @@ std::string ContentStore::copyBeforeSync(const std::string& sha256, uint64_t siz
         const std::string inProgram = program_ + "/" + name;
         roots.push_back(linkTarget(inProgram).rfind("Content/", 0) == 0 ? beforeSync + "/" + name : inProgram);
     }
-    std::error_code ignored;
-    for (const std::string& root : roots) {
-        std::vector<std::string> files;
-        if (fileSize(root) != UINT64_MAX) {
-            files.push_back(root);
-        } else {
+    if (!indexed_) {
+        indexed_ = true;
+        std::error_code ignored;
+        for (const std::string& root : roots) {
+            if (const uint64_t single = fileSize(root); single != UINT64_MAX) {
+                bySize_.emplace(single, root);
+                continue;
+            }
             for (fs::recursive_directory_iterator it(root, ignored), end; it != end; it.increment(ignored)) {
-                if (it->is_regular_file(ignored) && !it->is_symlink(ignored)) files.push_back(it->path().string());
+                if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+                const std::string path = it->path().string();
+                bySize_.emplace(fileSize(path), path);
             }
         }
-        for (const std::string& path : files) {
-            struct stat info {};
-            if (::stat(path.c_str(), &info) != 0 || static_cast<uint64_t>(info.st_size) != size) continue;
-            KnownFile& known = known_[path];
-            if (known.sha256.empty() || known.size != size || known.mtime != info.st_mtim.tv_sec) {
-                std::string hex, error;
-                if (!sha256OfFile(path, hex, error)) continue;
-                known = {size, info.st_mtim.tv_sec, hex};
-            }
-            if (known.sha256 == sha256) return path;
+    }
+    const auto [first, last] = bySize_.equal_range(size);
+    for (auto it = first; it != last; ++it) {
+        const std::string& path = it->second;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || static_cast<uint64_t>(info.st_size) != size) continue;
+        KnownFile& known = known_[path];
+        if (known.sha256.empty() || known.size != size || known.mtime != info.st_mtim.tv_sec) {
+            std::string hex, error;
+            if (!sha256OfFile(path, hex, error)) continue;
+            known = {size, info.st_mtim.tv_sec, hex};
         }
+        if (known.sha256 == sha256) return path;
     }
     return "";
 }

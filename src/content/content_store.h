@@ -102,6 +102,9 @@ private:
         std::string sha256;
     };
     std::map<std::string, KnownFile> known_;
+    // Those files by size, gathered once: a set of many files asks for each.
+    std::multimap<uint64_t, std::string> bySize_;
+    bool indexed_ = false;
 
     std::string linkTarget(const std::string& path) const;
     bool replaceLink(const std::string& path, const std::string& target, std::string& error) const;

@@ -272,7 +272,7 @@ bool fetchFile(FtpClient& client, ContentStore& store, const ManifestFile& file,
 bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
 // The FTP part of a look; the caller holds the connection lock.
-void look(FtpClient* client) {
+void look(FtpClient* client, const LocalTime& now) {
     ContentStore store(ps.programFolder);
     step("Connect", [&] {
         if (client == nullptr) throw std::logic_error("No FTP client installed");
@@ -303,7 +303,7 @@ void look(FtpClient* client) {
     if (!store.setExists(id)) {
         const FetchPlan plan = planFetch(store, manifest);
         if (!plan.files.empty()) {
-            if (!withinHours(currentClock().now().hour)) {
+            if (!withinHours(now.hour)) {
                 setState("waiting for " + hoursText());
                 return;
             }
@@ -384,7 +384,7 @@ void checkContentSync(const LocalTime& now) {
     }
 }
 
-int runContentLook(const LocalTime&) {
+int runContentLook(const LocalTime& now) {
     learnCurrentVersion();
     std::unique_lock<std::mutex> connection(ftpConnectionLock(), std::try_to_lock);
     if (!connection.owns_lock()) return 2;
@@ -397,7 +397,7 @@ int runContentLook(const LocalTime&) {
         }
     } disconnect;
     try {
-        look(ftpClient());
+        look(ftpClient(), now);
         failedLooks = 0;
         return 0;
     } catch (const StepFailed& e) {
