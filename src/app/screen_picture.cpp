@@ -29,7 +29,7 @@ bool liveSoundState(AudioPassThrough& audio, std::string& device) {
     bool on = false;
     runOnMainThread([&] {
         on = audio.IsAudioRendering();
-        device = audio.GetAudioDeviceName();
+        device = audio.captureDeviceName();
     });
     return on;
 }

@@ -83,7 +83,7 @@ void AudioPassThrough::selectCaptureDevice(int index) {
     }
 }
 
-int AudioPassThrough::GetAudioDevice() const { return impl_->deviceIndex; }
+int AudioPassThrough::selectedCaptureDevice() const { return impl_->deviceIndex; }
 
 void AudioPassThrough::selectInput(int index) {
     // The only input of a device is the device itself: there is nothing to
@@ -91,7 +91,7 @@ void AudioPassThrough::selectInput(int index) {
     impl_->inputIndex = (index >= 0 && index < inputCount()) ? index : -1;
 }
 
-int AudioPassThrough::GetAudioInput() const { return impl_->inputIndex; }
+int AudioPassThrough::selectedInput() const { return impl_->inputIndex; }
 
 void AudioPassThrough::selectOutputDevice(int index) {
     Impl& d = *impl_;
@@ -104,7 +104,7 @@ void AudioPassThrough::selectOutputDevice(int index) {
     d.restartIfRunning();
 }
 
-int AudioPassThrough::GetAudioRenderer() const { return impl_->rendererIndex; }
+int AudioPassThrough::selectedOutputDevice() const { return impl_->rendererIndex; }
 
 void AudioPassThrough::setInputVolume(int level) {
     impl_->inputLevel = std::clamp(level, 0, 65535);
@@ -170,7 +170,7 @@ int AudioPassThrough::startLiveSound() {
     return 0;
 }
 
-std::string AudioPassThrough::GetAudioDeviceName() const { return impl_->deviceIndex < 0 ? std::string() : impl_->device.name; }
+std::string AudioPassThrough::captureDeviceName() const { return impl_->deviceIndex < 0 ? std::string() : impl_->device.name; }
 
 bool AudioPassThrough::IsAudioRendering() const { return impl_->parts.pipeline != nullptr; }
 

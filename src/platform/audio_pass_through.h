@@ -34,14 +34,14 @@ public:
     // onCaptureDeviceChanged: at once when called on the main thread, else
     // queued to it. A running pass-through moves to the new device.
     void selectCaptureDevice(int index) override;
-    int GetAudioDevice() const;
+    int selectedCaptureDevice() const;
     // The selected capture device's name as the operator sees it; empty for none.
-    std::string GetAudioDeviceName() const;
+    std::string captureDeviceName() const;
     void selectInput(int index) override;
-    int GetAudioInput() const;
+    int selectedInput() const;
     // A running pass-through moves to the new output device.
     void selectOutputDevice(int index) override;
-    int GetAudioRenderer() const;
+    int selectedOutputDevice() const;
 
     // Values outside their range are clamped to it. Each takes effect at
     // once, also while the sound passes through.

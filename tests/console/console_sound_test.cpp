@@ -54,28 +54,28 @@ TEST_F(ConsoleSoundTest, ListsTheServersDevicesAndFollowsTheOperatorsDevice) {
     EXPECT_EQ(items(console->inputList), QStringList({"Monitor of Test_Output"}));
     EXPECT_EQ(items(console->outputDeviceList), QStringList({"Test_Output", "Test_Input"}));
     EXPECT_EQ(console->outputDeviceList->currentIndex(), -1);
-    EXPECT_EQ(audio().GetAudioDevice(), 0);
-    EXPECT_EQ(audio().GetAudioInput(), 0);
-    EXPECT_EQ(audio().GetAudioRenderer(), -1);
+    EXPECT_EQ(audio().selectedCaptureDevice(), 0);
+    EXPECT_EQ(audio().selectedInput(), 0);
+    EXPECT_EQ(audio().selectedOutputDevice(), -1);
 
     QTest::keyClick(console->captureDeviceList, Qt::Key_Down);
-    EXPECT_EQ(audio().GetAudioDevice(), 1);
+    EXPECT_EQ(audio().selectedCaptureDevice(), 1);
     EXPECT_EQ(items(console->inputList), QStringList({"Monitor of Test_Input"}))
         << "the display window lists the inputs of the device just chosen";
     EXPECT_EQ(console->inputList->currentIndex(), -1);
-    EXPECT_EQ(audio().GetAudioInput(), -1);
+    EXPECT_EQ(audio().selectedInput(), -1);
     EXPECT_TRUE(console->avSettingsUnsaved());
 }
 
 TEST_F(ConsoleSoundTest, SavedChoicesComeBackAtTheNextStart) {
     writeFile(ps.avFilePath, avRecord({1, 0, 1, 40000, -100, 0, 20000, 300}));
     console->setupAudioDevices();
-    EXPECT_EQ(audio().GetAudioDevice(), 1);
-    EXPECT_EQ(audio().GetAudioInput(), 0);
+    EXPECT_EQ(audio().selectedCaptureDevice(), 1);
+    EXPECT_EQ(audio().selectedInput(), 0);
     EXPECT_TRUE(audio().inputMono());
     EXPECT_EQ(audio().inputVolume(), 40000);
     EXPECT_EQ(audio().inputBalance(), -100);
-    EXPECT_EQ(audio().GetAudioRenderer(), 0);
+    EXPECT_EQ(audio().selectedOutputDevice(), 0);
     EXPECT_EQ(audio().outputVolume(), 20000);
     EXPECT_EQ(audio().outputBalance(), 300);
     EXPECT_EQ(items(console->inputList), QStringList({"Monitor of Test_Input"}));

@@ -99,9 +99,9 @@ TEST_F(SoundServerTest, SelectingADeviceRaisesTheEventWithThatDevicesInputs) {
     audio.captureDeviceCount();
     audio.selectCaptureDevice(1);
     audio.selectInput(0);
-    EXPECT_EQ(audio.GetAudioInput(), 0);
+    EXPECT_EQ(audio.selectedInput(), 0);
     audio.selectCaptureDevice(0);
-    EXPECT_EQ(audio.GetAudioInput(), -1) << "an input of the old device must not stay selected";
+    EXPECT_EQ(audio.selectedInput(), -1) << "an input of the old device must not stay selected";
     audio.selectCaptureDevice(-1);
     EXPECT_EQ(seen, (std::vector<std::string>{"Monitor of Test_Input|1", "Monitor of Test_Output|1", "|0"}));
 }
@@ -110,13 +110,13 @@ TEST_F(SoundServerTest, BadIndicesSelectNothingAndStartFails) {
     AudioPassThrough audio;
     ASSERT_EQ(audio.captureDeviceCount(), 2);
     audio.selectCaptureDevice(2);
-    EXPECT_EQ(audio.GetAudioDevice(), -1);
+    EXPECT_EQ(audio.selectedCaptureDevice(), -1);
     EXPECT_TRUE(logged("SetAudioDevice Index 2 Out Of Range"));
     audio.selectInput(1);
-    EXPECT_EQ(audio.GetAudioInput(), -1);
+    EXPECT_EQ(audio.selectedInput(), -1);
     audio.outputDeviceCount();
     audio.selectOutputDevice(7);
-    EXPECT_EQ(audio.GetAudioRenderer(), -1);
+    EXPECT_EQ(audio.selectedOutputDevice(), -1);
     EXPECT_TRUE(logged("SetAudioRenderer Index 7 Out Of Range"));
 
     EXPECT_EQ(audio.startLiveSound(), 0);
@@ -273,7 +273,7 @@ TEST(NoSoundServerTest, ListsAreEmptyAndStartFails) {
         EXPECT_EQ(audio.outputDeviceNames(), "");
         EXPECT_EQ(audio.outputDeviceCount(), 0);
         audio.selectCaptureDevice(0);
-        EXPECT_EQ(audio.GetAudioDevice(), -1);
+        EXPECT_EQ(audio.selectedCaptureDevice(), -1);
         EXPECT_EQ(audio.inputCount(), 0);
         EXPECT_EQ(audio.startLiveSound(), 0);
         EXPECT_FALSE(audio.IsAudioRendering());
