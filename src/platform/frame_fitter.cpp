@@ -1,5 +1,7 @@
 #include "platform/frame_fitter.h"
 
+#include "platform/frame_halver.h"
+
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -46,20 +48,23 @@ int colourSpaceOf(GstVideoColorMatrix matrix) {
     }
 }
 
-// Each pixel of `target` (`width` x `height`, packed) the mean of two by two
-// of `source`. Written for the compiler to vectorise (see CMakeLists.txt).
-void halveInto(const uint8_t* source, int sourceStride, uint8_t* target, int width, int height) {
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* upper = source + qsizetype(2 * y) * sourceStride;
-        const uint8_t* lower = upper + sourceStride;
-        uint8_t* row = target + qsizetype(y) * width;
-        for (int x = 0; x < width; ++x) {
-            row[x] = uint8_t((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
-        }
-    }
-}
-
 }  // namespace
+
+QSize fittedPictureSize(int width, int height, int parN, int parD, int surfaceWidth, int surfaceHeight) {
+    // The picture's shape as the viewer should see it: its pixels need not be square.
+    const double aspect = double(width) * std::max(parN, 1) / (double(height) * std::max(parD, 1));
+    // Bars left and right when the surface is wider than the picture, else
+    // above and below; decided before rounding, which would tip a picture
+    // of nearly the surface's shape into stretching a few pixels.
+    int pictureWidth = surfaceWidth;
+    int pictureHeight = surfaceHeight;
+    if (double(surfaceWidth) / surfaceHeight > aspect) {
+        pictureWidth = std::clamp(int(std::lround(surfaceHeight * aspect)), 1, surfaceWidth);
+    } else {
+        pictureHeight = std::clamp(int(std::lround(surfaceWidth / aspect)), 1, surfaceHeight);
+    }
+    return {pictureWidth, pictureHeight};
+}
 
 const char* FrameFitter::formats() { return "{ I420, YV12, Y42B, Y444, NV12, NV21, BGRx, BGRA, RGBx, RGBA }"; }
 
@@ -117,19 +122,10 @@ bool FrameFitter::prepare(GstSample* sample, int column) {
     if (source.format == AV_PIX_FMT_NONE || width <= 0 || height <= 0) return false;
     format_ = int(source.format);
 
-    // The picture's shape as the viewer should see it: its pixels need not be square.
-    const double aspect = double(width) * std::max(GST_VIDEO_INFO_PAR_N(info_), 1) /
-                          (double(height) * std::max(GST_VIDEO_INFO_PAR_D(info_), 1));
-    // Bars left and right when the surface is wider than the picture, else
-    // above and below; decided before rounding, which would tip a picture
-    // of nearly the surface's shape into stretching a few pixels.
-    int pictureWidth = width_;
-    int pictureHeight = height_;
-    if (double(width_) / height_ > aspect) {
-        pictureWidth = std::clamp(int(std::lround(height_ * aspect)), 1, width_);
-    } else {
-        pictureHeight = std::clamp(int(std::lround(width_ / aspect)), 1, height_);
-    }
+    const QSize picture = fittedPictureSize(width, height, GST_VIDEO_INFO_PAR_N(info_), GST_VIDEO_INFO_PAR_D(info_),
+                                            width_, height_);
+    const int pictureWidth = picture.width();
+    const int pictureHeight = picture.height();
     // Whole 16-byte steps keep the scaler on its fast path; a few pixels off
     // the centre at most.
     const int centre = (width_ - pictureWidth) / 2;
@@ -197,7 +193,7 @@ bool FrameFitter::scale(GstSample* sample, uchar* picture, qsizetype bytesPerLin
             const int planeWidth = c == 0 ? width / 2 : width / 4, planeHeight = c == 0 ? height / 2 : height / 4;
             std::vector<uint8_t>& half = halves_[c];
             half.resize(size_t(planeWidth) * planeHeight);
-            halveInto(planes[c], strides[c], half.data(), planeWidth, planeHeight);
+            halvePlane(planes[c], strides[c], half.data(), planeWidth, planeWidth, planeHeight);
             planes[c] = half.data();
             strides[c] = planeWidth;
         }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
 private:
     GstSample* sample_ = nullptr;
 };
+
+// The size of a frame of width x height (pixels parN:parD wide) on a surface
+// of surfaceWidth x surfaceHeight: as large as fits, in the frame's shape.
+QSize fittedPictureSize(int width, int height, int parN, int parD, int surfaceWidth, int surfaceHeight);
 
 class FrameFitter {
 public:

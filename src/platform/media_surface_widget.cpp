@@ -23,6 +23,9 @@ MediaSurfaceWidget::MediaSurfaceWidget(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted here, black included: a background filled by Qt
     // first would cost a pass over the picture at every frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    hintTimer_ = new QTimer(this);
+    hintTimer_->setSingleShot(true);
+    connect(hintTimer_, &QTimer::timeout, this, [this] { prepareWhenDue(); });
 }
 
 MediaSurfaceWidget::~MediaSurfaceWidget() {
@@ -101,6 +104,43 @@ std::unique_ptr<VideoPipeline> MediaSurfaceWidget::makePipeline(const std::strin
 
 void MediaSurfaceWidget::prepare(const std::string& path) {
     if (prepared_ && prepared_->path() == path && preparedIdentity_ == fileIdentity(path)) return;
+    // An older guess, prepared or waiting, gives way to this one.
+    prepared_.reset();
+    waitingHint_ = path;
+    prepareWhenDue();
+}
+
+void MediaSurfaceWidget::prepareWhenDue() {
+    hintTimer_->stop();
+    if (waitingHint_.empty()) return;
+    // A file whose end cannot be told (no duration) gets the next one ready
+    // at once, as does a surface with nothing playing.
+    const int64_t remaining = pipeline_ ? pipeline_->remainingMs() : -1;
+    const auto askAgainIn = [this](int64_t ms) { hintTimer_->start(int(std::clamp<int64_t>(ms, 1, 60000))); };
+    if (remaining > kEndPhaseMs) {
+        // Asked again when it should be due: a file that stalls or is slow
+        // to start plays on later than its position said.
+        askAgainIn(remaining - kEndPhaseMs);
+        return;
+    }
+    if (remaining >= 0 && !endPhase_) {
+        endPhase_ = true;
+        pipeline_->setFramesAhead(kFramesAheadAtEnd);
+    }
+    if (remaining >= 0 && pipeline_->decodingHasEnded()) {
+        pipeline_->releaseDecoder();
+    } else if (remaining > kPrepareLatestMs) {
+        // Until the last frame is decoded (decodingEnded asks again) or it
+        // is time to prepare beside it.
+        askAgainIn(remaining - kPrepareLatestMs);
+        return;
+    }
+    const std::string path = std::move(waitingHint_);
+    waitingHint_.clear();
+    prepareNow(path);
+}
+
+void MediaSurfaceWidget::prepareNow(const std::string& path) {
     QString ignored;
     prepared_.reset();
     preparedIdentity_ = fileIdentity(path);
@@ -117,7 +157,9 @@ int MediaSurfaceWidget::openFile(const std::string& path) {
     const gint64 deadline = g_get_monotonic_time() + gint64(kOpenTimeLimitMs) * 1000;
 
     // The file prepared while the last one played only needs to start; a
-    // wrong guess is dropped for a plain open.
+    // wrong guess is dropped for a plain open, as is a hint still waiting.
+    hintTimer_->stop();
+    waitingHint_.clear();
     std::unique_ptr<VideoPipeline> next;
     if (prepared_ && prepared_->path() == fileName_ && prepared_->width() == std::max(width(), 16) &&
         prepared_->height() == std::max(height(), 16) && preparedIdentity_ == fileIdentity(fileName_)) {
@@ -139,6 +181,11 @@ int MediaSurfaceWidget::openFile(const std::string& path) {
         QMetaObject::invokeMethod(this, [this, generation] { showNewFrame(generation); }, Qt::QueuedConnection);
     };
     next->ended = [this](bool error, const QString& text) { handleEnd(error, text); };
+    next->onDecodingEnded([this, generation] {
+        QMetaObject::invokeMethod(
+            this, [this, generation] { if (generation == generation_) prepareWhenDue(); }, Qt::QueuedConnection);
+    });
+    endPhase_ = false;
     pipeline_ = std::move(next);
     if (!pipeline_->hasVideo()) {
         // A file of sound alone has no picture to replace the last one: the

@@ -2,15 +2,16 @@
 // through MediaSurface. Still pictures are drawn by Qt as a centred slide;
 // files play through GStreamer (video_pipeline.*) into frames this widget
 // paints, so whatever is on the screen stays until the next picture replaces
-// it. Five files know GStreamer: media_surface_widget.cpp, video_pipeline.cpp and
-// the live sound's audio_pass_through.cpp, audio_pipeline.cpp and
-// audio_devices.cpp.
+// it. GStreamer is known only here, in video_pipeline.cpp, frame_fitter.cpp,
+// frame_halver.cpp and the live sound's audio_pass_through.cpp,
+// audio_pipeline.cpp and audio_devices.cpp.
 #pragma once
 
 #include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -45,9 +46,21 @@ public:
     // A file prepared by prepare starts at once.
     int openFile(const std::string& path) override;
     // Prerolls `path` beside the playing file, paused, so opening it next
-    // costs no decoding; one at a time, replaced by the next hint.
+    // costs no decoding; one at a time, replaced by the next hint. A
+    // prepared 4K file holds its decoder's frames, over 200 MB, and so does
+    // the one playing: while a file plays, its next is prepared only near
+    // its end. In its last kEndPhaseMs the playing file decodes up to
+    // kFramesAheadAtEnd frames ahead; once its last frame is decoded, its
+    // decoder is stopped and the hint prepared while the rest plays out. A
+    // file whose last frame is not decoded kPrepareLatestMs before its end
+    // (its sound runs longer) gets its next one prepared beside it.
     void prepare(const std::string& path) override;
+    static constexpr int kEndPhaseMs = 3000;
+    static constexpr int kFramesAheadAtEnd = 30;
+    static constexpr int kPrepareLatestMs = 1000;
     std::string preparedFileName() const { return prepared_ ? prepared_->path() : std::string(); }
+    // A hint that waits for the playing file's last seconds; "" for none.
+    std::string waitingHint() const { return waitingHint_; }
     // Ends playback and the live sound, without an end-of-stream event.
     void stop() override;
     int surfaceState() override { return state_; }
@@ -87,6 +100,8 @@ private:
     static bool isPlayableFile(const std::string& path, QString& error);
     static std::string fileIdentity(const std::string& path);
     std::unique_ptr<VideoPipeline> makePipeline(const std::string& path, QString& error);
+    void prepareNow(const std::string& path);
+    void prepareWhenDue();
     void showNewFrame(unsigned generation);
     void paintFrame(QPainter& painter);
     void teardown();
@@ -109,6 +124,11 @@ private:
     // The prepared file as it was on disk: a file replaced under the same
     // name since (new content switched in, a copy over it) is opened afresh.
     std::string preparedIdentity_;
+    // The hint not yet prepared, and the timer for when it falls due.
+    std::string waitingHint_;
+    QTimer* hintTimer_;
+    // The playing file is in its last kEndPhaseMs, decoding ahead.
+    bool endPhase_ = false;
     // The newest frame of the playing file, or the last one of a file ended;
     // none while a file of sound alone plays. Fitted to the surface as it is
     // painted, by a fitter made for the surface's size.

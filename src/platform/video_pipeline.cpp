@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/frame_halver.h"
+
 namespace {
 
 // A picture stamped within this of the end of the one before it follows it
@@ -22,9 +24,15 @@ constexpr int64_t kNewTimeline = GST_SECOND;
 // Containers run ahead of the sinks by the queues between them; more entries
 // than this are never needed.
 constexpr size_t kMaxDeclared = 1024;
-// Frames decoded ahead of the screen (see makeFrameSink): a third of a second
-// at 30 frames a second.
+// Frames decoded ahead of the screen (see makeFrameSink): a fifth of a second,
+// at most ten. Each frame waiting there is a frame more in the decoder's pool
+// (a 1080p one is 3 MB), for as long as the file plays. While the file waits
+// prepared, fewer: a decoder that runs ahead grows its pool to what it needs
+// when playing, and a waiting 4K file then held over 250 MB beside the one
+// on the screen.
 constexpr int kFramesAhead = 10;
+constexpr int64_t kTimeAhead = 200 * GST_MSECOND;
+constexpr int kFramesAheadWaiting = 2;
 
 bool isVideo(GstPad* pad) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -46,9 +54,11 @@ QString takeErrorText(GstMessage* message) {
 }
 
 // The decoder's own frames go to the sink untouched when the fitter takes
-// their format (videoconvert then passes them through); the surface's fitter
-// scales and converts them as it paints them. The sink keeps time like a video sink: late frames
-// are dropped and the decoder told, not shown late.
+// their format (videoconvert then passes them through), unless they are
+// twice the picture's size or more: the halver (frame_halver.h) then makes
+// them small before they wait in the queue. The surface's fitter scales and
+// converts them as it paints them. The sink keeps time like a video sink:
+// late frames are dropped and the decoder told, not shown late.
 //
 // The queue lets the decoder run ahead of the screen by a few frames, also
 // while the pipeline waits prerolled: a file that starts has them decoded
@@ -56,13 +66,18 @@ QString takeErrorText(GstMessage* message) {
 // decode on a machine busy ending the last one, fell behind the clock at
 // once, and the sink dropped every late frame until the decoder caught up:
 // the picture stood still for seconds.
-GstElement* makeFrameSink(GstElement** appSink) {
-    const QString description = QString("videoconvert ! video/x-raw,format=%1 ! "
-                                        "queue max-size-buffers=%2 max-size-bytes=0 max-size-time=0 ! "
+GstElement* makeFrameSink(GstElement** appSink, int width, int height) {
+    registerFrameHalver();
+    const QString description = QString("%1 name=halver surface-width=%2 surface-height=%3 ! "
+                                        "videoconvert ! video/x-raw,format=%4 ! "
+                                        "queue name=ahead max-size-buffers=%5 max-size-bytes=0 max-size-time=0 ! "
                                         "appsink name=frames sync=true qos=true max-lateness=20000000 "
                                         "enable-last-sample=false max-buffers=2")
+                                    .arg(kFrameHalverName)
+                                    .arg(width)
+                                    .arg(height)
                                     .arg(FrameFitter::formats())
-                                    .arg(kFramesAhead);
+                                    .arg(kFramesAheadWaiting);
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
     if (error) g_error_free(error);
@@ -93,7 +108,7 @@ VideoPipeline::VideoPipeline(std::string path, int width, int height)
     if (!uri) return;
     GstElement* appSink = nullptr;
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement* videoSink = makeFrameSink(&appSink);
+    GstElement* videoSink = makeFrameSink(&appSink, width_, height_);
     // The sink playbin would pick by itself, made here so it can be watched.
     GstElement* audioSink = gst_element_factory_make("autoaudiosink", nullptr);
     if (!playbin || !videoSink || !appSink || !audioSink) {
@@ -116,6 +131,7 @@ VideoPipeline::VideoPipeline(std::string path, int width, int height)
     watchSink(appSink, videoWatch_);
     watchSink(audioSink, audioWatch_);
     gst_object_unref(appSink);
+    watchDecoding(videoSink);
     g_object_set(playbin, "uri", uri, "video-sink", videoSink, "audio-sink", audioSink, nullptr);
     g_free(uri);
     playbin_ = playbin;
@@ -135,7 +151,60 @@ VideoPipeline::~VideoPipeline() {
     gst_element_set_state(playbin_, GST_STATE_NULL);
     if (watched_) gst_bus_remove_watch(bus_);
     gst_object_unref(bus_);
+    if (framesAhead_) gst_object_unref(framesAhead_);
+    for (GstElement* decoder : decoders_) gst_object_unref(decoder);
     gst_object_unref(playbin_);
+}
+
+void VideoPipeline::watchDecoding(GstElement* frameSink) {
+    framesAhead_ = gst_bin_get_by_name(GST_BIN(frameSink), "ahead");
+    GstElement* halver = gst_bin_get_by_name(GST_BIN(frameSink), "halver");
+    if (!halver) return;
+    GstPad* pad = gst_element_get_static_pad(halver, "sink");
+    gst_object_unref(halver);
+    if (!pad) return;
+    // The end of the stream passes here once the decoder has handed over
+    // its last picture.
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            auto* self = static_cast<VideoPipeline*>(data);
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+                std::lock_guard<std::mutex> lock(self->decodersLock_);
+                if (!self->decodingEnded_.exchange(true) && self->decodingEndedCall_) self->decodingEndedCall_();
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+    gst_object_unref(pad);
+}
+
+void VideoPipeline::onDecodingEnded(std::function<void()> call) {
+    std::lock_guard<std::mutex> lock(decodersLock_);
+    decodingEndedCall_ = std::move(call);
+    if (decodingEnded_ && decodingEndedCall_) decodingEndedCall_();
+}
+
+void VideoPipeline::setFramesAhead(int frames) {
+    if (framesAhead_) {
+        g_object_set(framesAhead_, "max-size-buffers", guint(std::max(frames, 1)), "max-size-time", guint64(0), nullptr);
+    }
+}
+
+void VideoPipeline::releaseDecoder() {
+    if (!decodingEnded_) return;
+    std::vector<GstElement*> decoders;
+    {
+        std::lock_guard<std::mutex> lock(decodersLock_);
+        decoders = decoders_;
+    }
+    for (GstElement* decoder : decoders) {
+        // Locked, so that the pipeline's own changes of state pass it by;
+        // nothing flows through it any more.
+        gst_element_set_locked_state(decoder, TRUE);
+        gst_element_set_state(decoder, GST_STATE_NULL);
+    }
 }
 
 void VideoPipeline::deliver(VideoPipeline* self, GstSample* sample) {
@@ -248,6 +317,12 @@ void VideoPipeline::watchDemuxers() {
         G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer self) {
             GstElementFactory* factory = gst_element_get_factory(element);
             const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+            if (klass && std::strstr(klass, "Decoder") && std::strstr(klass, "Video")) {
+                auto* pipeline = static_cast<VideoPipeline*>(self);
+                std::lock_guard<std::mutex> lock(pipeline->decodersLock_);
+                pipeline->decoders_.push_back(GST_ELEMENT(gst_object_ref(element)));
+                return;
+            }
             if (!klass || !std::strstr(klass, "Demux")) return;
             g_signal_connect(
                 element, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
@@ -292,6 +367,15 @@ int64_t VideoPipeline::declaredEnd(int64_t pts) {
     return end;
 }
 
+int64_t VideoPipeline::remainingMs() const {
+    gint64 position = -1, duration = -1;
+    if (!playbin_ || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) ||
+        !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) || position < 0 || duration <= 0) {
+        return -1;
+    }
+    return std::max<int64_t>(0, (duration - position) / int64_t(GST_MSECOND));
+}
+
 bool VideoPipeline::hasVideo() const {
     gint streams = 0;
     if (playbin_) g_object_get(playbin_, "n-video", &streams, nullptr);
@@ -332,7 +416,12 @@ bool VideoPipeline::waitPrerolled(int64_t deadlineUs, QString& error) {
 }
 
 bool VideoPipeline::play() {
-    return playbin_ && gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (!playbin_) return false;
+    // Playing, the decoder keeps ahead of the screen by the whole queue.
+    if (framesAhead_) {
+        g_object_set(framesAhead_, "max-size-buffers", guint(kFramesAhead), "max-size-time", guint64(kTimeAhead), nullptr);
+    }
+    return gst_element_set_state(playbin_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
 }
 
 void VideoPipeline::watchBus() {

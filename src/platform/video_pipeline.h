@@ -7,11 +7,13 @@
 
 #include <QImage>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/frame_fitter.h"
 
@@ -59,6 +61,23 @@ public:
     // clock would run on in both. 0 before the first.
     int64_t progress() const;
 
+    // How long the file plays on from where it is, in ms; -1 when it cannot
+    // tell (no duration, or not yet playing).
+    int64_t remainingMs() const;
+
+    // How many frames the decoder may run ahead of the screen while the file
+    // plays, however long they last (play() sets the usual bounds).
+    void setFramesAhead(int frames);
+    // `call` is called on a streaming thread once the file's last picture
+    // has left the decoder (what is left to show waits decoded in the
+    // queue), or at once when that was before.
+    void onDecodingEnded(std::function<void()> call);
+    bool decodingHasEnded() const { return decodingEnded_.load(); }
+    // After decodingHasEnded: stops the video decoder, so that its frames
+    // and tables (at 4K over 250 MB) are given back while the queue plays
+    // out, before the next file's decoder needs as much.
+    void releaseDecoder();
+
     // After the preroll: whether the file has a picture of its own.
     bool hasVideo() const;
 
@@ -90,6 +109,8 @@ private:
     void declare(int64_t pts, int64_t end);
     int64_t declaredEnd(int64_t pts);
 
+    void watchDecoding(GstElement* frameSink);
+
     std::string path_;
     int width_;
     int height_;
@@ -106,6 +127,11 @@ private:
     int64_t waitingPts_ = -1;      // the picture at the video sink not yet shown
     int64_t waitSinceUs_ = -1;     // since when it waits within the shown one's time; -1: not so
     int64_t coveredUntil_ = -1;    // the end of the picture before it (or the segment's start)
+    std::atomic<bool> decodingEnded_{false};
+    std::function<void()> decodingEndedCall_;  // under decodersLock_
+    GstElement* framesAhead_ = nullptr;   // the queue in front of the sink
+    std::mutex decodersLock_;
+    std::vector<GstElement*> decoders_;   // under decodersLock_: the video decoders playbin made
     std::mutex declaredLock_;
     std::map<int64_t, int64_t> declaredEnds_;  // under declaredLock_: time stamp -> end
 };

@@ -117,13 +117,16 @@ TEST_F(ProgramTest, AnExceptionInAHandlerEndsThePlayerAsFailedWithoutAnAnswer) {
     GTEST_SKIP() << "the sanitizers' runtime must be loaded before any preloaded library";
 #endif
     for (const char* sub : {"Slides", "Videos", "Logs"}) fs::create_directories(folder + "/" + sub);
-    writeFile(folder + "/Tovashel.Set", runnableSettingsText({"SLIDE_SHOW=0", "VIDEO_SHOW=-1"}));
-    // The first video plays; getting the second ready throws.
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=20 "
-                           "-c:v libx264 -pix_fmt yuv420p '" + folder + "/Videos/a.mp4'")
+    writeFile(folder + "/Tovashel.Set", runnableSettingsText({"SLIDE_SHOW=5", "VIDEO_SHOW=2"}));
+    // A slide shows; getting the interval video ready, two seconds before it
+    // is due, throws. (The faked clock also speeds up GStreamer's clock,
+    // whose waits then never end: no video could play to its end here.)
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i color=c=blue:size=320x180 -frames:v 1 '" + folder +
+                           "/Slides/a.jpg' && ffmpeg -loglevel error -y -f lavfi "
+                           "-i color=c=green:size=320x180:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p '" +
+                           folder + "/Videos/a-handler-fault.mp4'")
                               .c_str()),
               0);
-    fs::copy_file(folder + "/Videos/a.mp4", folder + "/Videos/b-handler-fault.mp4");
 
     ProgramRun run(TOVASHEL_BINARY, folder, false,
                    {std::string("LD_PRELOAD=") + FAKETIME_LIBRARY + ":" + HANDLER_FAULT_LIBRARY,

@@ -34,7 +34,7 @@ namespace {
 // own: they are made once into a cache shared by all test processes (under a
 // lock, for tests side by side), and only the files a test writes go into
 // its private folder. Bump the name when a clip changes.
-const char* const kClipCache = "/tmp/tovashel-test-clips-5";
+const char* const kClipCache = "/tmp/tovashel-test-clips-7";
 
 bool makeClips(MediaFiles& m, std::string& message) {
     const std::string ffmpeg = "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=640x180:rate=30:duration=2 "
@@ -68,6 +68,8 @@ bool makeClips(MediaFiles& m, std::string& message) {
         "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -colorspace bt709 -color_primaries bt709 "
         "-color_trc bt709 -color_range tv -c:v libx264 " + m.hdColourClip,
         "ffmpeg -loglevel error -y -f lavfi -i sine=duration=2 -c:a aac " + m.soundOnly,
+        "ffmpeg -loglevel error -y -f lavfi -i color=c=lime:size=160x120:rate=25:duration=6 "
+        "-vf \"drawbox=c=blue:t=fill:enable='gte(t,5)'\" -c:v libx264 -pix_fmt yuv420p " + m.longClip,
         // Frames 0 and 99 of a 25 fps source, passed through with their own
         // time stamps: the MP4 file gives the first one 3.96 s.
         "ffmpeg -loglevel error -y -f lavfi -i color=c=red:size=320x240:rate=25:duration=4 "
@@ -130,6 +132,7 @@ bool MediaFiles::make(std::string& message) {
     anamorphicClip = cache + "/anamorphic.mp4";
     hdColourClip = cache + "/hd-colour.mp4";
     soundOnly = cache + "/sound-only.m4a";
+    longClip = cache + "/long.mp4";
     stillClip = cache + "/still.mp4";
     chainedClip = cache + "/chained.ogg";
 

@@ -25,6 +25,7 @@ struct MediaFiles {
     std::string anamorphicClip; // 720x576 lime with pixels 64:45 wide (a 16:9 picture), 2 s
     std::string hdColourClip;   // 1280x720 of kHdColour, tagged and encoded BT.709 (as HD files are), 2 s
     std::string soundOnly;      // 2 s of a sine tone in AAC (.m4a), no picture
+    std::string longClip;       // 160x120 H.264, 6 s, lime then blue in its last second, no sound
     // 320x240 H.264 of two frames, no sound: red at 0 s, which the container
     // makes last 3.96 s, then a blue frame; the sink gets nothing in between.
     std::string stillClip;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -313,6 +314,43 @@ TEST_F(SurfaceTest, APreparedFileIsOnTheScreenWhenOpenReturnsAndAWrongGuessStill
     fs::rename(next + ".new", next);
     ASSERT_EQ(open(next), -1) << surface->lastErrorText().toStdString();
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red)) << "the new file's picture";
+    surface->stop();
+}
+
+// A prepared file holds its decoder's frames while it waits, so a hint given
+// while a long file plays waits for that file's last seconds; the playing
+// file's decoder is stopped once its last frame is decoded, and what it
+// decoded ahead still plays out to the file's end.
+TEST_F(SurfaceTest, AHintWaitsForThePlayingFilesLastSecondsAndThePlayingFileStillEndsWhole) {
+    surface->setSlideShown(false);
+    ASSERT_EQ(open(media.longClip), -1) << surface->lastErrorText().toStdString();
+    const auto opened = std::chrono::steady_clock::now();
+    const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count(); };
+    surface->prepare(media.blueClip);
+    EXPECT_EQ(surface->waitingHint(), media.blueClip);
+    EXPECT_EQ(surface->preparedFileName(), "") << "six seconds before its end";
+    processEventsFor(1500);
+    EXPECT_EQ(surface->preparedFileName(), "") << "still more than three seconds to go";
+    while (surface->preparedFileName().empty() && since() < 6) processEventsFor(20);
+    const double preparedAfter = since();
+    ASSERT_EQ(surface->preparedFileName(), media.blueClip) << "prepared before the playing file's end";
+    EXPECT_EQ(surface->waitingHint(), "");
+    EXPECT_GE(preparedAfter, 2.5) << "not long before the playing file's last three seconds";
+    // The last second, blue, was decoded ahead before the decoder stopped.
+    EXPECT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
+    while (endEvents == 0 && since() < 9) processEventsFor(20);
+    EXPECT_EQ(endEvents, 1) << "the end of the file still reaches the show";
+    EXPECT_GE(since(), 5.5) << "after the whole file";
+    ASSERT_EQ(open(media.blueClip), -1) << surface->lastErrorText().toStdString();
+    EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue)) << "the prepared file's first frame, at once";
+
+    // Opened before its time, a waiting hint is dropped and the open still works.
+    ASSERT_EQ(open(media.longClip), -1) << surface->lastErrorText().toStdString();
+    surface->prepare(media.blueClip);
+    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
+    EXPECT_EQ(surface->waitingHint(), "");
+    processEventsFor(500);
+    EXPECT_EQ(surface->preparedFileName(), "");
     surface->stop();
 }
 
