@@ -1,5 +1,6 @@
 #include "transfer/content_sync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -190,12 +191,43 @@ std::string makeRoom(ContentStore& store, uint64_t needed) {
            megabytes(free > reservedBytes(total) ? free - reservedBytes(total) : 0) + " free beyond the logs' room";
 }
 
+// The cap over a look's whole fetch. libcurl's own cap starts afresh with
+// each file and lets through at once what its first reads bring, on a fast
+// link a megabyte or more: a set of slides would come at the link's full
+// speed. So the look holds its pieces back itself, counted from its first
+// byte across all its files, in short waits so that a stop is not kept
+// waiting.
+class FetchPace {
+public:
+    explicit FetchPace(int64_t bytesPerSecond) : rate_(bytesPerSecond) {}
+    // After `size` more bytes: waits until the cap allows them. False when
+    // the player stops meanwhile.
+    bool took(size_t size) {
+        if (rate_ <= 0) return true;
+        const double now = currentClock().steadyMs();
+        if (bytes_ == 0) startMs_ = now;
+        bytes_ += size;
+        constexpr double kSliceMs = 100;
+        for (double wait = startMs_ + static_cast<double>(bytes_) * 1000.0 / static_cast<double>(rate_) - now;
+             wait > 0; wait -= kSliceMs) {
+            if (ps.stopRequested != 0) return false;
+            sleepMs(static_cast<int>(std::ceil(std::min(wait, kSliceMs))));
+        }
+        return true;
+    }
+
+private:
+    const int64_t rate_;
+    double startMs_ = 0;
+    uint64_t bytes_ = 0;
+};
+
 // Fetches one file into incoming/<sha256>, on from what an earlier look left
 // of it, hashing as it arrives. False when the bytes did not match the hash
 // twice (the file is then deleted); throws when the fetch failed (what came
 // is kept for the next look).
-bool fetchFile(FtpClient& client, ContentStore& store, const ManifestFile& file, uint64_t doneBefore,
-               uint64_t total) {
+bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const ManifestFile& file,
+               uint64_t doneBefore, uint64_t total) {
     const std::string part = store.incomingFolder() + "/" + file.sha256 + ".part";
     const std::string whole = store.incomingFolder() + "/" + file.sha256;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -249,7 +281,7 @@ bool fetchFile(FtpClient& client, ContentStore& store, const ManifestFile& file,
                                     nextState = have + kStateStep;
                                     showProgress();
                                 }
-                                return true;
+                                return pace.took(size);
                             });
         } catch (const std::exception&) {
             if (!overrun) throw;
@@ -323,6 +355,7 @@ void look(FtpClient* client, const LocalTime& now) {
                                                   manifest.version.c_str(), plan.files.size(),
                                                   megabytes(plan.bytes).c_str()));
             uint64_t done = 0;
+            FetchPace pace(static_cast<int64_t>(ps.CONTENT_SYNC_KBPS) * 1024);
             for (const ManifestFile& file : plan.files) {
                 if (ps.stopRequested != 0) return;
                 if (!withinHours(currentClock().now().hour)) {
@@ -330,7 +363,7 @@ void look(FtpClient* client, const LocalTime& now) {
                     return;
                 }
                 bool matched = false;
-                step("Fetch", [&] { matched = fetchFile(*client, store, file, done, plan.bytes); });
+                step("Fetch", [&] { matched = fetchFile(*client, store, pace, file, done, plan.bytes); });
                 if (!matched) return refuseForGood(store, manifest.version, "does not match its hash: " + file.path);
                 done += file.size;
             }

@@ -238,6 +238,45 @@ TEST_F(ContentSyncTest, FilesWaitForTheHoursAndGoAtTheCappedRate) {
     EXPECT_EQ(ps.contentSwitchReady, 1);
 }
 
+// The client hands over each file as fast as it comes, as libcurl does with
+// a small file on a fast link whatever its own cap: the look itself must keep
+// the set within the cap.
+TEST_F(ContentSyncTest, CapHoldsOverTheWholeSetOfSmallFiles) {
+    ps.CONTENT_SYNC_KBPS = 100;  // 102400 bytes a second
+    changeSeams([this](Seams& seams) {
+        seams.sleep = [this](int ms) {
+            sleeps.push_back(ms);
+            clock.steadyShiftMs += ms;
+        };
+    });
+    Files files;
+    for (int i = 0; i < 10; ++i) files.push_back({"Slides/s" + std::to_string(i) + ".jpg", std::string(51200, 'a' + i)});
+    publish("v1", files);
+    const double before = clock.steadyMs();
+    ASSERT_EQ(look(), 0);
+    // 512000 bytes at 102400 a second, counted from the first byte.
+    EXPECT_NEAR(clock.steadyMs() - before, 5000.0, 50.0);
+    for (int ms : sleeps) ASSERT_LE(ms, 100) << "a stop is not kept waiting";
+    EXPECT_EQ(ps.contentSwitchReady, 1);
+}
+
+TEST_F(ContentSyncTest, StopWhileTheCapHoldsTheFetchBackEndsTheLookAtOnce) {
+    ps.CONTENT_SYNC_KBPS = 1;  // a 4096-byte piece waits four seconds
+    changeSeams([this](Seams& seams) {
+        seams.sleep = [this](int ms) {
+            sleeps.push_back(ms);
+            clock.steadyShiftMs += ms;
+            if (sleeps.size() == 3) ps.stopRequested = 1;
+        };
+    });
+    publish("v1", {{"Videos/a.mp4", std::string(100000, 'v')}});
+    EXPECT_EQ(look(), 1);
+    EXPECT_EQ(sleeps.size(), 3u);
+    EXPECT_EQ(ps.contentSwitchReady, 0);
+    EXPECT_EQ(fs::file_size(folder + "/Content/incoming/" + sha256Hex(std::string(100000, 'v')) + ".part"), 4096u)
+        << "what came is kept for the next look";
+}
+
 TEST_F(ContentSyncTest, SetLargerThanTheDiskIsRefusedBeforeItsFirstByte) {
     const std::string hash = sha256Hex("huge");
     server.files["content/Tovashel-Content.txt"] =
