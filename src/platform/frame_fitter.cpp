@@ -1,7 +1,5 @@
 #include "platform/frame_fitter.h"
 
-#include "platform/frame_halver.h"
-
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -11,6 +9,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/frame_halver.h"
 
 namespace {
 

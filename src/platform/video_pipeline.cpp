@@ -27,10 +27,10 @@ constexpr size_t kMaxDeclared = 1024;
 // Frames decoded ahead of the screen (see makeFrameSink): a tenth of a second,
 // at most ten. Each frame waiting there is a frame more in the decoder's pool
 // (a 1080p one is 3 MB), for as long as the file plays; a tenth still showed
-// every frame of 1080p60 and 4K on two cores (bench/bench_memory.sh). While the file waits
-// prepared, fewer: a decoder that runs ahead grows its pool to what it needs
-// when playing, and a waiting 4K file then held over 250 MB beside the one
-// on the screen.
+// every frame of 1080p60 and 4K on two cores (bench/bench_memory.sh). While
+// the file waits prepared, fewer: a decoder that runs ahead grows its pool to
+// what it needs when playing, and a waiting 4K file then held over 250 MB
+// beside the one on the screen.
 constexpr int kFramesAhead = 10;
 constexpr int64_t kTimeAhead = 100 * GST_MSECOND;
 constexpr int kFramesAheadWaiting = 2;

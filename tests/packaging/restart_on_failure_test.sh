@@ -36,7 +36,7 @@ if [ ! -d /run/systemd/system ]; then
   mkdir -p /run/systemd/system && made_marker=1
 fi
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME/Tovashel/Videos" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/systemd/user/tovashel.service.d"
+mkdir -p "$HOME/Tovashel/Slides" "$HOME/Tovashel/Videos" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/systemd/user/tovashel.service.d"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$unit" "$XDG_CONFIG_HOME/systemd/user/tovashel.service"
 cat >"$XDG_CONFIG_HOME/systemd/user/tovashel.service.d/test.conf" <<CONF
@@ -48,16 +48,19 @@ Environment=LD_PRELOAD=$faketime:$fault "FAKETIME=+0 x12" PULSE_SERVER=${PULSE_S
 ExecStopPost=/bin/sh -c 'echo "\$\$SERVICE_RESULT \$\$EXIT_CODE \$\$EXIT_STATUS" >>$work/ends'
 CONF
 
-# Continuous videos: the first plays, getting the second ready throws.
+# A slide shows; getting the interval video ready, two seconds before it is
+# due, throws. (The faked clock also speeds up GStreamer's clock, whose waits
+# then never end: no video could play to its end here.)
 settings=(SITE_ID_STRING=Test DEBUG_LOGGING=Y ENABLE_SHOW_LOGGING=Y START_MINIMIZED=N STARTUP_DELAY=0
   AUTO_TRANSFER_MODE=0 DISPLAY_ON_MONITOR=0 DISPLAY_BORDER_TOP_BOTTOM=0 DISPLAY_BORDER_LEFT_RIGHT=0
   USE_STANDARD_SLIDE_PLAYLIST=N USE_ALTERNATE_SLIDE_PLAYLIST=N USE_STANDARD_VIDEO_PLAYLIST=N
   USE_ALTERNATE_VIDEO_PLAYLIST=N MAX_MOVIE_TIME=0 ALTERNATE_SHOW_START_HOUR=-1 ALTERNATE_SHOW_END_HOUR=-1
-  USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N SLIDE_SHOW=0 VIDEO_SHOW=-1)
+  USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS=N FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=N SLIDE_SHOW=5 VIDEO_SHOW=2)
 printf '%s\r\n' "${settings[@]}" >"$HOME/Tovashel/Tovashel.Set"
-ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=20 \
-  -c:v libx264 -pix_fmt yuv420p "$HOME/Tovashel/Videos/a.mp4" || fail "ffmpeg"
-cp "$HOME/Tovashel/Videos/a.mp4" "$HOME/Tovashel/Videos/b-handler-fault.mp4"
+ffmpeg -loglevel error -y -f lavfi -i color=c=blue:size=320x180 -frames:v 1 "$HOME/Tovashel/Slides/a.jpg" \
+  || fail "ffmpeg"
+ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=2 \
+  -c:v libx264 -pix_fmt yuv420p "$HOME/Tovashel/Videos/a-handler-fault.mp4" || fail "ffmpeg"
 
 "$manager" --user >/dev/null 2>&1 &
 manager_pid=$!
