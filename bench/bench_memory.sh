@@ -53,6 +53,7 @@ source scripts/lib/pulse.sh
 work=$(mktemp -d)
 wait_poll=0.2
 source bench/lib/processes.sh
+source bench/lib/screen.sh
 
 # The clips are bench_full_screen.sh's; it encodes them once into $media.
 files_of() {  # clip -> the two files played in turn
@@ -84,22 +85,6 @@ program_folder() {  # folder
   printf '%s\r\n' "${lines[@]}" >"$folder/Tovashel.Set"
 }
 
-shown() {  # folder: entries in the show log so far (its first line is a heading)
-  local lines
-  lines=$(wc -l 2>/dev/null <"$1/Logs/VidShows.Log") || lines=1
-  echo $((lines > 0 ? lines - 1 : 0))
-}
-have_shown() { [ "$(shown "$1")" -ge "$2" ]; }
-gst_window() { xwininfo -root -children 2>/dev/null | grep -q '"gst-play'; }
-
-picture() {  # "W H LEFT TOP" of a 16:9 clip on the screen
-  if [ "$size" = full ]; then echo "1920 1080 0 0"; else echo "720 405 0 $(((570 - 405) / 2))"; fi
-}
-strip_point() {  # "W H LEFT TOP" -> a point in the clip's left strip
-  read -r w h left top <<<"$1"
-  echo "$((left + w / 20)) $((top + h / 2))"
-}
-
 # Resident KiB every 0.2 s into a file until the process ends or is told to stop.
 watch_memory() {  # pid, file
   while [ -r "/proc/$1/status" ]; do
@@ -110,25 +95,6 @@ watch_memory() {  # pid, file
 
 memory_figures() {  # file -> "PEAK_MB MEDIAN_MB"
   sort -n "$1" | awk '{ v[n++] = $1 } END { if (!n) { print "- -"; exit } m = n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2; printf "%.0f %.0f\n", v[n - 1] / 1024, m / 1024 }'
-}
-
-# Frames shown: every change of the strip's colour by more than 60.
-count_frames() {  # samples -> "FRAMES LONGEST_MS"
-  awk '
-    function hex(s,   i, v) { v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
-    /^#/ { next }
-    {
-      t = $1; r = hex(substr($2, 1, 2)); g = hex(substr($2, 3, 2)); b = hex(substr($2, 5, 2))
-      if (n == 0) { last = t; pr = r; pg = g; pb = b; n = 1; next }
-      d = (r > pr ? r - pr : pr - r) + (g > pg ? g - pg : pg - g) + (b > pb ? b - pb : pb - b)
-      pr = r; pg = g; pb = b
-      if (d <= 60) next
-      frames++
-      gap = (t - last) * 1000
-      if (gap > longest) longest = gap
-      last = t
-    }
-    END { printf "%d %.0f\n", frames, longest }' "$1"
 }
 
 # Measures a process already playing: memory, CPU and (when a point is
@@ -145,7 +111,7 @@ measure() {  # pid, point or "-"
   else
     read -r x y <<<"$2"
     "$sampler" "$x" "$y" --seconds "$run_seconds" >"$work/frames.samples"
-    read -r frames longest <<<"$(count_frames "$work/frames.samples")"
+    read -r frames _ _ longest _ _ <<<"$(count_frames "$work/frames.samples")"
   fi
   after=$(cpu_seconds "$pid")
   kill "$watcher" 2>/dev/null || true

@@ -42,6 +42,7 @@ source scripts/lib/pulse.sh
 work=$(mktemp -d)
 wait_poll=0.2
 source bench/lib/processes.sh
+source bench/lib/screen.sh
 chmod 755 "$work"  # vsftpd's anonymous user reads the served folder inside it
 
 # --- media and content ----------------------------------------------------------
@@ -125,45 +126,8 @@ program_folder() {  # folder, with_sync
   printf '%s\r\n' "${lines[@]}" >"$folder/Tovashel.Set"
 }
 
-shown() {  # folder: entries in the show log so far (its first line is a heading)
-  local lines
-  lines=$(wc -l 2>/dev/null <"$1/Logs/VidShows.Log") || lines=1
-  echo $((lines > 0 ? lines - 1 : 0))
-}
-have_shown() { [ "$(shown "$1")" -ge "$2" ]; }
 logged() { grep -q "$2" "$1/Logs/Tovashel.Log" 2>/dev/null; }
 now() { date +%s.%N; }
-
-# From a sampler record: "FRAMES MEDIAN_FPS LOWEST_FPS LONGEST_MS FREEZES BLACK", as
-# bench/bench_full_screen.sh counts them: a change of more than 60 (sum of
-# the channels' differences) at the strip's pixel is a frame shown.
-count_frames() {  # file
-  awk '
-    function hex(s,   i, v) { v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
-    /^#/ { next }
-    {
-      t = $1; r = hex(substr($2, 1, 2)); g = hex(substr($2, 3, 2)); b = hex(substr($2, 5, 2))
-      if (r < 40 && g < 40 && b < 40) black++
-      if (n == 0) { start = t; last = t; pr = r; pg = g; pb = b; n = 1; next }
-      d = (r > pr ? r - pr : pr - r) + (g > pg ? g - pg : pg - g) + (b > pb ? b - pb : pb - b)
-      pr = r; pg = g; pb = b
-      if (d <= 60) next
-      frames++
-      second[int(t - start)]++
-      gap = (t - last) * 1000
-      if (gap > longest) longest = gap
-      if (gap > 100) freezes++
-      last = t
-    }
-    END {
-      whole = int(last - start)
-      m = 0
-      for (s = 0; s < whole; s++) v[m++] = second[s] + 0
-      for (i = 1; i < m; i++) for (j = i; j > 0 && v[j - 1] > v[j]; j--) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
-      median = m ? (m % 2 ? v[(m - 1) / 2] : (v[m / 2 - 1] + v[m / 2]) / 2) : 0
-      printf "%d %s %d %.0f %d %d\n", frames, median, m ? v[0] : 0, longest, freezes, black
-    }' "$1"
-}
 
 # The CPU-s of threads named as the process is (threads the player starts
 # itself and does not name: the look thread among them) that were not there

@@ -198,7 +198,7 @@ gboolean decideAllocation(GstBaseTransform* transform, GstQuery* query) {
     return parentTransform->decide_allocation(transform, query);
 }
 
-void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* property) {
     FrameHalver* self = asHalver(object);
     GST_OBJECT_LOCK(self);
     if (id == kPropSurfaceWidth) {
@@ -206,12 +206,12 @@ void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     } else if (id == kPropSurfaceHeight) {
         self->surfaceHeight = g_value_get_int(value);
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
     }
     GST_OBJECT_UNLOCK(self);
 }
 
-void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* property) {
     FrameHalver* self = asHalver(object);
     GST_OBJECT_LOCK(self);
     if (id == kPropSurfaceWidth) {
@@ -219,7 +219,7 @@ void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
     } else if (id == kPropSurfaceHeight) {
         g_value_set_int(value, self->surfaceHeight);
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
     }
     GST_OBJECT_UNLOCK(self);
 }

@@ -3,7 +3,6 @@
 // their frames are in system memory. One-colour frames come from
 // videotestsrc in that format; the fitted image keeps the colour and the
 // picture's shape, letter-boxed in black.
-#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <QImage>
 #include <string>
 
+#include "first_frame.h"
 #include "platform/frame_fitter.h"
 
 namespace {
@@ -18,28 +18,13 @@ namespace {
 // One frame of `colour` in `format`, or null.
 GstSample* oneFrame(const char* format, int width, int height, QColor colour, const char* pixelAspect = "1/1",
                     const std::string& pattern = "solid-color") {
-    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
     const std::string description =
         "videotestsrc num-buffers=1 pattern=" + pattern + " foreground-color=" +
         std::to_string(0xff000000u | (unsigned(colour.red()) << 16) | (unsigned(colour.green()) << 8) |
                        unsigned(colour.blue())) +
         " ! video/x-raw,format=" + format + ",width=" + std::to_string(width) + ",height=" + std::to_string(height) +
         ",pixel-aspect-ratio=" + pixelAspect + " ! appsink name=frames sync=false";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (error) {
-        ADD_FAILURE() << error->message;
-        g_error_free(error);
-        if (pipeline) gst_object_unref(pipeline);
-        return nullptr;
-    }
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "frames");
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(sink);
-    gst_object_unref(pipeline);
-    return sample;
+    return firstFrame(description);
 }
 
 bool near(QColor actual, QColor expected) {

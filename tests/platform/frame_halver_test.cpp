@@ -1,6 +1,5 @@
 // The halver in front of the queue of frames ahead: which frames it halves
 // for a surface, and that a halved frame paints as the whole one does.
-#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "first_frame.h"
 #include "platform/frame_fitter.h"
 #include "platform/frame_halver.h"
 
@@ -49,27 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"anamorphicOntoASmallWindow", 1440, 1152, 64, 45, {320, 180}, true, {360, 288}},
                     SizeCase{"noSurfaceYet", 3840, 2160, 1, 1, {0, 0}, true, {3840, 2160}}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.what); });
-
-// The first frame of `description` ending in an appsink named frames.
-GstSample* firstFrame(const std::string& description) {
-    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-    registerFrameHalver();
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (error) {
-        ADD_FAILURE() << error->message;
-        g_error_free(error);
-        if (pipeline) gst_object_unref(pipeline);
-        return nullptr;
-    }
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "frames");
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(sink);
-    gst_object_unref(pipeline);
-    return sample;
-}
 
 QSize sizeOf(GstSample* sample) {
     GstVideoInfo info;
@@ -116,6 +95,7 @@ TEST_P(HalvedFrames, PaintAsTheWholeFrameDoes) {
     const FrameCase& c = GetParam();
     const std::string source = std::string("videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,format=") +
                                c.format + ",width=3840,height=2160 ! ";
+    registerFrameHalver();
     GstSample* whole = firstFrame(source + "appsink name=frames sync=false");
     GstSample* halved = firstFrame(source + kFrameHalverName + " surface-width=" + std::to_string(c.surface.width()) +
                                    " surface-height=" + std::to_string(c.surface.height()) +
