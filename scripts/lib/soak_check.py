@@ -324,7 +324,11 @@ def check_show(c, args, items, run, content):
         # screen within about 0.1 s).
         shown_from = real(items[j][0])
         shown_to = real(items[j + 1][0] if j + 1 < len(items) else end)
-        blind = sum(max(0.0, min(s1, shown_to + 0.1) - max(s0, shown_from - 0.1)) for s0, s1 in stalls)
+        # Nor what the player logged in the last moment before the watcher
+        # stopped: a slide due then (at 720x, 2 simulated seconds before the
+        # stop are 3 ms) may never reach the screen while it still looks.
+        blind_spans = stalls + [(real(end) - 0.1, real(end) + 1.0)]
+        blind = sum(max(0.0, min(s1, shown_to + 0.1) - max(s0, shown_from - 0.1)) for s0, s1 in blind_spans)
         if blind >= shown_to - shown_from:
             hidden_by_stalls += 1
         else:
@@ -343,7 +347,7 @@ def check_show(c, args, items, run, content):
               f"{len(not_seen)} lines whose picture never showed ({before_video} of them just before a video)")
     if not_seen:
         detail += ", e.g. " + "; ".join(f"{items[j][1]} at {when(items[j][0])}" for j in not_seen[:3])
-    detail += (f"; {hidden_by_stalls} lines not checkable as the watcher was stalled; {len(without_line)} pictures "
+    detail += (f"; {hidden_by_stalls} lines not checkable (the watcher stalled, or the run ended); {len(without_line)} pictures "
                f"without a line; {returns} times the slide before a video came back for a moment after it; "
                f"{swapped} slides logged in the second an interval video started, seen when it ended")
     if unknown:
