@@ -27,7 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/audio_pass_through.h"
+#include "player/live_sound/audio_pass_through.h"
 
 extern char** environ;
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/player_state.h"
-#include "catalogue/media_discovery.h"
+#include "player/base/player_state.h"
+#include "player/catalogue/media_discovery.h"
 
 namespace fs = std::filesystem;
 

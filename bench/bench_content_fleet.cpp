@@ -36,16 +36,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/player_state.h"
-#include "base/seams.h"
-#include "content/content_store.h"
-#include "log/program_log.h"
-#include "manifest/content_manifest.h"
-#include "manifest/sha256.h"
-#include "publish/publish_run.h"
+#include "common/content_manifest.h"
+#include "common/sha256.h"
+#include "player/base/player_state.h"
+#include "player/base/seams.h"
+#include "player/content_sync/content_store.h"
+#include "player/content_sync/content_sync.h"
+#include "player/ftp_client/curl_transfer_client.h"
+#include "player/log/program_log.h"
+#include "publish/core/publish_run.h"
 #include "support/loopback_ports.h"
-#include "transfer/content_sync.h"
-#include "transfer/curl_transfer_client.h"
 
 namespace fs = std::filesystem;
 using Wall = std::chrono::steady_clock;

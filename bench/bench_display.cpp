@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "lib/bench_support.h"
-#include "platform/media_surface_widget.h"
+#include "player/media/media_surface_widget.h"
 
 namespace {
 

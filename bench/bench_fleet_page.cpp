@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "report/report_run.h"
-#include "report_database/poco_report_store.h"
+#include "report/core/report_run.h"
+#include "report/database/poco_report_store.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "postgres_server.h"
-#include "report/report_run.h"
-#include "report_database/poco_report_store.h"
+#include "report/core/report_run.h"
+#include "report/database/poco_report_store.h"
+#include "report/postgres_server.h"
 
 namespace fs = std::filesystem;
 

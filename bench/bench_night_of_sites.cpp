@@ -9,7 +9,7 @@
 // connection (nothing listens on its port) until that many minutes past
 // midnight, as a server that is down or overrun. Two servers take turns:
 // Debian's vsftpd, started here with a configuration of its own in a
-// temporary folder, and pyftpdlib (tests/transfer/ftp_test_server.py).
+// temporary folder, and pyftpdlib (tests/support/ftp_test_server.py).
 //
 // On pyftpdlib it is each site's first night, when the site's folder is made;
 // on vsftpd a later one (see startVsftpd). Prints for each server the time
@@ -41,13 +41,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/pending_logs.h"
-#include "base/player_state.h"
-#include "base/seams.h"
-#include "log/program_log.h"
+#include "player/base/pending_logs.h"
+#include "player/base/player_state.h"
+#include "player/base/seams.h"
+#include "player/ftp_client/curl_transfer_client.h"
+#include "player/log/program_log.h"
+#include "player/upload/transfer_thread.h"
 #include "support/loopback_ports.h"
-#include "transfer/curl_transfer_client.h"
-#include "transfer/transfer_thread.h"
 
 #ifndef FTP_TEST_SERVER_SCRIPT
 #error "the build must name ftp_test_server.py"

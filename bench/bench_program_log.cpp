@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "base/player_state.h"
-#include "log/program_log.h"
+#include "player/base/player_state.h"
+#include "player/log/program_log.h"
 
 namespace fs = std::filesystem;
 

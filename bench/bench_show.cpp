@@ -31,13 +31,13 @@
 #include <vector>
 
 #include "lib/bench_support.h"
-#include "app/qt_platform.h"
-#include "base/player_state.h"
-#include "base/seams.h"
-#include "platform/media_surface_widget.h"
-#include "schedule/slide_presentation.h"
-#include "schedule/time_thread.h"
-#include "schedule/video_presentation.h"
+#include "player/app/qt_platform.h"
+#include "player/base/player_state.h"
+#include "player/base/seams.h"
+#include "player/media/media_surface_widget.h"
+#include "player/schedule/slide_presentation.h"
+#include "player/schedule/time_thread.h"
+#include "player/schedule/video_presentation.h"
 
 namespace {
 

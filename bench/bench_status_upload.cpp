@@ -26,15 +26,15 @@
 #include <vector>
 
 #include "lib/bench_support.h"
-#include "app/qt_platform.h"
-#include "app/screen_picture.h"
-#include "base/player_state.h"
-#include "base/seams.h"
-#include "base/show_tally.h"
-#include "display/display_window.h"
-#include "platform/media_surface_widget.h"
-#include "transfer/curl_transfer_client.h"
-#include "transfer/status_upload.h"
+#include "player/app/qt_platform.h"
+#include "player/app/screen_picture.h"
+#include "player/base/player_state.h"
+#include "player/base/seams.h"
+#include "player/base/show_tally.h"
+#include "player/display/display_window.h"
+#include "player/ftp_client/curl_transfer_client.h"
+#include "player/media/media_surface_widget.h"
+#include "player/upload/status_upload.h"
 
 #ifndef FTP_TEST_SERVER_SCRIPT
 #error "the build must name ftp_test_server.py"

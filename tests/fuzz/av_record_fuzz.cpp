@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "audio/av_settings_file.h"
-#include "base/player_state.h"
 #include "fuzz_support.h"
+#include "player/base/player_state.h"
+#include "player/settings/av_settings_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/content_manifest.h"
 #include "fuzz_support.h"
-#include "manifest/content_manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "base/player_state.h"
-#include "base/seams.h"
+#include "player/base/player_state.h"
+#include "player/base/seams.h"
 
 namespace {
 

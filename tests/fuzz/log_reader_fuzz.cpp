@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "report/log_reader.h"
+#include "report/core/log_reader.h"
 
 namespace {
 

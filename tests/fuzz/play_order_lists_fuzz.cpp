@@ -6,9 +6,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "base/player_state.h"
-#include "catalogue/play_order_lists.h"
 #include "fuzz_support.h"
+#include "player/base/player_state.h"
+#include "player/catalogue/play_order_lists.h"
 
 namespace fs = std::filesystem;
 

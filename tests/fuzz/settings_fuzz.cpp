@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "base/player_state.h"
-#include "base/seams.h"
 #include "fuzz_support.h"
-#include "settings/settings_file.h"
-#include "settings/validation.h"
+#include "player/base/player_state.h"
+#include "player/base/seams.h"
+#include "player/settings/settings_file.h"
+#include "player/settings/validation.h"
 
 namespace {
 

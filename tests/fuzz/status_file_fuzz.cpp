@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "report/calendar.h"
-#include "report/fleet.h"
-#include "report/status_file.h"
-#include "report/text_encoding.h"
+#include "report/core/calendar.h"
+#include "report/core/fleet.h"
+#include "report/core/status_file.h"
+#include "report/core/text_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;

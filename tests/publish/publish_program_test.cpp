@@ -15,8 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "manifest/content_manifest.h"
-#include "manifest/sha256.h"
+#include "common/content_manifest.h"
+#include "common/sha256.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "base/player_state.h"
-#include "log/program_log.h"
+#include "player/base/player_state.h"
+#include "player/log/program_log.h"
 
 namespace fs = std::filesystem;
 

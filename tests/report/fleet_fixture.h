@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "report/calendar.h"
-#include "report/report_store.h"
+#include "report/core/calendar.h"
+#include "report/core/report_store.h"
 #include "support/core_fixture.h"
 
 // (site, day, item) -> plays, first and last "HH:MM:SS".

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <regex>
 
+#include "common/content_manifest.h"
 #include "fleet_fixture.h"
-#include "manifest/content_manifest.h"
 #include "postgres_server.h"
-#include "report/report_run.h"
-#include "report_database/poco_report_store.h"
+#include "report/core/report_run.h"
+#include "report/database/poco_report_store.h"
 
 namespace fs = std::filesystem;
 

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "fleet_fixture.h"
-#include "report/ingest.h"
-#include "report/log_reader.h"
-#include "report/server_folder.h"
-#include "report_database/poco_report_store.h"
+#include "report/core/ingest.h"
+#include "report/core/log_reader.h"
+#include "report/core/server_folder.h"
+#include "report/database/poco_report_store.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;

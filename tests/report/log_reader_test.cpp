@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "report/log_reader.h"
+#include "report/core/log_reader.h"
 
 namespace {
 

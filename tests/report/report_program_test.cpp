@@ -14,8 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ftp_server_process.h"
 #include "support/core_fixture.h"
+#include "support/ftp_server_process.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "report/calendar.h"
-#include "report/csv_export.h"
-#include "report/fleet.h"
-#include "report/pages.h"
-#include "report/report_log.h"
-#include "report/server_folder.h"
-#include "report/status_file.h"
-#include "report/text_encoding.h"
+#include "report/core/calendar.h"
+#include "report/core/csv_export.h"
+#include "report/core/fleet.h"
+#include "report/core/pages.h"
+#include "report/core/report_log.h"
+#include "report/core/server_folder.h"
+#include "report/core/status_file.h"
+#include "report/core/text_encoding.h"
 
 TEST(TextEncoding, Utf8StaysAndEverythingElseIsLatin1) {
     struct Case {

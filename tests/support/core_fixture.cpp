@@ -1,4 +1,4 @@
-#include "support/core_fixture.h"
+#include "core_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "base/player_state.h"
-#include "base/show_tally.h"
+#include "player/base/player_state.h"
+#include "player/base/show_tally.h"
 
 void CoreTest::SetUp() {
     resetPlayerState();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/seams.h"
+#include "player/base/seams.h"
 
 struct RecordedBox {
     int kind;

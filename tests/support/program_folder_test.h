@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/core_fixture.h"
-#include "support/program_run.h"
+#include "core_fixture.h"
+#include "program_run.h"
 
 class ProgramFolderTest : public CoreTest {
 protected:

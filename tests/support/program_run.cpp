@@ -1,4 +1,4 @@
-#include "support/program_run.h"
+#include "program_run.h"
 
 #include <algorithm>
 #include <atomic>

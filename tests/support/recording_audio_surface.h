@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/audio_surface.h"
+#include "player/base/audio_surface.h"
 
 class RecordingAudioSurface : public AudioSurface {
 public:

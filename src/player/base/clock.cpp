@@ -1,0 +1,90 @@
+#include "player/base/clock.h"
+
+#include <ctime>
+#include <sys/time.h>
+
+namespace {
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
+long daysFromCivil(long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+void civilFromDays(long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long yy = static_cast<long>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yy + (m <= 2));
+}
+
+constexpr long kEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
+constexpr double kMsPerDay = 86400000.0;
+
+class LocalClock : public Clock {
+public:
+    LocalTime now() const override {
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        tm parts{};
+        time_t secs = tv.tv_sec;
+        localtime_r(&secs, &parts);
+        LocalTime t;
+        t.year = parts.tm_year + 1900;
+        t.month = parts.tm_mon + 1;
+        t.day = parts.tm_mday;
+        t.hour = parts.tm_hour;
+        t.minute = parts.tm_min;
+        t.second = parts.tm_sec;
+        t.millisecond = static_cast<int>(tv.tv_usec / 1000);
+        return t;
+    }
+    double steadyMs() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+    }
+};
+
+}  // namespace
+
+double encodeDateTime(const LocalTime& t) {
+    long days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) +
+                kEpochOffset;
+    long ms = ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.millisecond;
+    return static_cast<double>(days) + static_cast<double>(ms) / kMsPerDay;
+}
+
+LocalTime decodeDateTime(double value) {
+    // Round to the millisecond first so that 0.5 ms of floating error never
+    // turns 12:00:00.000 into 11:59:59.999.
+    long long totalMs = static_cast<long long>(value * kMsPerDay + (value >= 0 ? 0.5 : -0.5));
+    long long days = totalMs / 86400000LL;
+    long long ms = totalMs % 86400000LL;
+    if (ms < 0) {
+        ms += 86400000LL;
+        days -= 1;
+    }
+    LocalTime t;
+    civilFromDays(static_cast<long>(days) - kEpochOffset, t.year, t.month, t.day);
+    t.hour = static_cast<int>(ms / 3600000);
+    t.minute = static_cast<int>(ms / 60000 % 60);
+    t.second = static_cast<int>(ms / 1000 % 60);
+    t.millisecond = static_cast<int>(ms % 1000);
+    return t;
+}
+
+const Clock& localClock() {
+    static const LocalClock clock;
+    return clock;
+}

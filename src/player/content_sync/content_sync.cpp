@@ -1,0 +1,514 @@
+#include "player/content_sync/content_sync.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/content_manifest.h"
+#include "common/durable_file.h"
+#include "common/sha256.h"
+#include "player/base/ftp_client.h"
+#include "player/base/player_state.h"
+#include "player/base/seams.h"
+#include "player/base/text_format.h"
+#include "player/base/worker_thread.h"
+#include "player/content_sync/content_store.h"
+#include "player/log/program_log.h"
+#include "player/upload/ftp_steps.h"
+#include "player/upload/status_upload.h"
+
+namespace {
+
+constexpr const char* kManifestName = "Tovashel-Content.txt";
+// A manifest names every file of a set on one line; far more than any
+// signage program needs, far less than would hurt.
+constexpr size_t kLongestManifest = 16u << 20;
+// How often the state's count of fetched bytes moves on.
+constexpr uint64_t kStateStep = 1u << 20;
+
+// Shared between the look's thread, the time thread and the status run.
+struct SyncShared {
+    std::mutex mutex;
+    std::string state = "idle";
+    std::string readyId;          // a whole set that waits for the switch
+    std::string readyVersion;
+    std::string version;          // the version the show reads
+    double switchedAt = 0.0;
+    bool versionKnown = false;    // version and switchedAt read from the folder
+    std::set<std::string> noted;  // versions whose refusal is in the log
+};
+
+SyncShared& shared() {
+    static SyncShared instance;
+    return instance;
+}
+
+std::atomic<int32_t> failedLooks{0};
+
+void setState(const std::string& state) {
+    std::lock_guard<std::mutex> guard(shared().mutex);
+    shared().state = state;
+}
+
+// One line per version and reason, so a refused version that stays
+// published does not write a line at every look.
+void noteOnce(const std::string& version, const std::string& line) {
+    {
+        std::lock_guard<std::mutex> guard(shared().mutex);
+        if (!shared().noted.insert(version + '\n' + line).second) return;
+    }
+    writeProgramLog(line);
+}
+
+class StepFailed : public std::runtime_error {
+public:
+    StepFailed(const char* step, const std::string& why) : std::runtime_error(why), step(step) {}
+    const char* step;
+};
+
+template <typename Call>
+void step(const char* name, Call call) {
+    try {
+        call();
+    } catch (const StepFailed&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw StepFailed(name, ftpErrorText(e));
+    }
+}
+
+std::string remotePath(const std::string& name) {
+    std::string base = ps.CONTENT_SYNC_PATH;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base.empty() ? name : base + "/" + name;
+}
+
+bool withinHours(int hour) {
+    const int from = ps.CONTENT_SYNC_FROM_HOUR;
+    const int until = ps.CONTENT_SYNC_UNTIL_HOUR;
+    if (from < 0) return true;
+    return from < until ? hour >= from && hour < until : hour >= from || hour < until;
+}
+
+std::string hoursText() {
+    return formatText("%02d-%02d", ps.CONTENT_SYNC_FROM_HOUR, ps.CONTENT_SYNC_UNTIL_HOUR);
+}
+
+std::string megabytes(uint64_t bytes) { return formatText("%.1f MB", static_cast<double>(bytes) / 1e6); }
+
+double localDateTime(int64_t epochSeconds) {
+    const time_t seconds = static_cast<time_t>(epochSeconds);
+    tm local{};
+    if (::localtime_r(&seconds, &local) == nullptr) return 0.0;
+    LocalTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    return encodeDateTime(t);
+}
+
+// The version the show reads and when it changed to it, from the folder
+// (once a run; the switch keeps them afterwards).
+void learnCurrentVersion() {
+    {
+        std::lock_guard<std::mutex> guard(shared().mutex);
+        if (shared().versionKnown) return;
+    }
+    ContentStore store(ps.programFolder);
+    const ManifestReading reading = readManifest(store.currentManifestText());
+    const int64_t at = store.switchedAt();
+    std::lock_guard<std::mutex> guard(shared().mutex);
+    if (shared().versionKnown) return;
+    shared().versionKnown = true;
+    shared().version = reading.ok ? reading.manifest.version : "";
+    shared().switchedAt = at > 0 ? localDateTime(at) : 0.0;
+}
+
+// A version that can never be taken: in the log once, remembered across
+// restarts, and the old content plays on.
+void refuseForGood(ContentStore& store, const std::string& version, const std::string& reason) {
+    const std::string shown = version.empty() ? "(unknown)" : version;
+    noteOnce(version, formatText("Content Sync Refused Version %s, %s", shown.c_str(), reason.c_str()));
+    if (!version.empty()) store.markRefused(version);
+    setState("refused: " + reason);
+}
+
+struct FetchPlan {
+    std::vector<ManifestFile> files;  // one per hash, not held here yet
+    uint64_t bytes = 0;
+};
+
+FetchPlan planFetch(ContentStore& store, const ContentManifest& manifest) {
+    FetchPlan plan;
+    std::set<std::string> seen;
+    for (const ManifestFile& file : manifest.files) {
+        if (!seen.insert(file.sha256).second) continue;
+        if (!store.localCopy(file.sha256, file.size).empty()) continue;
+        plan.files.push_back(file);
+        plan.bytes += file.size;
+    }
+    return plan;
+}
+
+uint64_t partialBytes(ContentStore& store, const FetchPlan& plan) {
+    uint64_t bytes = 0;
+    for (const ManifestFile& file : plan.files) {
+        struct stat info {};
+        const std::string part = store.incomingFolder() + "/" + file.sha256 + ".part";
+        if (::stat(part.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) <= file.size) {
+            bytes += static_cast<uint64_t>(info.st_size);
+        }
+    }
+    return bytes;
+}
+
+// Room for the rest of the fetch beside the logs' share of the disk; the
+// previous set goes when that is enough. "" when there is room, else why not.
+std::string makeRoom(ContentStore& store, uint64_t needed) {
+    uint64_t total = 0, free = 0;
+    if (!diskSpace(ps.programFolder, total, free)) return "";
+    const uint64_t wanted = needed + reservedBytes(total);
+    if (free >= wanted) return "";
+    if (free + store.previousSetBytes() >= wanted) {
+        store.dropPreviousSet();
+        if (diskSpace(ps.programFolder, total, free) && free >= wanted) return "";
+    }
+    return "not enough disk space: " + megabytes(needed) + " to fetch, " +
+           megabytes(free > reservedBytes(total) ? free - reservedBytes(total) : 0) + " free beyond the logs' room";
+}
+
+// The cap over a look's whole fetch. libcurl's own cap starts afresh with
+// each file and lets through at once what its first reads bring, on a fast
+// link a megabyte or more: a set of slides would come at the link's full
+// speed. So the look holds its pieces back itself, counted from its first
+// byte across all its files, in short waits so that a stop is not kept
+// waiting.
+class FetchPace {
+public:
+    explicit FetchPace(int64_t bytesPerSecond) : rate_(bytesPerSecond) {}
+    // After `size` more bytes: waits until the cap allows them. False when
+    // the player stops meanwhile.
+    bool took(size_t size) {
+        if (rate_ <= 0) return true;
+        const double now = currentClock().steadyMs();
+        if (bytes_ == 0) startMs_ = now;
+        bytes_ += size;
+        constexpr double kSliceMs = 100;
+        for (double wait = startMs_ + static_cast<double>(bytes_) * 1000.0 / static_cast<double>(rate_) - now;
+             wait > 0; wait -= kSliceMs) {
+            if (ps.stopRequested != 0) return false;
+            sleepMs(static_cast<int>(std::ceil(std::min(wait, kSliceMs))));
+        }
+        return true;
+    }
+
+private:
+    const int64_t rate_;
+    double startMs_ = 0;
+    uint64_t bytes_ = 0;
+};
+
+// Fetches one file into incoming/<sha256>, on from what an earlier look left
+// of it, hashing as it arrives. False when the bytes did not match the hash
+// twice (the file is then deleted); throws when the fetch failed (what came
+// is kept for the next look).
+bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const ManifestFile& file,
+               uint64_t doneBefore, uint64_t total) {
+    const std::string part = store.incomingFolder() + "/" + file.sha256 + ".part";
+    const std::string whole = store.incomingFolder() + "/" + file.sha256;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) throw std::runtime_error(formatText("Cannot Create %s: %s", part.c_str(), std::strerror(errno)));
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat info {};
+        uint64_t have = ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+        if (have > file.size && ::ftruncate(fd, 0) == 0) have = 0;
+        // What an earlier look fetched is hashed again from the disk, so
+        // the hash covers every byte of the file as it is.
+        Sha256 hash;
+        std::vector<char> buffer(1u << 20);
+        uint64_t read = 0;
+        while (read < have) {
+            const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(read));
+            if (got <= 0) break;
+            hash.add(buffer.data(), static_cast<size_t>(got));
+            read += static_cast<uint64_t>(got);
+        }
+        if (read != have) throw std::runtime_error("Cannot Read " + part);
+        if (::lseek(fd, static_cast<off_t>(have), SEEK_SET) < 0) throw std::runtime_error("Cannot Seek " + part);
+        uint64_t nextState = 0;
+        const auto showProgress = [&] {
+            setState(formatText("fetching %llu of %llu bytes", static_cast<unsigned long long>(doneBefore + have),
+                                static_cast<unsigned long long>(total)));
+        };
+        showProgress();
+        bool writeFailed = false, overrun = false;
+        try {
+            client.download(remotePath("pool/" + file.sha256), static_cast<int64_t>(have),
+                            static_cast<int64_t>(ps.CONTENT_SYNC_KBPS) * 1024, [&](const char* data, size_t size) {
+                                // More than the manifest says is a wrong file:
+                                // stopped here rather than filling the disk.
+                                if (have + size > file.size) {
+                                    overrun = true;
+                                    return false;
+                                }
+                                if (ps.stopRequested != 0) return false;
+                                if (!writeAll(fd, std::string(data, size))) {
+                                    writeFailed = true;
+                                    return false;
+                                }
+                                hash.add(data, size);
+                                have += size;
+                                noteContentStep("piece written");
+                                if (have >= nextState) {
+                                    nextState = have + kStateStep;
+                                    showProgress();
+                                }
+                                return pace.took(size);
+                            });
+        } catch (const std::exception&) {
+            if (!overrun) throw;
+        }
+        if (writeFailed) throw std::runtime_error("Cannot Write " + part);
+        if (have == file.size && hash.hex() == file.sha256) {
+            if (::fsync(fd) != 0 || ::rename(part.c_str(), whole.c_str()) != 0 ||
+                !syncFolder(store.incomingFolder())) {
+                throw std::runtime_error("Cannot Keep " + whole);
+            }
+            noteContentStep("file kept");
+            return true;
+        }
+        // Not the file the manifest names: once more from its first byte.
+        ::unlink(part.c_str());
+    }
+    return false;
+}
+
+bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+// The FTP part of a look; the caller holds the connection lock.
+void look(FtpClient* client, const LocalTime& now) {
+    ContentStore store(ps.programFolder);
+    step("Connect", [&] {
+        if (client == nullptr) throw std::logic_error("No FTP client installed");
+        applyFtpSettings();
+        client->connect();
+    });
+    std::string text;
+    step("Manifest", [&] {
+        client->download(remotePath(kManifestName), 0, 0, [&](const char* data, size_t size) {
+            if (text.size() + size > kLongestManifest) return false;
+            text.append(data, size);
+            return true;
+        });
+    });
+    const ManifestReading reading = readManifest(text);
+    if (!reading.ok) return refuseForGood(store, reading.version, reading.reason);
+    const ContentManifest& manifest = reading.manifest;
+    if (store.isRefused(manifest.version)) {
+        setState("refused: version " + manifest.version + " was refused before");
+        return;
+    }
+    const std::string id = ContentStore::setId(text);
+    store.removeUnused(id, manifest);
+    if (id == store.currentSetId()) {
+        setState("idle");
+        return;
+    }
+    if (!store.setExists(id)) {
+        const FetchPlan plan = planFetch(store, manifest);
+        if (!plan.files.empty()) {
+            if (!withinHours(now.hour)) {
+                setState("waiting for " + hoursText());
+                return;
+            }
+            const uint64_t partial = partialBytes(store, plan);
+            const std::string noRoom = makeRoom(store, plan.bytes - partial);
+            if (!noRoom.empty()) {
+                // Not for good: room may come, or a smaller version.
+                noteOnce(manifest.version,
+                         formatText("Content Sync Refused Version %s, %s", manifest.version.c_str(), noRoom.c_str()));
+                setState("refused: " + noRoom);
+                return;
+            }
+            if (!makeFolder(store.contentFolder()) || !makeFolder(store.incomingFolder())) {
+                throw StepFailed("Fetch", "Cannot Make " + store.incomingFolder());
+            }
+            noteOnce(manifest.version, formatText("Content Sync Fetching Version %s, %zu Files, %s",
+                                                  manifest.version.c_str(), plan.files.size(),
+                                                  megabytes(plan.bytes).c_str()));
+            uint64_t done = 0;
+            FetchPace pace(static_cast<int64_t>(ps.CONTENT_SYNC_KBPS) * 1024);
+            for (const ManifestFile& file : plan.files) {
+                if (ps.stopRequested != 0) return;
+                if (!withinHours(currentClock().now().hour)) {
+                    setState("waiting for " + hoursText());
+                    return;
+                }
+                bool matched = false;
+                step("Fetch", [&] { matched = fetchFile(*client, store, pace, file, done, plan.bytes); });
+                if (!matched) return refuseForGood(store, manifest.version, "does not match its hash: " + file.path);
+                done += file.size;
+            }
+        }
+        std::string error;
+        if (!store.buildSet(text, manifest, error)) throw StepFailed("Set", error);
+    }
+    std::lock_guard<std::mutex> guard(shared().mutex);
+    shared().readyId = id;
+    shared().readyVersion = manifest.version;
+    ps.contentSwitchReady = 1;
+}
+
+}  // namespace
+
+int contentOffsetSeconds(const char* siteId, int intervalMinutes) {
+    // Salted, so that a site whose status runs come at the same interval
+    // does not ask for the connection at the same second.
+    const std::string salted = std::string(siteId) + "\ncontent";
+    return statusOffsetSeconds(salted.c_str(), intervalMinutes);
+}
+
+void checkContentSync(const LocalTime& now) {
+    if (ps.CONTENT_SYNC_PATH[0] == '\0') return;
+    const int minutes = ps.CONTENT_SYNC_MINUTES;
+    if (minutes <= 0) return;
+    LocalTime second = now;
+    second.millisecond = 0;
+    const long long seconds = std::llround(encodeDateTime(second) * 86400.0);
+    const long long period = minutes * 60LL;
+    const long long offset = contentOffsetSeconds(ps.SITE_ID_STRING, minutes);
+    long long k = (seconds - offset) / period;
+    if ((seconds - offset) % period < 0) --k;
+    const long long next = (k + 1) * period + offset;
+    const double due = ps.contentDueAt;
+    if (due == 0.0 || due - static_cast<double>(seconds) > period) {
+        // The first look comes at once: a fetch that a restart cut goes on.
+        ps.contentDueAt = due == 0.0 ? static_cast<double>(seconds) : static_cast<double>(next);
+        if (due != 0.0) return;
+    }
+    if (static_cast<double>(seconds) < ps.contentDueAt) return;
+    ps.contentDueAt = static_cast<double>(next);
+    if (ps.contentThreadRunning != 0 || ps.contentSwitchReady != 0) return;
+    if (ps.transferThreadRunning != 0 || (ps.transferRequested == 1 && ps.transferRetryAt == 0.0)) return;
+    int32_t idle = 0;
+    if (!ps.contentThreadRunning.compare_exchange_strong(idle, 1)) return;
+    std::string why;
+    if (startWorkerThread<ContentSyncThread>(ps.contentThreadRunning, ps.contentThread, startUploadThreadBody, why) !=
+        0) {
+        writeProgramLog(formatText("Content Sync Thread Got An Exception %s", why.c_str()));
+    }
+}
+
+int runContentLook(const LocalTime& now) {
+    learnCurrentVersion();
+    std::unique_lock<std::mutex> connection(ftpConnectionLock(), std::try_to_lock);
+    if (!connection.owns_lock()) return 2;
+    if (ps.stopRequested != 0) return 0;
+    ps.contentConnected = 1;
+    struct Disconnect {
+        ~Disconnect() {
+            if (FtpClient* client = ftpClient()) client->disconnect();
+            ps.contentConnected = 0;
+        }
+    } disconnect;
+    try {
+        look(ftpClient(), now);
+        failedLooks = 0;
+        return 0;
+    } catch (const StepFailed& e) {
+        setState(std::string("failed: ") + e.what());
+        if (failedLooks.fetch_add(1) == 0 && ps.stopRequested == 0) {
+            writeProgramLog(formatText("Content Sync Failed At %s, %s", e.step, e.what()));
+        }
+    } catch (const std::exception& e) {
+        setState(std::string("failed: ") + e.what());
+        if (failedLooks.fetch_add(1) == 0 && ps.stopRequested == 0) {
+            writeProgramLog(formatText("Content Sync Failed, %s", e.what()));
+        }
+    }
+    return 1;
+}
+
+bool switchToReadyContent() {
+    if (ps.contentSwitchReady == 0) return false;
+    std::string id, version;
+    {
+        std::lock_guard<std::mutex> guard(shared().mutex);
+        id = shared().readyId;
+        version = shared().readyVersion;
+    }
+    ps.contentSwitchReady = 0;
+    ContentStore store(ps.programFolder);
+    std::string error;
+    if (id.empty() || !store.switchTo(id, error)) {
+        setState("failed: " + error);
+        writeProgramLog(formatText("Content Sync Switch To Version %s Failed, %s", version.c_str(), error.c_str()));
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(shared().mutex);
+        shared().version = version;
+        shared().switchedAt = encodeDateTime(currentClock().now());
+        shared().versionKnown = true;
+        shared().state = "idle";
+        shared().readyId.clear();
+    }
+    writeProgramLog(formatText("Content Sync Switched To Version %s", version.c_str()));
+    return true;
+}
+
+std::string recoverContentFolders() {
+    ContentStore store(ps.programFolder);
+    std::string error;
+    return store.recover(error) ? std::string() : "Content Sync Recovery Failed, " + error;
+}
+
+ContentSyncStatus contentSyncStatus() {
+    learnCurrentVersion();
+    std::lock_guard<std::mutex> guard(shared().mutex);
+    return {shared().version, shared().state, shared().switchedAt};
+}
+
+void resetContentSync() {
+    std::lock_guard<std::mutex> guard(shared().mutex);
+    shared().state = "idle";
+    shared().readyId.clear();
+    shared().readyVersion.clear();
+    shared().version.clear();
+    shared().switchedAt = 0.0;
+    shared().versionKnown = false;
+    shared().noted.clear();
+    failedLooks = 0;
+}
+
+void contentDisconnectForShutdown() {
+    if (ps.contentConnected == 0) return;
+    if (FtpClient* client = ftpClient()) {
+        client->abort();
+        client->disconnect();
+    }
+}
+
+void ContentSyncThread::run() {
+    runContentLook(currentClock().now());
+    ps.contentThread = nullptr;
+    ps.contentThreadRunning = 0;
+}

@@ -1,0 +1,297 @@
+#include "player/settings/settings_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "player/base/player_state.h"
+#include "player/base/seams.h"
+#include "player/base/setting_keys.h"
+#include "player/base/text_format.h"
+#include "player/log/fault_report.h"
+#include "player/log/program_log.h"
+#include "player/settings/content_sync_setting.h"
+#include "player/settings/full_screen_key.h"
+#include "player/settings/status_setting.h"
+#include "player/settings/text_helpers.h"
+
+namespace {
+
+// Like the C library's atol, except that a value beyond 32 bits clamps to the
+// 32-bit range, so validation reports it out of range instead of a wrapped one.
+int32_t readNumber(const char* value) {
+    const char* p = value;
+    while (*p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long long magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > static_cast<long long>(INT32_MAX) + 1) magnitude = static_cast<long long>(INT32_MAX) + 1;
+    }
+    long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT32_MAX) return INT32_MAX;
+    if (signedValue < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(signedValue);
+}
+
+const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+// 1 or 0 for a yes or no letter, -1 when the value is not a flag.
+int32_t readFlag(char first) {
+    switch (first) {
+        case '1': case 'Y': case 'y': return 1;
+        case '0': case 'N': case 'n': return 0;
+        default: return -1;
+    }
+}
+
+// The caller has checked that the field still holds its not-set marker.
+int parseNumberOrFlag(const SettingKey& key, const char* value) {
+    if (value[0] == '\0' || value[0] == ' ') return 0;
+    if (key.kind == SettingKind::Flag) {
+        int32_t f = readFlag(value[0]);
+        if (f >= 0) setSettingNumber(key, f);
+    } else {
+        setSettingNumber(key, readNumber(value));
+    }
+    return 0;
+}
+
+// An unknown line as its message shows it. A key that looks like a
+// password's keeps its text and loses its value to stars, as a password that
+// is too long does: the program log goes to the FTP server every night. "PAS"
+// rather than "PASS", for the typing errors that need hiding most drop a
+// letter (FTP_PASWORD=).
+std::string unknownLineAsShown(const char* line) {
+    const char* equals = std::strchr(line, '=');
+    if (equals == nullptr) return line;
+    for (const char* p = line; p + 3 <= equals; ++p) {
+        if (::strncasecmp(p, "PAS", 3) == 0) return std::string(line, equals + 1) + "********";
+    }
+    return line;
+}
+
+// The table ends heading lines in '\n'; the sample ends every line in CR LF.
+void putWithCrLf(FILE* file, const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\n') std::fputc('\r', file);
+        std::fputc(*p, file);
+    }
+}
+
+// The settings hold the FTP password: a sample the player makes is for its
+// user alone (0600), whatever the umask; a file that is there already (one
+// that could not be read) keeps the mode its owner gave it.
+FILE* openSample(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        // A umask can only take bits away from 0600: this gives back the
+        // owner's reading and writing whatever it took.
+        [[maybe_unused]] int rc = ::fchmod(fd, 0600);
+    } else if (errno == EEXIST) {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
+// The optional transfer keys. They are not in the table, so the sample file
+// and every file without them read as before; a line is tried against them
+// only when no key of the table has claimed it.
+struct TransferKey {
+    const char* text;
+    char* field;
+    int size;
+};
+
+bool isBase64(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; }
+
+// 0 when the line was one of them (read, or reported), -1 when it was not.
+int parseTransferLine(const char* line, int lineNumber, int& result) {
+    const TransferKey keys[] = {
+        {"FTP_PROTOCOL=", ps.FTP_PROTOCOL, sizeof ps.FTP_PROTOCOL},
+        {"FTP_CA_FILE=", ps.FTP_CA_FILE, sizeof ps.FTP_CA_FILE},
+        {"SFTP_HOST_KEY_SHA256=", ps.SFTP_HOST_KEY_SHA256, sizeof ps.SFTP_HOST_KEY_SHA256},
+    };
+    for (const TransferKey& key : keys) {
+        const char* found = std::strstr(line, key.text);
+        if (found == nullptr) continue;
+        const char* value = found + std::strlen(key.text);
+        if (std::strlen(value) >= 256) {
+            result = reportBoxThenLog(formatText("ERROR, %s%s In %s Line %d Must Be Less Than %d Characters",
+                                                 key.text, value, ps.settingsFilePath, lineNumber, 255));
+            return 0;
+        }
+        char copy[256];
+        std::strcpy(copy, value);
+        trimTrailingBlanks(copy);
+        trimLeadingBlanks(copy);
+        result = 0;
+        // Empty, as an empty FTP line, it leaves what was there.
+        if (copy[0] == '\0') return 0;
+        if (key.field == ps.FTP_PROTOCOL) {
+            for (char* p = copy; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+            if (std::strcmp(copy, "FTP") != 0 && std::strcmp(copy, "FTPS") != 0 && std::strcmp(copy, "SFTP") != 0) {
+                result = reportBoxThenLog(formatText("ERROR, FTP_PROTOCOL=%s In %s Line %d Must Be FTP, FTPS Or SFTP",
+                                                     value, ps.settingsFilePath, lineNumber));
+                return 0;
+            }
+        }
+        if (key.field == ps.SFTP_HOST_KEY_SHA256) {
+            // As ssh-keygen -l prints it, "SHA256:" and 43 base64 characters,
+            // or without the prefix; a padding '=' may follow.
+            const char* print = ::strncasecmp(copy, "SHA256:", 7) == 0 ? copy + 7 : copy;
+            size_t length = std::strlen(print);
+            if (length == 44 && print[43] == '=') length = 43;
+            if (length != 43 || !std::all_of(print, print + 43, isBase64)) {
+                result = reportBoxThenLog(formatText(
+                    "ERROR, SFTP_HOST_KEY_SHA256=%s In %s Line %d Must Be The Host Key's SHA256 Fingerprint "
+                    "(43 Base64 Characters)",
+                    value, ps.settingsFilePath, lineNumber));
+                return 0;
+            }
+            std::memmove(copy, print, 43);
+            copy[43] = '\0';
+        }
+        copyText(key.field, key.size, copy);
+        return 0;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int parseSettingLine(const char* line, int lineNumber) {
+    const SettingKey* key = nullptr;
+    for (Setting id : kParseOrder) {
+        if (std::strstr(line, settingKey(id).text) != nullptr) {
+            key = &settingKey(id);
+            break;
+        }
+    }
+    if (key == nullptr) {
+        int result = 0;
+        if (parseTransferLine(line, lineNumber, result) == 0) return result;
+        if (parseStatusSetting(line, lineNumber, result)) return result;
+        if (parseContentSyncSetting(line, lineNumber, result)) return result;
+        if (parseFullScreenLine(line, lineNumber, result)) return result;
+        std::string message = formatText("ERROR, Unknown line %d %s in %s", lineNumber,
+                                         unknownLineAsShown(line).c_str(), ps.settingsFilePath);
+        return reportLogThenBox(message);
+    }
+    const char* value = line + std::strlen(key->text);
+
+    // A later FTP line replaces an earlier one; any other key may be given once.
+    if (key->kind != SettingKind::FtpText && !isNotSet(*key)) {
+        return reportBoxThenLog(formatText("ERROR, %s in %s line %d already in use", key->text,
+                                         ps.settingsFilePath, lineNumber));
+    }
+    switch (key->kind) {
+        case SettingKind::Number:
+        case SettingKind::Flag:
+            return parseNumberOrFlag(*key, value);
+        case SettingKind::SiteId: {
+            if (std::strlen(value) > 60) {
+                return reportBoxThenLog(formatText(
+                    "ERROR, SITE_ID_STRING=%s In %s Line %d Must Be Less Than 60 Characters", value,
+                    ps.settingsFilePath, lineNumber));
+            }
+            if (value[0] == '\0') return 0;
+            char copy[61];
+            std::strcpy(copy, value);
+            trimTrailingBlanks(copy);
+            trimLeadingBlanks(copy);
+            underscoresToBlanks(copy);
+            std::strcpy(ps.SITE_ID_STRING, copy);
+            return 0;
+        }
+        case SettingKind::FtpText: {
+            if (std::strlen(value) >= 256) {
+                // A password must never reach a box or the log, not even a wrong one.
+                std::string shown = key->secret ? std::string("********") : std::string(value);
+                return reportBoxThenLog(formatText("ERROR, %s%s In %s Line %d Must Be Less Than %d Characters",
+                                                 key->text, shown.c_str(), ps.settingsFilePath,
+                                                 lineNumber, 255));
+            }
+            if (value[0] == '\0') return 0;
+            char copy[256];
+            std::strcpy(copy, value);
+            trimTrailingBlanks(copy);
+            trimLeadingBlanks(copy);
+            if (copy[0] != '\0') std::strcpy(key->textField(ps), copy);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int readConfigurationFromDisk() {
+    FILE* file = std::fopen(ps.settingsFilePath, "r");
+    if (file == nullptr) {
+        std::string message = formatText("Error - File %s Not On Disk", ps.settingsFilePath);
+        reportBoxThenLog(message, kBoxInformation);
+        writeSampleConfigFile();
+        return 1;
+    }
+    int lineNumber = 0;
+    char line[300];
+    while (!std::feof(file)) {
+        std::memset(line, 0, sizeof line);
+        if (std::fgets(line, 299, file) == nullptr && std::ferror(file)) break;
+        // Windows editors may save the file as UTF-8 with a byte order mark;
+        // left in place it would hide the first line's key.
+        if (lineNumber == 0 && std::memcmp(line, kUtf8ByteOrderMark, 3) == 0) {
+            std::memmove(line, line + 3, sizeof line - 3);
+        }
+        char first = line[0];
+        if (first != '#' && first != '%' && first != ' ' && first != '\n' && first != '\r') {
+            size_t len = std::strlen(line);
+            while (len > 1 && (line[len - 1] == '\r' || line[len - 1] == '\n' ||
+                               line[len - 1] == ' ' || line[len - 1] == '\t')) {
+                line[--len] = '\0';
+            }
+            if (line[0] != '\0' && parseSettingLine(line, lineNumber) != 0) {
+                std::fclose(file);
+                return 1;
+            }
+        }
+        ++lineNumber;
+    }
+    std::fclose(file);
+    return 0;
+}
+
+int writeSampleConfigFile() {
+    FILE* file = openSample(ps.settingsFilePath);
+    if (file == nullptr) {
+        return reportBoxThenLog(
+            formatText("Error - Create Sample Config File %s Failed", ps.settingsFilePath));
+    }
+    std::string message = formatText("Creating Sample Config File %s", ps.settingsFilePath);
+    reportBoxThenLog(message, kBoxInformation);
+    for (const SettingKey& key : kSettingKeys) {
+        if (key.sampleHeading != nullptr) putWithCrLf(file, key.sampleHeading);
+        std::fprintf(file, "#%s%s\r\n%s%s\r\n", key.text, key.sampleHint, key.text,
+                     key.sampleValue);
+    }
+    std::fprintf(file, "%s\r\n", kSampleClosingLine);
+    const bool written = !std::ferror(file);
+    if (std::fclose(file) != 0 || !written) {
+        // A cut sample would read as a file with missing keys; better none,
+        // so that the next start writes it whole.
+        std::remove(ps.settingsFilePath);
+        return reportBoxThenLog(formatText("Error - Cannot Write Sample Config File %s", ps.settingsFilePath));
+    }
+    return 0;
+}

@@ -1,0 +1,127 @@
+// New content reaching the real binary from a real FTP server on port 21 of
+// a loopback address, published by the real publish tool, on a clock running
+// ten times as fast: the show changes between two slides, the show log names
+// no item of a set after the next set came, and the screen is never black at
+// a change.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/core_fixture.h"
+#include "support/ftp_server_process.h"
+#include "support/item_changes.h"
+#include "support/pixel_watch.h"
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ContentProgramTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        for (const char* sub : {"Slides", "Videos", "Logs", "server", "head-office"}) {
+            fs::create_directories(folder + "/" + sub);
+        }
+        const unsigned pid = static_cast<unsigned>(::getpid());
+        host = "127.79." + std::to_string(pid >> 8 & 255) + "." + std::to_string((pid & 255) | 1);
+    }
+
+    void picture(const std::string& path, const std::string& colour) {
+        fs::create_directories(fs::path(path).parent_path());
+        const std::string command = "/usr/bin/convert -size 1280x720 xc:" + colour + " '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // The head office lays out a version and publishes it into the folder
+    // the server serves.
+    void publish(const std::string& version, const std::vector<std::string>& slides, const std::string& colour) {
+        const std::string source = folder + "/head-office/" + version;
+        for (const std::string& name : slides) picture(source + "/Slides/" + name, colour);
+        const std::string command = std::string(TOVASHEL_PUBLISH_BINARY) + " '" + source + "' '" + folder +
+                                    "/server/content' --version " + version + " 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    std::vector<std::string> showLog() const {
+        std::vector<std::string> names;
+        const std::vector<std::string> lines = readLines(folder + "/Logs/VidShows.Log");
+        for (size_t i = 1; i < lines.size(); ++i) names.push_back(withoutStamp(lines[i]));
+        return names;
+    }
+    bool shown(const std::string& name) const {
+        for (const std::string& item : showLog()) {
+            if (item == name) return true;
+        }
+        return false;
+    }
+
+    std::string host;
+    FtpServerProcess server;
+    static constexpr int kX = 360, kY = 200;
+};
+
+TEST_F(ContentProgramTest, EachVersionTakesOverBetweenTwoSlidesWithoutBlack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime must be loaded before any preloaded library";
+#endif
+    if (::geteuid() != 0) GTEST_SKIP() << "a server on port 21 needs root";
+    picture(folder + "/Slides/start.jpg", "red");
+    publish("v1", {"y1.jpg", "y2.jpg"}, "yellow");
+    writeFile(folder + "/Tovashel.Set",
+              runnableSettingsText({"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
+                                    "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
+                                    "CONTENT_SYNC_PATH=content", "CONTENT_SYNC_MINUTES=5"}));
+    ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21"}), "");
+    ProgramRun player(TOVASHEL_BINARY, folder, true,
+                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                       "FAKETIME=@2026-12-14 10:00:00 x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    ASSERT_TRUE(waitFor(60000, [&] { return shown("start.jpg"); })) << "the show never began";
+    PixelWatch watch(kX, kY);
+    ASSERT_EQ(watch.error(), "");
+
+    // The first look comes at the start; the set takes over at the next slide.
+    ASSERT_TRUE(waitFor(30000, [&] { return shown("y1.jpg") || shown("y2.jpg"); }))
+        << readFile(folder + "/Logs/Tovashel.Log");
+    // Published while a slide of v1 shows: the next look, within five
+    // minutes of the player's clock, brings it.
+    publish("v2", {"b1.jpg", "b2.jpg"}, "blue");
+    const bool second = waitFor(60000, [&] { return shown("b1.jpg") || shown("b2.jpg"); });
+    // One more slide of v2, so that the change is seen whole on the screen.
+    const size_t items = showLog().size();
+    waitFor(10000, [&] { return showLog().size() > items; });
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+    ASSERT_TRUE(second) << readFile(folder + "/Logs/Tovashel.Log");
+
+    // The show log: the site's own slide, then v1's, then v2's, never mixed.
+    std::string order;
+    for (const std::string& name : showLog()) {
+        const char set = name == "start.jpg" ? 's' : name[0] == 'y' ? '1' : name[0] == 'b' ? '2' : '?';
+        if (order.empty() || order.back() != set) order += set;
+    }
+    EXPECT_EQ(order, "s12");
+    const std::string log = readFile(folder + "/Logs/Tovashel.Log");
+    EXPECT_NE(log.find("Content Sync Switched To Version v1"), std::string::npos) << log;
+    EXPECT_NE(log.find("Content Sync Switched To Version v2"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Content Sync Failed"), std::string::npos) << log;
+
+    // The screen: red to yellow to blue, never through black.
+    const std::vector<PixelSample> samples = watch.changes();
+    std::vector<std::string> seen;
+    for (const Change& change : itemChanges(samples)) {
+        seen.push_back(change.from + " to " + change.to);
+        EXPECT_LT(change.blackMs, 0) << change.from << " to " << change.to << " at " << change.at
+                                     << " s passed through black for " << change.blackMs << " ms";
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"red video to yellow slide", "yellow slide to blue video"}))
+        << describe(samples);
+}
+
+}  // namespace

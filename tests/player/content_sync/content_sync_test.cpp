@@ -1,0 +1,306 @@
+// Content sync against an FTP server held in memory: what a look fetches,
+// what it refuses, and how the program folder changes when the show takes
+// the new set.
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+#include "common/content_manifest.h"
+#include "common/sha256.h"
+#include "player/content_sync/content_store.h"
+#include "player/content_sync/content_sync.h"
+#include "player/upload/status_report.h"
+#include "player/upload/status_upload.h"
+#include "support/transfer_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // path, bytes
+
+class ContentSyncTest : public TransferTest {
+protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        ps.transferRequested = 0;
+        copyText(ps.CONTENT_SYNC_PATH, "content");
+        clock.set(2026, 12, 14, 10, 0, 0);
+        resetContentSync();
+        for (const char* sub : {"Slides", "AltSlides", "Videos", "AltVideos"}) fs::create_directories(folder + "/" + sub);
+        writeFile(folder + "/Slides/old.jpg", "old slide");
+    }
+    void TearDown() override {
+        resetContentSync();
+        TransferTest::TearDown();
+    }
+
+    // Publishes the files as the head office's tool does: each in the pool
+    // under its hash, then the manifest.
+    std::string publish(const std::string& version, const Files& files) {
+        ContentManifest manifest{version, {}};
+        for (const auto& [path, bytes] : files) {
+            const std::string hash = sha256Hex(bytes);
+            server.files["content/pool/" + hash] = bytes;
+            manifest.files.push_back({bytes.size(), hash, path});
+        }
+        server.files["content/Tovashel-Content.txt"] = manifestText(manifest);
+        return manifestText(manifest);
+    }
+
+    int look() { return runContentLook(clock.time); }
+
+    // The files the looks fetched from the pool, in order.
+    Lines poolFetches() const {
+        Lines out;
+        for (const std::string& call : server.calls) {
+            if (call.rfind("RETR content/pool/", 0) == 0) out.push_back(call.substr(18));
+        }
+        return out;
+    }
+    size_t manifestReads() const {
+        size_t n = 0;
+        for (const std::string& call : server.calls) n += call.rfind("RETR content/Tovashel-Content.txt", 0) == 0;
+        return n;
+    }
+    Lines contentLog() const {
+        Lines out;
+        for (const std::string& text : programLogTexts()) {
+            if (text.rfind("Content Sync", 0) == 0) out.push_back(text);
+        }
+        return out;
+    }
+    bool isLink(const std::string& path) const { return fs::is_symlink(fs::symlink_status(path)); }
+    std::string sets() const { return folder + "/Content/sets"; }
+};
+
+TEST_F(ContentSyncTest, NewVersionIsFetchedWholeAndTheFoldersChangeAsOneStepAtTheSwitch) {
+    publish("v1", {{"Slides/new.jpg", "new slide"}, {"Videos/clips/a.mp4", "video bytes"}, {"Tovashel.ssl", "new.jpg\r\n"}});
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches().size(), 3u);
+    EXPECT_EQ(ps.contentSwitchReady, 1);
+    // Until the switch the show reads what it read before, as it was.
+    EXPECT_EQ(readFile(folder + "/Slides/old.jpg"), "old slide");
+    EXPECT_FALSE(fs::exists(folder + "/Slides/new.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/Tovashel.ssl"));
+    EXPECT_EQ(contentSyncStatus().version, "");
+    EXPECT_EQ(contentSyncStatus().state, "fetching 29 of 29 bytes");
+
+    clock.set(2026, 12, 14, 10, 0, 7);
+    ASSERT_TRUE(switchToReadyContent());
+    EXPECT_EQ(ps.contentSwitchReady, 0);
+    for (const char* name : kShowNames) {
+        EXPECT_TRUE(isLink(folder + "/" + name)) << name;
+        EXPECT_EQ(fs::read_symlink(folder + "/" + name), std::string("Content/current/") + name);
+    }
+    EXPECT_EQ(readFile(folder + "/Slides/new.jpg"), "new slide");
+    EXPECT_EQ(readFile(folder + "/Videos/clips/a.mp4"), "video bytes");
+    EXPECT_EQ(readFile(folder + "/Tovashel.ssl"), "new.jpg\r\n");
+    EXPECT_FALSE(fs::exists(folder + "/Slides/old.jpg"));
+    EXPECT_TRUE(fs::is_directory(folder + "/AltVideos")) << "every folder is there, if empty";
+    EXPECT_FALSE(fs::exists(folder + "/Tovashel.asl")) << "a list the set lacks is no list";
+    EXPECT_EQ(readFile(sets() + "/before-sync/Slides/old.jpg"), "old slide") << "what was there is kept";
+
+    const ContentSyncStatus status = contentSyncStatus();
+    EXPECT_EQ(status.version, "v1");
+    EXPECT_EQ(status.state, "idle");
+    EXPECT_EQ(status.switchedAt, encodeDateTime(clock.time));
+    EXPECT_EQ(contentLog(), (Lines{"Content Sync Fetching Version v1, 3 Files, 0.0 MB",
+                                   "Content Sync Switched To Version v1"}));
+    // The status file ends with the three keys, and only with sync on.
+    const std::string text = statusReportText(gatherStatusFacts());
+    const std::string tail = "content_version=v1\ncontent_state=idle\ncontent_switched_at=" +
+                             statusTimeText(encodeDateTime(clock.time)) + "\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    ps.CONTENT_SYNC_PATH[0] = '\0';
+    EXPECT_EQ(statusReportText(gatherStatusFacts()).find("content_"), std::string::npos);
+    copyText(ps.CONTENT_SYNC_PATH, "content");
+
+    // Nothing new: one read of the manifest, nothing fetched, nothing to switch.
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(manifestReads(), 2u);
+    EXPECT_EQ(poolFetches().size(), 3u);
+    EXPECT_EQ(ps.contentSwitchReady, 0);
+    EXPECT_EQ(contentSyncStatus().state, "idle");
+}
+
+TEST_F(ContentSyncTest, BytesTheFolderHoldsAreNotFetchedAgainAndTwoSetsAreKept) {
+    publish("v1", {{"Slides/renamed.jpg", "old slide"}, {"Videos/b.mp4", "b video"}});
+    ASSERT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches(), Lines{sha256Hex("b video") + " from 0"}) << "the old slide is here under another name";
+    ASSERT_TRUE(switchToReadyContent());
+    EXPECT_EQ(readFile(folder + "/Slides/renamed.jpg"), "old slide");
+
+    publish("v2", {{"Slides/renamed.jpg", "old slide"}, {"Videos/b.mp4", "b video"}, {"Videos/c.mp4", "c video"}});
+    ASSERT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches(), (Lines{sha256Hex("b video") + " from 0", sha256Hex("c video") + " from 0"}));
+    ASSERT_TRUE(switchToReadyContent());
+    EXPECT_EQ(readFile(folder + "/Videos/c.mp4"), "c video");
+    EXPECT_EQ(contentSyncStatus().version, "v2");
+
+    // The next look tidies up: the current and the previous set stay.
+    ASSERT_EQ(look(), 0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(sets())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    const std::string v1 = ContentStore::setId(manifestText({"v1", {{9, sha256Hex("old slide"), "Slides/renamed.jpg"},
+                                                                   {7, sha256Hex("b video"), "Videos/b.mp4"}}}));
+    const std::string v2 = ContentStore(folder).currentSetId();
+    std::vector<std::string> expected = {v1, v1 + ".manifest", v2, v2 + ".manifest"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    // A file shared by the sets is on the disk once.
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat((sets() + "/" + v1 + "/Videos/b.mp4").c_str(), &a), 0);
+    ASSERT_EQ(::stat((sets() + "/" + v2 + "/Videos/b.mp4").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+}
+
+TEST_F(ContentSyncTest, FetchCutShortGoesOnFromItsByteAtTheNextLook) {
+    std::string big(100000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+    publish("v1", {{"Videos/big.mp4", big}});
+    server.breakNextDownloadAfter = 40000;
+    EXPECT_EQ(look(), 1);
+    EXPECT_EQ(contentSyncStatus().state, "failed: FTP Exception: Data transfer failed: cut");
+    EXPECT_EQ(fs::file_size(folder + "/Content/incoming/" + sha256Hex(big) + ".part"), 40000u);
+    EXPECT_EQ(ps.contentSwitchReady, 0);
+
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches(), (Lines{sha256Hex(big) + " from 0", sha256Hex(big) + " from 40000"}));
+    ASSERT_TRUE(switchToReadyContent());
+    EXPECT_EQ(readFile(folder + "/Videos/big.mp4"), big);
+    EXPECT_EQ(contentLog(), (Lines{"Content Sync Fetching Version v1, 1 Files, 0.1 MB",
+                                   "Content Sync Failed At Fetch, FTP Exception: Data transfer failed: cut",
+                                   "Content Sync Switched To Version v1"}));
+}
+
+TEST_F(ContentSyncTest, FileThatDoesNotMatchItsHashIsTriedOnceMoreThenTheVersionIsRefusedForGood) {
+    publish("v1", {{"Slides/new.jpg", "new slide"}});
+    server.files["content/pool/" + sha256Hex("new slide")] = "not the slide";
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches(), (Lines{sha256Hex("new slide") + " from 0", sha256Hex("new slide") + " from 0"}));
+    EXPECT_EQ(ps.contentSwitchReady, 0);
+    EXPECT_EQ(contentSyncStatus().state, "refused: does not match its hash: Slides/new.jpg");
+    EXPECT_FALSE(fs::exists(folder + "/Content/incoming/" + sha256Hex("new slide") + ".part"));
+    EXPECT_EQ(readFile(folder + "/Slides/old.jpg"), "old slide");
+
+    // Nor after a restart: the manifest is read, nothing more.
+    resetContentSync();
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches().size(), 2u);
+    EXPECT_EQ(contentSyncStatus().state, "refused: version v1 was refused before");
+    EXPECT_EQ(contentLog(), (Lines{"Content Sync Fetching Version v1, 1 Files, 0.0 MB",
+                                   "Content Sync Refused Version v1, does not match its hash: Slides/new.jpg"}));
+}
+
+TEST_F(ContentSyncTest, FaultyManifestChangesNothingAndIsLoggedOncePerVersion) {
+    const std::string whole = publish("v1", {{"Slides/new.jpg", "new slide"}});
+    std::string cut = whole.substr(0, whole.rfind("end "));
+    std::string upward = "Tovashel-Content 1\nversion v2\n9 " + sha256Hex("new slide") + " Slides/../Tovashel.Set\n";
+    upward += "end 1 " + sha256Hex(upward) + "\n";
+    struct Case {
+        std::string text;
+        const char* line;
+    } cases[] = {
+        {cut, "Content Sync Refused Version v1, not whole"},
+        {upward, "Content Sync Refused Version v2, bad path: Slides/../Tovashel.Set"},
+    };
+    for (const Case& c : cases) {
+        server.files["content/Tovashel-Content.txt"] = c.text;
+        const Lines before = contentLog();
+        EXPECT_EQ(look(), 0);
+        EXPECT_EQ(look(), 0);
+        const Lines after = contentLog();
+        const Lines added(after.begin() + static_cast<long>(before.size()), after.end());
+        EXPECT_EQ(added, Lines{c.line});
+        EXPECT_EQ(poolFetches().size(), 0u);
+        EXPECT_EQ(ps.contentSwitchReady, 0);
+        EXPECT_FALSE(isLink(folder + "/Slides"));
+    }
+}
+
+TEST_F(ContentSyncTest, FilesWaitForTheHoursAndGoAtTheCappedRate) {
+    ps.CONTENT_SYNC_FROM_HOUR = 22;
+    ps.CONTENT_SYNC_UNTIL_HOUR = 6;
+    ps.CONTENT_SYNC_KBPS = 64;
+    publish("v1", {{"Slides/new.jpg", "new slide"}});
+    clock.set(2026, 12, 14, 21, 59, 59);
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(contentSyncStatus().state, "waiting for 22-06");
+    EXPECT_TRUE(poolFetches().empty());
+    clock.set(2026, 12, 15, 5, 59, 0);
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches(), Lines{sha256Hex("new slide") + " from 0 at 65536"});
+    EXPECT_EQ(ps.contentSwitchReady, 1);
+}
+
+// The client hands over each file as fast as it comes, as libcurl does with
+// a small file on a fast link whatever its own cap: the look itself must keep
+// the set within the cap.
+TEST_F(ContentSyncTest, CapHoldsOverTheWholeSetOfSmallFiles) {
+    ps.CONTENT_SYNC_KBPS = 100;  // 102400 bytes a second
+    changeSeams([this](Seams& seams) {
+        seams.sleep = [this](int ms) {
+            sleeps.push_back(ms);
+            clock.steadyShiftMs += ms;
+        };
+    });
+    Files files;
+    for (int i = 0; i < 10; ++i) files.push_back({"Slides/s" + std::to_string(i) + ".jpg", std::string(51200, 'a' + i)});
+    publish("v1", files);
+    const double before = clock.steadyMs();
+    ASSERT_EQ(look(), 0);
+    // 512000 bytes at 102400 a second, counted from the first byte.
+    EXPECT_NEAR(clock.steadyMs() - before, 5000.0, 50.0);
+    for (int ms : sleeps) ASSERT_LE(ms, 100) << "a stop is not kept waiting";
+    EXPECT_EQ(ps.contentSwitchReady, 1);
+}
+
+TEST_F(ContentSyncTest, StopWhileTheCapHoldsTheFetchBackEndsTheLookAtOnce) {
+    ps.CONTENT_SYNC_KBPS = 1;  // a 4096-byte piece waits four seconds
+    changeSeams([this](Seams& seams) {
+        seams.sleep = [this](int ms) {
+            sleeps.push_back(ms);
+            clock.steadyShiftMs += ms;
+            if (sleeps.size() == 3) ps.stopRequested = 1;
+        };
+    });
+    publish("v1", {{"Videos/a.mp4", std::string(100000, 'v')}});
+    EXPECT_EQ(look(), 1);
+    EXPECT_EQ(sleeps.size(), 3u);
+    EXPECT_EQ(ps.contentSwitchReady, 0);
+    EXPECT_EQ(fs::file_size(folder + "/Content/incoming/" + sha256Hex(std::string(100000, 'v')) + ".part"), 4096u)
+        << "what came is kept for the next look";
+}
+
+TEST_F(ContentSyncTest, SetLargerThanTheDiskIsRefusedBeforeItsFirstByte) {
+    const std::string hash = sha256Hex("huge");
+    server.files["content/Tovashel-Content.txt"] =
+        manifestText({"v1", {{uint64_t(1) << 50, hash, "Videos/huge.mp4"}}});
+    EXPECT_EQ(look(), 0);
+    EXPECT_TRUE(poolFetches().empty());
+    const std::string state = contentSyncStatus().state;
+    EXPECT_EQ(state.rfind("refused: not enough disk space: 1125899906.8 MB to fetch, ", 0), 0u) << state;
+    ASSERT_EQ(contentLog().size(), 1u);
+    EXPECT_EQ(contentLog()[0].rfind("Content Sync Refused Version v1, not enough disk space: ", 0), 0u);
+    EXPECT_FALSE(ContentStore(folder).isRefused("v1")) << "room may come: not refused for good";
+}
+
+TEST_F(ContentSyncTest, LooksComeAtTheSitesOwnOffsetApartFromItsStatusRuns) {
+    ps.STATUS_UPLOAD_MINUTES = 15;
+    EXPECT_NE(contentOffsetSeconds("Main Street", 15), statusOffsetSeconds("Main Street", 15));
+    EXPECT_NE(contentOffsetSeconds("Store 041", 15), contentOffsetSeconds("Store 042", 15));
+    // No look at all without a path, at any second of a day.
+    ps.CONTENT_SYNC_PATH[0] = '\0';
+    for (int s = 0; s < 3600; s += 7) {
+        clock.set(2026, 12, 14, 10, s / 60, s % 60);
+        checkContentSync(clock.time);
+    }
+    EXPECT_TRUE(server.calls.empty());
+}
+
+}  // namespace
