@@ -14,7 +14,7 @@
 #include "player/console/console_window.h"
 #include "player/console/save_query_window.h"
 #include "player/console/splash_screen.h"
-#include "player/content_sync/content_sync.h"
+#include "player/content_sync/content_look.h"
 #include "player/display/display_window.h"
 #include "player/display/monitor_info_window.h"
 #include "player/ftp_client/curl_transfer_client.h"

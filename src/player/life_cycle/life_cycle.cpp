@@ -14,7 +14,7 @@
 #include "player/base/text_format.h"
 #include "player/catalogue/media_discovery.h"
 #include "player/catalogue/play_order_lists.h"
-#include "player/content_sync/content_sync.h"
+#include "player/content_sync/content_switch.h"
 #include "player/log/fault_report.h"
 #include "player/log/program_log.h"
 #include "player/settings/settings_file.h"

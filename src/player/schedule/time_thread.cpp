@@ -11,7 +11,7 @@
 #include "player/base/text_format.h"
 #include "player/base/worker_thread.h"
 #include "player/catalogue/media_discovery.h"
-#include "player/content_sync/content_sync.h"
+#include "player/content_sync/content_switch.h"
 #include "player/log/program_log.h"
 #include "player/schedule/content_cycle.h"
 #include "player/schedule/slide_presentation.h"

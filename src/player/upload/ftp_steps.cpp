@@ -20,26 +20,10 @@ namespace {
 // the transfer thread touches it, and only one transfer thread runs at a time.
 std::string brokenUpload;
 
-FtpClient& client() {
-    FtpClient* installed = ftpClient();
-    if (installed == nullptr) throw std::logic_error("No FTP client installed");
-    return *installed;
-}
-
-// A server may echo what it was sent; the password must never reach a log
-// line or the console, whatever the message carries.
-std::string messageOf(const std::exception& e) {
-    std::string text = e.what();
-    const std::string password = ps.FTP_PASSWORD;
-    if (password.empty()) return text;
-    for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 6)) {
-        text.replace(at, password.size(), "******");
-    }
-    return text;
-}
+FtpClient& client() { return installedFtpClient(); }
 
 void logException(const char* format, const std::exception& e) {
-    writeProgramLog(formatText(format, messageOf(e).c_str()));
+    writeProgramLog(formatText(format, ftpErrorText(e).c_str()));
 }
 
 // Runs one client call of ftpEnterSiteFolder; a failure is logged under the name of the
@@ -50,7 +34,7 @@ bool tryGoDirStep(const char* operation, Call call) {
         call();
         return true;
     } catch (const std::exception& e) {
-        writeProgramLog(formatText("ftpGoDir %s Got An Exception %s", operation, messageOf(e).c_str()));
+        writeProgramLog(formatText("ftpGoDir %s Got An Exception %s", operation, ftpErrorText(e).c_str()));
         return false;
     }
 }
@@ -73,21 +57,6 @@ std::string siteFolderBelow(std::string loginFolder) {
 
 }  // namespace
 
-std::string ftpErrorText(const std::exception& e) { return messageOf(e); }
-
-std::mutex& ftpConnectionLock() {
-    // Never destroyed: a run that shutdown gave up on may still release it.
-    static auto* lock = new std::mutex;
-    return *lock;
-}
-
-void applyFtpSettings() {
-    FtpClient& c = client();
-    c.host = ps.FTP_HOST;
-    c.username = ps.FTP_USER_NAME;
-    c.password = ps.FTP_PASSWORD;
-}
-
 void stripLeadingSlashes(char* text) {
     size_t skip = std::strspn(text, "/");
     if (skip > 0) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
@@ -99,7 +68,7 @@ int ftpConnect() {
         applyFtpSettings();
         client().connect();
     } catch (const std::exception& e) {
-        std::string text = formatText("ftpConnect Got An Exception %s", messageOf(e).c_str());
+        std::string text = formatText("ftpConnect Got An Exception %s", ftpErrorText(e).c_str());
         writeProgramLog(text);
         showTransferStatus(text.c_str(), kFuchsia);
         return 1;

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <mutex>
-#include <string>
+
+#include "player/base/ftp_connection.h"
 
 // 0 = connected and logged in. A failure is logged and shown in magenta.
 int ftpConnect();
@@ -24,15 +23,6 @@ int ftpFileSize(const char* remoteName, int64_t& size);
 // Aborts an upload in progress, then closes the connection. Called at the
 // end of every run and by the shutdown sequence on the main thread.
 void ftpDisconnect();
-// Copies FTP_HOST, FTP_USER_NAME and FTP_PASSWORD into the client.
-void applyFtpSettings();
-// The client's message of `e`, with the FTP password masked wherever the
-// server echoed it.
-std::string ftpErrorText(const std::exception& e);
-// Held by a run for as long as it uses the client's connection, from its
-// connect to its disconnect: the nightly run and the status run share the
-// one client, and one connection at a time.
-std::mutex& ftpConnectionLock();
 // Removes every leading '/' of `text` in place.
 void stripLeadingSlashes(char* text);
 

@@ -11,7 +11,7 @@
 #include "player/base/seams.h"
 #include "player/base/show_tally.h"
 #include "player/base/text_format.h"
-#include "player/content_sync/content_sync.h"
+#include "player/content_sync/sync_state.h"
 
 namespace {
 

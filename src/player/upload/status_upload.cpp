@@ -11,6 +11,7 @@
 
 #include "common/durable_file.h"
 #include "player/base/ftp_client.h"
+#include "player/base/ftp_connection.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
 #include "player/base/text_format.h"
@@ -20,25 +21,6 @@
 #include "player/upload/status_report.h"
 
 namespace {
-
-// A failure of a run, with the step it happened in.
-class StepFailed : public std::runtime_error {
-public:
-    StepFailed(const char* step, const std::string& why) : std::runtime_error(why), step(step) {}
-    const char* step;
-};
-
-// Runs one step; whatever it throws comes out as StepFailed under its name.
-template <typename Call>
-void step(const char* name, Call call) {
-    try {
-        call();
-    } catch (const StepFailed&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw StepFailed(name, ftpErrorText(e));
-    }
-}
 
 long long wholeSeconds(const LocalTime& now) {
     LocalTime second = now;
@@ -120,22 +102,10 @@ int attemptRun() {
 
 }  // namespace
 
-int statusOffsetSeconds(const char* siteId, int intervalMinutes) {
-    // FNV-1a, as for the nightly run's retry waits: "Store 041" and
-    // "Store 042" land far apart.
-    uint32_t hash = 2166136261u;
-    for (const char* p = siteId; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
-    const uint32_t period = static_cast<uint32_t>(intervalMinutes) * 60u;
-    return period == 0 ? 0 : static_cast<int>(hash % period);
-}
+int statusOffsetSeconds(const char* siteId, int intervalMinutes) { return siteOffsetSeconds(siteId, intervalMinutes); }
 
 long long nextStatusDue(long long nowSeconds, int intervalMinutes, const char* siteId) {
-    const long long period = intervalMinutes * 60LL;
-    const long long offset = statusOffsetSeconds(siteId, intervalMinutes);
-    // The floor of a negative quotient is one lower than C++'s division gives.
-    long long k = (nowSeconds - offset) / period;
-    if ((nowSeconds - offset) % period < 0) --k;
-    return (k + 1) * period + offset;
+    return nextTurn(nowSeconds, intervalMinutes * 60LL, statusOffsetSeconds(siteId, intervalMinutes));
 }
 
 void checkStatusUpload(const LocalTime& now) {

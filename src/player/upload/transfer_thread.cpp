@@ -9,6 +9,7 @@
 #include <string>
 
 #include "player/base/console_status.h"
+#include "player/base/ftp_connection.h"
 #include "player/base/pending_logs.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
@@ -109,9 +110,7 @@ void TransferThread::run() {
 }
 
 int transferRetryDelaySeconds(const char* siteId, int failedRuns) {
-    // FNV-1a: sites named alike ("Store 041", "Store 042") still land far apart.
-    uint32_t hash = 2166136261u;
-    for (const char* p = siteId; *p; ++p) hash = (hash ^ static_cast<uint8_t>(*p)) * 16777619u;
+    const uint32_t hash = siteHash(siteId);
     const int first = 60 + static_cast<int>(hash % 541);           // 1 to 10 minutes
     const int growth = 60 + static_cast<int>((hash >> 16) % 541);  // added at each further failure
     // Each site grows by a step of its own: sites that met at one try part at the next.

@@ -10,8 +10,10 @@
 
 #include "common/content_manifest.h"
 #include "common/sha256.h"
+#include "player/content_sync/content_look.h"
 #include "player/content_sync/content_store.h"
-#include "player/content_sync/content_sync.h"
+#include "player/content_sync/content_switch.h"
+#include "player/content_sync/sync_state.h"
 #include "support/transfer_fixture.h"
 
 namespace fs = std::filesystem;

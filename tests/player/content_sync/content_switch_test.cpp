@@ -7,7 +7,7 @@
 
 #include "common/content_manifest.h"
 #include "common/sha256.h"
-#include "player/content_sync/content_sync.h"
+#include "player/content_sync/sync_state.h"
 #include "player/schedule/video_presentation.h"
 #include "support/fake_ftp_client.h"
 #include "support/time_thread_fixture.h"

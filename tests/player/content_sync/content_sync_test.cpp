@@ -9,8 +9,10 @@
 
 #include "common/content_manifest.h"
 #include "common/sha256.h"
+#include "player/content_sync/content_look.h"
 #include "player/content_sync/content_store.h"
-#include "player/content_sync/content_sync.h"
+#include "player/content_sync/content_switch.h"
+#include "player/content_sync/sync_state.h"
 #include "player/upload/status_report.h"
 #include "player/upload/status_upload.h"
 #include "support/transfer_fixture.h"

@@ -1,13 +1,10 @@
-#include "player/content_sync/content_sync.h"
+#include "player/content_sync/content_look.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -19,14 +16,13 @@
 #include "common/durable_file.h"
 #include "common/sha256.h"
 #include "player/base/ftp_client.h"
+#include "player/base/ftp_connection.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
 #include "player/base/text_format.h"
-#include "player/base/worker_thread.h"
 #include "player/content_sync/content_store.h"
+#include "player/content_sync/sync_state.h"
 #include "player/log/program_log.h"
-#include "player/upload/ftp_steps.h"
-#include "player/upload/status_upload.h"
 
 namespace {
 
@@ -36,57 +32,6 @@ constexpr const char* kManifestName = "Tovashel-Content.txt";
 constexpr size_t kLongestManifest = 16u << 20;
 // How often the state's count of fetched bytes moves on.
 constexpr uint64_t kStateStep = 1u << 20;
-
-// Shared between the look's thread, the time thread and the status run.
-struct SyncShared {
-    std::mutex mutex;
-    std::string state = "idle";
-    std::string readyId;          // a whole set that waits for the switch
-    std::string readyVersion;
-    std::string version;          // the version the show reads
-    double switchedAt = 0.0;
-    bool versionKnown = false;    // version and switchedAt read from the folder
-    std::set<std::string> noted;  // versions whose refusal is in the log
-};
-
-SyncShared& shared() {
-    static SyncShared instance;
-    return instance;
-}
-
-std::atomic<int32_t> failedLooks{0};
-
-void setState(const std::string& state) {
-    std::lock_guard<std::mutex> guard(shared().mutex);
-    shared().state = state;
-}
-
-// One line per version and reason, so a refused version that stays
-// published does not write a line at every look.
-void noteOnce(const std::string& version, const std::string& line) {
-    {
-        std::lock_guard<std::mutex> guard(shared().mutex);
-        if (!shared().noted.insert(version + '\n' + line).second) return;
-    }
-    writeProgramLog(line);
-}
-
-class StepFailed : public std::runtime_error {
-public:
-    StepFailed(const char* step, const std::string& why) : std::runtime_error(why), step(step) {}
-    const char* step;
-};
-
-template <typename Call>
-void step(const char* name, Call call) {
-    try {
-        call();
-    } catch (const StepFailed&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw StepFailed(name, ftpErrorText(e));
-    }
-}
 
 std::string remotePath(const std::string& name) {
     std::string base = ps.CONTENT_SYNC_PATH;
@@ -107,44 +52,13 @@ std::string hoursText() {
 
 std::string megabytes(uint64_t bytes) { return formatText("%.1f MB", static_cast<double>(bytes) / 1e6); }
 
-double localDateTime(int64_t epochSeconds) {
-    const time_t seconds = static_cast<time_t>(epochSeconds);
-    tm local{};
-    if (::localtime_r(&seconds, &local) == nullptr) return 0.0;
-    LocalTime t;
-    t.year = local.tm_year + 1900;
-    t.month = local.tm_mon + 1;
-    t.day = local.tm_mday;
-    t.hour = local.tm_hour;
-    t.minute = local.tm_min;
-    t.second = local.tm_sec;
-    return encodeDateTime(t);
-}
-
-// The version the show reads and when it changed to it, from the folder
-// (once a run; the switch keeps them afterwards).
-void learnCurrentVersion() {
-    {
-        std::lock_guard<std::mutex> guard(shared().mutex);
-        if (shared().versionKnown) return;
-    }
-    ContentStore store(ps.programFolder);
-    const ManifestReading reading = readManifest(store.currentManifestText());
-    const int64_t at = store.switchedAt();
-    std::lock_guard<std::mutex> guard(shared().mutex);
-    if (shared().versionKnown) return;
-    shared().versionKnown = true;
-    shared().version = reading.ok ? reading.manifest.version : "";
-    shared().switchedAt = at > 0 ? localDateTime(at) : 0.0;
-}
-
 // A version that can never be taken: in the log once, remembered across
 // restarts, and the old content plays on.
 void refuseForGood(ContentStore& store, const std::string& version, const std::string& reason) {
     const std::string shown = version.empty() ? "(unknown)" : version;
-    noteOnce(version, formatText("Content Sync Refused Version %s, %s", shown.c_str(), reason.c_str()));
+    noteSyncOnce(version, formatText("Content Sync Refused Version %s, %s", shown.c_str(), reason.c_str()));
     if (!version.empty()) store.markRefused(version);
-    setState("refused: " + reason);
+    setSyncState("refused: " + reason);
 }
 
 struct FetchPlan {
@@ -255,7 +169,7 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
         if (::lseek(fd, static_cast<off_t>(have), SEEK_SET) < 0) throw std::runtime_error("Cannot Seek " + part);
         uint64_t nextState = 0;
         const auto showProgress = [&] {
-            setState(formatText("fetching %llu of %llu bytes", static_cast<unsigned long long>(doneBefore + have),
+            setSyncState(formatText("fetching %llu of %llu bytes", static_cast<unsigned long long>(doneBefore + have),
                                 static_cast<unsigned long long>(total)));
         };
         showProgress();
@@ -323,35 +237,35 @@ void look(FtpClient* client, const LocalTime& now) {
     if (!reading.ok) return refuseForGood(store, reading.version, reading.reason);
     const ContentManifest& manifest = reading.manifest;
     if (store.isRefused(manifest.version)) {
-        setState("refused: version " + manifest.version + " was refused before");
+        setSyncState("refused: version " + manifest.version + " was refused before");
         return;
     }
     const std::string id = ContentStore::setId(text);
     store.removeUnused(id, manifest);
     if (id == store.currentSetId()) {
-        setState("idle");
+        setSyncState("idle");
         return;
     }
     if (!store.setExists(id)) {
         const FetchPlan plan = planFetch(store, manifest);
         if (!plan.files.empty()) {
             if (!withinHours(now.hour)) {
-                setState("waiting for " + hoursText());
+                setSyncState("waiting for " + hoursText());
                 return;
             }
             const uint64_t partial = partialBytes(store, plan);
             const std::string noRoom = makeRoom(store, plan.bytes - partial);
             if (!noRoom.empty()) {
                 // Not for good: room may come, or a smaller version.
-                noteOnce(manifest.version,
+                noteSyncOnce(manifest.version,
                          formatText("Content Sync Refused Version %s, %s", manifest.version.c_str(), noRoom.c_str()));
-                setState("refused: " + noRoom);
+                setSyncState("refused: " + noRoom);
                 return;
             }
             if (!makeFolder(store.contentFolder()) || !makeFolder(store.incomingFolder())) {
                 throw StepFailed("Fetch", "Cannot Make " + store.incomingFolder());
             }
-            noteOnce(manifest.version, formatText("Content Sync Fetching Version %s, %zu Files, %s",
+            noteSyncOnce(manifest.version, formatText("Content Sync Fetching Version %s, %zu Files, %s",
                                                   manifest.version.c_str(), plan.files.size(),
                                                   megabytes(plan.bytes).c_str()));
             uint64_t done = 0;
@@ -359,7 +273,7 @@ void look(FtpClient* client, const LocalTime& now) {
             for (const ManifestFile& file : plan.files) {
                 if (ps.stopRequested != 0) return;
                 if (!withinHours(currentClock().now().hour)) {
-                    setState("waiting for " + hoursText());
+                    setSyncState("waiting for " + hoursText());
                     return;
                 }
                 bool matched = false;
@@ -371,51 +285,13 @@ void look(FtpClient* client, const LocalTime& now) {
         std::string error;
         if (!store.buildSet(text, manifest, error)) throw StepFailed("Set", error);
     }
-    std::lock_guard<std::mutex> guard(shared().mutex);
-    shared().readyId = id;
-    shared().readyVersion = manifest.version;
+    std::lock_guard<std::mutex> guard(syncShared().mutex);
+    syncShared().readyId = id;
+    syncShared().readyVersion = manifest.version;
     ps.contentSwitchReady = 1;
 }
 
 }  // namespace
-
-int contentOffsetSeconds(const char* siteId, int intervalMinutes) {
-    // Salted, so that a site whose status runs come at the same interval
-    // does not ask for the connection at the same second.
-    const std::string salted = std::string(siteId) + "\ncontent";
-    return statusOffsetSeconds(salted.c_str(), intervalMinutes);
-}
-
-void checkContentSync(const LocalTime& now) {
-    if (ps.CONTENT_SYNC_PATH[0] == '\0') return;
-    const int minutes = ps.CONTENT_SYNC_MINUTES;
-    if (minutes <= 0) return;
-    LocalTime second = now;
-    second.millisecond = 0;
-    const long long seconds = std::llround(encodeDateTime(second) * 86400.0);
-    const long long period = minutes * 60LL;
-    const long long offset = contentOffsetSeconds(ps.SITE_ID_STRING, minutes);
-    long long k = (seconds - offset) / period;
-    if ((seconds - offset) % period < 0) --k;
-    const long long next = (k + 1) * period + offset;
-    const double due = ps.contentDueAt;
-    if (due == 0.0 || due - static_cast<double>(seconds) > period) {
-        // The first look comes at once: a fetch that a restart cut goes on.
-        ps.contentDueAt = due == 0.0 ? static_cast<double>(seconds) : static_cast<double>(next);
-        if (due != 0.0) return;
-    }
-    if (static_cast<double>(seconds) < ps.contentDueAt) return;
-    ps.contentDueAt = static_cast<double>(next);
-    if (ps.contentThreadRunning != 0 || ps.contentSwitchReady != 0) return;
-    if (ps.transferThreadRunning != 0 || (ps.transferRequested == 1 && ps.transferRetryAt == 0.0)) return;
-    int32_t idle = 0;
-    if (!ps.contentThreadRunning.compare_exchange_strong(idle, 1)) return;
-    std::string why;
-    if (startWorkerThread<ContentSyncThread>(ps.contentThreadRunning, ps.contentThread, startUploadThreadBody, why) !=
-        0) {
-        writeProgramLog(formatText("Content Sync Thread Got An Exception %s", why.c_str()));
-    }
-}
 
 int runContentLook(const LocalTime& now) {
     learnCurrentVersion();
@@ -431,72 +307,20 @@ int runContentLook(const LocalTime& now) {
     } disconnect;
     try {
         look(ftpClient(), now);
-        failedLooks = 0;
+        failedContentLooks = 0;
         return 0;
     } catch (const StepFailed& e) {
-        setState(std::string("failed: ") + e.what());
-        if (failedLooks.fetch_add(1) == 0 && ps.stopRequested == 0) {
+        setSyncState(std::string("failed: ") + e.what());
+        if (failedContentLooks.fetch_add(1) == 0 && ps.stopRequested == 0) {
             writeProgramLog(formatText("Content Sync Failed At %s, %s", e.step, e.what()));
         }
     } catch (const std::exception& e) {
-        setState(std::string("failed: ") + e.what());
-        if (failedLooks.fetch_add(1) == 0 && ps.stopRequested == 0) {
+        setSyncState(std::string("failed: ") + e.what());
+        if (failedContentLooks.fetch_add(1) == 0 && ps.stopRequested == 0) {
             writeProgramLog(formatText("Content Sync Failed, %s", e.what()));
         }
     }
     return 1;
-}
-
-bool switchToReadyContent() {
-    if (ps.contentSwitchReady == 0) return false;
-    std::string id, version;
-    {
-        std::lock_guard<std::mutex> guard(shared().mutex);
-        id = shared().readyId;
-        version = shared().readyVersion;
-    }
-    ps.contentSwitchReady = 0;
-    ContentStore store(ps.programFolder);
-    std::string error;
-    if (id.empty() || !store.switchTo(id, error)) {
-        setState("failed: " + error);
-        writeProgramLog(formatText("Content Sync Switch To Version %s Failed, %s", version.c_str(), error.c_str()));
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> guard(shared().mutex);
-        shared().version = version;
-        shared().switchedAt = encodeDateTime(currentClock().now());
-        shared().versionKnown = true;
-        shared().state = "idle";
-        shared().readyId.clear();
-    }
-    writeProgramLog(formatText("Content Sync Switched To Version %s", version.c_str()));
-    return true;
-}
-
-std::string recoverContentFolders() {
-    ContentStore store(ps.programFolder);
-    std::string error;
-    return store.recover(error) ? std::string() : "Content Sync Recovery Failed, " + error;
-}
-
-ContentSyncStatus contentSyncStatus() {
-    learnCurrentVersion();
-    std::lock_guard<std::mutex> guard(shared().mutex);
-    return {shared().version, shared().state, shared().switchedAt};
-}
-
-void resetContentSync() {
-    std::lock_guard<std::mutex> guard(shared().mutex);
-    shared().state = "idle";
-    shared().readyId.clear();
-    shared().readyVersion.clear();
-    shared().version.clear();
-    shared().switchedAt = 0.0;
-    shared().versionKnown = false;
-    shared().noted.clear();
-    failedLooks = 0;
 }
 
 void contentDisconnectForShutdown() {
