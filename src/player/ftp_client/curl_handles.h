@@ -1,5 +1,5 @@
 // The client keeps libcurl's handles untyped, so that its header needs no
-// libcurl include; its two source files see them as libcurl's own types.
+// libcurl include; its source files see them as libcurl's own types.
 #pragma once
 
 #include <curl/curl.h>
