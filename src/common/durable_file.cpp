@@ -1,33 +1,35 @@
 #include "common/durable_file.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-std::string folderOf(const std::string& path) {
+bool writeAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::string& bytes) { return writeAll(fd, bytes.data(), bytes.size()); }
+
+bool syncAndClose(int fd) {
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+std::string parentFolder(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-bool writeAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 bool syncFolder(const std::string& folder) {
@@ -40,18 +42,25 @@ bool syncFolder(const std::string& folder) {
     return synced;
 }
 
-bool replaceFileDurably(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, content) && ::fsync(fd) == 0;
+bool replaceFileDurably(const std::string& path, const std::string& content, const DurableReplace& how,
+                        std::string* failedAt) {
+    const std::string temporary = how.temporary.empty() ? path + ".new" : how.temporary;
+    const auto fail = [&](const std::string& what) {
+        if (failedAt != nullptr) *failedAt = what;
+        return false;
+    };
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, how.mode);
+    if (fd < 0) return fail(temporary);
+    const bool written = writeAll(fd, content) &&
+                         (!how.exactMode || ::fchmod(fd, static_cast<mode_t>(how.mode)) == 0) && ::fsync(fd) == 0;
     const int why = errno;
     ::close(fd);
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         const int failure = written ? errno : why;
         ::unlink(temporary.c_str());
         errno = failure;
-        return false;
+        return fail(written ? path : temporary);
     }
-    return syncFolder(folderOf(path));
+    const std::string folder = parentFolder(path);
+    return syncFolder(folder) || fail(folder);
 }

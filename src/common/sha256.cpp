@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/durable_file.h"
+
 Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
     if (context_ == nullptr || EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
 }
@@ -46,7 +48,7 @@ std::string sha256Hex(const std::string& bytes) {
 bool sha256OfFile(const std::string& path, std::string& hexOut, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+        error = errnoText(path);
         return false;
     }
     Sha256 hash;
@@ -55,7 +57,7 @@ bool sha256OfFile(const std::string& path, std::string& hexOut, std::string& err
         const ssize_t n = ::read(fd, piece.data(), piece.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = path + ": " + std::strerror(errno);
+            error = errnoText(path);
             ::close(fd);
             return false;
         }

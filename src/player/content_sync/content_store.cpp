@@ -38,11 +38,9 @@ std::string readText(const std::string& path) {
     return in ? text.str() : std::string();
 }
 
-std::string why(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 bool makeFolder(const std::string& path, std::string& error) {
     if (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
-    error = why("Cannot make " + path);
+    error = errnoText("Cannot make " + path);
     return false;
 }
 
@@ -93,11 +91,11 @@ bool ContentStore::replaceLink(const std::string& path, const std::string& targe
     const std::string temporary = path + ".new";
     ::unlink(temporary.c_str());
     if (::symlink(target.c_str(), temporary.c_str()) != 0) {
-        error = why("Cannot make the link " + temporary);
+        error = errnoText("Cannot make the link " + temporary);
         return false;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = why("Cannot rename " + temporary);
+        error = errnoText("Cannot rename " + temporary);
         ::unlink(temporary.c_str());
         return false;
     }
@@ -151,7 +149,7 @@ bool ContentStore::recover(std::string& error) {
                 return false;
             }
             if (::rename(path.c_str(), kept.c_str()) != 0) {
-                error = why("Cannot move " + path);
+                error = errnoText("Cannot move " + path);
                 return false;
             }
             moved = true;
@@ -255,25 +253,25 @@ bool ContentStore::buildSet(const std::string& manifestText, const ContentManife
             return false;
         }
         if (::link(source.c_str(), target.c_str()) != 0 && !copyDurably(source, target)) {
-            error = why("Cannot place " + target);
+            error = errnoText("Cannot place " + target);
             return false;
         }
     }
     if (!syncTree(building)) {
-        error = why("Cannot sync " + building);
+        error = errnoText("Cannot sync " + building);
         return false;
     }
     // The manifest first: a set's folder never stands without it.
     if (!replaceFileDurably(sets + "/" + id + ".manifest", manifestText)) {
-        error = why("Cannot write the manifest of set " + id);
+        error = errnoText("Cannot write the manifest of set " + id);
         return false;
     }
     if (::rename(building.c_str(), (sets + "/" + id).c_str()) != 0) {
-        error = why("Cannot rename " + building);
+        error = errnoText("Cannot rename " + building);
         return false;
     }
     if (!syncFolder(sets)) {
-        error = why("Cannot sync " + sets);
+        error = errnoText("Cannot sync " + sets);
         return false;
     }
     noteContentStep("set made");
@@ -306,7 +304,7 @@ bool ContentStore::switchTo(const std::string& id, std::string& error) {
     if (!replaceLink(current, "sets/" + id, error)) return false;
     noteContentStep("current replaced");
     if (!syncFolder(content_)) {
-        error = why("Cannot sync " + content_);
+        error = errnoText("Cannot sync " + content_);
         return false;
     }
     return true;

@@ -26,8 +26,6 @@ std::recursive_mutex& logLock() {
     return *lock;
 }
 
-std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
-
 bool fileExists(const char* path) {
     struct stat st{};
     return ::stat(path, &st) == 0;
@@ -111,7 +109,7 @@ Attempt appendLine(const char* path, const std::string& header, const LocalTime&
         // The line below is synced, but the file's name is an entry of the
         // folder: without this a power cut could take the new file, and the
         // line in it, away again.
-        syncFolder(folderOf(path));
+        syncFolder(parentFolder(path));
     } else if (errno != EEXIST) {
         attempt.fail(path);
     }
@@ -212,7 +210,7 @@ bool renameNoReplace(const char* from, const char* to) {
         if (::link(from, to) != 0) return false;
         ::unlink(from);
     }
-    syncFolder(folderOf(to));
+    syncFolder(parentFolder(to));
     return true;
 }
 

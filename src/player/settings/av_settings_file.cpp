@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/durable_file.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
 #include "player/base/text_format.h"
@@ -31,17 +32,6 @@ int fail(const char* line) {
 }
 
 bool inRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
-
-bool writeWhole(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -116,7 +106,7 @@ int writeAudioSelectionToDisk(AudioControls& controls) {
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail(formatText("Error, writeAudioSelectionToDisk File Create %s Failed", ps.avFilePath).c_str());
     encodeAvSelection(controls.onScreen(), record);
-    bool written = writeWhole(fd, record, sizeof record) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, reinterpret_cast<const char*>(record), sizeof record) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.c_str(), ps.avFilePath) != 0) {
         ::unlink(temporary.c_str());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/durable_file.h"
 #include "common/sha256.h"
 
 namespace {
@@ -23,47 +24,18 @@ constexpr size_t pieceSize = 1 << 20;
 constexpr mode_t fileMode = 0644;
 constexpr mode_t folderMode = 0755;
 
-std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool syncFolder(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int why = errno;
-    ::close(fd);
-    errno = why;
-    return synced;
-}
-
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A folder made here is synced into its parent at once: the manifest's
 // sync at the end covers only the entries of the content folder itself.
 bool makeFolder(const std::string& path, std::string& error) {
     if (::mkdir(path.c_str(), folderMode) == 0) {
-        if (::chmod(path.c_str(), folderMode) == 0 && syncFolder(parentOf(path))) return true;
+        if (::chmod(path.c_str(), folderMode) == 0 && syncFolder(parentFolder(path))) return true;
     } else if (errno == EEXIST) {
         struct stat info;
         if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
         errno = ENOTDIR;
     }
-    error = failure(path);
+    error = errnoText(path);
     return false;
-}
-
-bool writeAll(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // A name in the pool no other run or earlier crash could hold.
@@ -109,17 +81,17 @@ bool ContentPool::open(const std::string& contentFolder, std::string& error) {
     if (!makeFolder(folder_, error) || !makeFolder(pool_, error)) return false;
     poolFd_ = ::open(pool_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (poolFd_ < 0) {
-        error = failure(pool_);
+        error = errnoText(pool_);
         return false;
     }
     // Two runs would take each other's temporary files for strays.
     if (::flock(poolFd_, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK ? pool_ + ": another publish is writing into it" : failure(pool_);
+        error = errno == EWOULDBLOCK ? pool_ + ": another publish is writing into it" : errnoText(pool_);
         return false;
     }
     DIR* listing = ::fdopendir(::dup(poolFd_));
     if (listing == nullptr) {
-        error = failure(pool_);
+        error = errnoText(pool_);
         return false;
     }
     while (const dirent* entry = ::readdir(listing)) {
@@ -136,13 +108,13 @@ bool ContentPool::put(const std::string& diskPath, ManifestFile& file, std::stri
     // the name may have changed since.
     const int source = ::open(diskPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (source < 0) {
-        error = failure(diskPath);
+        error = errnoText(diskPath);
         return false;
     }
     struct stat info;
     const bool stated = ::fstat(source, &info) == 0;
     if (!stated || !S_ISREG(info.st_mode)) {
-        error = stated ? diskPath + ": no longer a file" : failure(diskPath);
+        error = stated ? diskPath + ": no longer a file" : errnoText(diskPath);
         ::close(source);
         return false;
     }
@@ -156,7 +128,7 @@ bool ContentPool::put(const std::string& diskPath, ManifestFile& file, std::stri
             size += n;
             return true;
         })) {
-        error = failure(diskPath);
+        error = errnoText(diskPath);
         ::close(source);
         return false;
     }
@@ -172,7 +144,7 @@ bool ContentPool::put(const std::string& diskPath, ManifestFile& file, std::stri
     }
     bool copied = false;
     if (::lseek(source, 0, SEEK_SET) != 0) {
-        error = failure(diskPath);
+        error = errnoText(diskPath);
     } else {
         copied = copyIntoPool(source, diskPath, file, error);
     }
@@ -187,7 +159,7 @@ bool ContentPool::copyIntoPool(int source, const std::string& diskPath, Manifest
     const std::string shown = pool_ + "/" + temporary;
     const int target = ::openat(poolFd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode);
     if (target < 0) {
-        error = failure(shown);
+        error = errnoText(shown);
         return false;
     }
     Sha256 hash;
@@ -201,9 +173,9 @@ bool ContentPool::copyIntoPool(int source, const std::string& diskPath, Manifest
         return !writeFailed;
     });
     if (!done) {
-        error = failure(writeFailed ? shown : diskPath);
+        error = errnoText(writeFailed ? shown : diskPath);
     } else if (::fchmod(target, fileMode) != 0 || ::fsync(target) != 0) {
-        error = failure(shown);
+        error = errnoText(shown);
         done = false;
     }
     ::close(target);
@@ -215,7 +187,7 @@ bool ContentPool::copyIntoPool(int source, const std::string& diskPath, Manifest
             bytesWritten_ += size;
             return true;
         }
-        error = failure(pool_ + "/" + file.sha256);
+        error = errnoText(pool_ + "/" + file.sha256);
     }
     ::unlinkat(poolFd_, temporary.c_str(), 0);
     return false;
@@ -223,26 +195,16 @@ bool ContentPool::copyIntoPool(int source, const std::string& diskPath, Manifest
 
 bool ContentPool::publish(const std::string& text, std::string& error) {
     if (::fsync(poolFd_) != 0) {
-        error = failure(pool_);
+        error = errnoText(pool_);
         return false;
     }
-    const std::string temporary = folder_ + "/" + temporaryPrefix + manifestName;
     const std::string path = folder_ + "/" + manifestName;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fileMode);
-    if (fd < 0) {
-        error = failure(temporary);
-        return false;
-    }
-    const bool written = writeAll(fd, text.data(), text.size()) && ::fchmod(fd, fileMode) == 0 && ::fsync(fd) == 0;
-    const int why = errno;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        errno = written ? errno : why;
-        error = failure(written ? path : temporary);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (syncFolder(folder_)) return true;
-    error = failure(folder_);
+    DurableReplace how;
+    how.temporary = folder_ + "/" + temporaryPrefix + manifestName;
+    how.mode = fileMode;
+    how.exactMode = true;
+    std::string failedAt;
+    if (replaceFileDurably(path, text, how, &failedAt)) return true;
+    error = errnoText(failedAt);
     return false;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "common/content_manifest.h"
+#include "common/durable_file.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Entry {
 bool listFolder(const std::string& path, std::vector<Entry>& entries, std::string& error) {
     DIR* folder = ::opendir(path.c_str());
     if (folder == nullptr) {
-        error = path + ": " + std::strerror(errno);
+        error = errnoText(path);
         return false;
     }
     errno = 0;
@@ -44,7 +45,7 @@ bool listFolder(const std::string& path, std::vector<Entry>& entries, std::strin
         if (name == "." || name == "..") continue;
         Entry entry{name, {}};
         if (::fstatat(::dirfd(folder), item->d_name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0) {
-            error = path + "/" + name + ": " + std::strerror(errno);
+            error = errnoText(path + "/" + name);
             ::closedir(folder);
             return false;
         }

@@ -3,21 +3,10 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <filesystem>
+#include <string>
 #include <unistd.h>
 
-bool syncAndClose(int fd) {
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
-void syncFolderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
+#include "common/durable_file.h"
 
 namespace {
 
@@ -38,31 +27,10 @@ bool holds(const std::string& path, const std::string& text) {
     return same;
 }
 
-// True when every byte reached the file.
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool writeWhole(const std::string& path, const std::string& text) {
-    if (holds(path, text)) return true;
-    const std::string temporary = path + ".new";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return false;
-    const bool written = writeAll(out, text);
-    if (!syncAndClose(out) || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolderOf(path);
-    return true;
+    return holds(path, text) || replaceFileDurably(path, text);
 }
 
 DurableBatch::DurableBatch(std::string folder) : folder_(std::move(folder)) {}

@@ -8,15 +8,9 @@
 #include <vector>
 
 // Writes `text` to `path` through a temporary file, synced, renamed and the
-// folder synced; nothing when `path` holds `text` already. False on failure,
-// `path` then as it was.
+// folder synced (replaceFileDurably); nothing when `path` holds `text`
+// already. False on failure, `path` then as it was.
 bool writeWhole(const std::string& path, const std::string& text);
-
-// Writes `fd` whole to disk and closes it; false when any of it failed.
-bool syncAndClose(int fd);
-
-// The folder's entry of a file just renamed into it, on disk as well.
-void syncFolderOf(const std::string& path);
 
 // Files of one folder written together, each as durable as by writeWhole but
 // with one sync of the file system for all of them instead of one per file:

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/content_manifest.h"
+#include "common/durable_file.h"
 #include "report/core/text_encoding.h"
 
 namespace {
@@ -23,7 +24,7 @@ PublishedContent readPublishedContent(const std::string& contentFolder) {
     const std::string shown = shownName(path);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        published.why = shown + ": " + std::strerror(errno);
+        published.why = errnoText(shown);
         return published;
     }
     if (in.tellg() > kMaxManifestBytes) {

@@ -8,7 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "report/core/durable_batch.h"
+#include "common/durable_file.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +20,7 @@ const char* const kDatabase = "tovashel-report.sqlite";
 // removes it; false when `from` stays where it was.
 bool moveFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) == 0) {
-        syncFolderOf(to);
+        syncFolder(parentFolder(to));
         return true;
     }
     if (errno != EXDEV) return false;
@@ -30,7 +30,7 @@ bool moveFile(const std::string& from, const std::string& to) {
     if (error) return false;
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || !syncAndClose(fd) || ::rename(temporary.c_str(), to.c_str()) != 0) return false;
-    syncFolderOf(to);
+    syncFolder(parentFolder(to));
     return ::unlink(from.c_str()) == 0;
 }
 
