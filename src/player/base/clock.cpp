@@ -3,30 +3,9 @@
 #include <ctime>
 #include <sys/time.h>
 
+#include "common/civil_date.h"
+
 namespace {
-
-// Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
-long daysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-void civilFromDays(long z, int& y, int& m, int& d) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long yy = static_cast<long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yy + (m <= 2));
-}
 
 constexpr long kEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
 constexpr double kMsPerDay = 86400000.0;
@@ -59,7 +38,7 @@ public:
 }  // namespace
 
 double encodeDateTime(const LocalTime& t) {
-    long days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) +
+    long days = daysFromCivil(t.year, t.month, t.day) +
                 kEpochOffset;
     long ms = ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.millisecond;
     return static_cast<double>(days) + static_cast<double>(ms) / kMsPerDay;

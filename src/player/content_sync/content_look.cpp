@@ -15,6 +15,7 @@
 #include "common/content_manifest.h"
 #include "common/durable_file.h"
 #include "common/sha256.h"
+#include "common/site_files.h"
 #include "player/base/ftp_client.h"
 #include "player/base/ftp_connection.h"
 #include "player/base/player_state.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr const char* kManifestName = "Tovashel-Content.txt";
 // A manifest names every file of a set on one line; far more than any
 // signage program needs, far less than would hurt.
 constexpr size_t kLongestManifest = 16u << 20;
@@ -227,7 +227,7 @@ void look(FtpClient* client, const LocalTime& now) {
     });
     std::string text;
     step("Manifest", [&] {
-        client->download(remotePath(kManifestName), 0, 0, [&](const char* data, size_t size) {
+        client->download(remotePath(kManifestFileName), 0, 0, [&](const char* data, size_t size) {
             if (text.size() + size > kLongestManifest) return false;
             text.append(data, size);
             return true;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/durable_file.h"
+#include "common/site_files.h"
 #include "player/base/pending_logs.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
@@ -34,7 +35,7 @@ bool fileExists(const char* path) {
 
 std::string stampOf(const LocalTime& t) {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d", t.month, t.day, t.year % 100,
+    std::snprintf(stamp, sizeof stamp, kStampFormat, t.month, t.day, t.year % 100,
                   t.hour, t.minute, t.second);
     return stamp;
 }
@@ -214,20 +215,20 @@ bool renameNoReplace(const char* from, const char* to) {
     return true;
 }
 
-std::string datedCopyName(const char* pattern) {
+std::string datedCopyName(std::string_view prefix) {
     LocalTime yesterday = decodeDateTime(encodeDateTime(currentClock().now()) - 1.0);
-    return formatText(pattern, yesterday.year, yesterday.month, yesterday.day);
+    return datedLogName(prefix, yesterday.year, yesterday.month, yesterday.day);
 }
 
 struct Rotation {
     const char* logPath;
-    const char* namePattern;
+    std::string_view namePrefix;
     PendingLog pending;
     bool useLock;
 };
 
 void rotate(const Rotation& r) {
-    std::string name = datedCopyName(r.namePattern);
+    std::string name = datedCopyName(r.namePrefix);
     emptyPendingLog(r.pending);
     std::string target = std::string(ps.programFolder) + "/Logs/" + name;
     if (fileExists(target.c_str())) {
@@ -258,7 +259,7 @@ void writeProgramLog(const char* text) {
         locked = true;
     }
     const LocalTime now = currentClock().now();
-    const Attempt attempt = appendLine(ps.programLogPath, "Video Player Log", now, text);
+    const Attempt attempt = appendLine(ps.programLogPath, std::string(kProgramLogHeader), now, text);
     const StreakChange change =
         countAttempt({ps.programLogFailing, ps.programLogLost, ps.programLogFailingSince}, ps.programLogPath,
                      now, attempt);
@@ -270,26 +271,26 @@ void writeShowLog(const char* text) {
     if (ps.ENABLE_SHOW_LOGGING == 0 || ps.showLogPath[0] == '\0') return;
     const LocalTime now = currentClock().now();
     const Attempt attempt =
-        appendLine(ps.showLogPath, formatText("Video Player Log For Site %s", ps.SITE_ID_STRING), now, text);
+        appendLine(ps.showLogPath, std::string(kShowLogHeader) + ps.SITE_ID_STRING, now, text);
     const StreakChange change =
         countAttempt({ps.showLogFailing, ps.showLogLost, ps.showLogFailingSince}, ps.showLogPath, now, attempt);
     reportChange(change, attempt);
 }
 
 void rotateProgramLog() {
-    rotate({ps.programLogPath, "Tovashel-%04d%02d%02d.Log", PendingLog::Program, true});
+    rotate({ps.programLogPath, kProgramLogPrefix, PendingLog::Program, true});
 }
 
 void rotateShowLog() {
     if (ps.ENABLE_SHOW_LOGGING == 0) return;
-    rotate({ps.showLogPath, "VidShows-%04d%02d%02d.Log", PendingLog::Show, false});
+    rotate({ps.showLogPath, kShowLogPrefix, PendingLog::Show, false});
 }
 
 void finishCutRotation() {
     const std::string logs = std::string(ps.programFolder) + "/Logs";
     bool dropped = false;
-    for (const auto& [path, prefix] : {std::pair<const char*, const char*>{ps.programLogPath, "Tovashel-"},
-                                       std::pair<const char*, const char*>{ps.showLogPath, "VidShows-"}}) {
+    for (const auto& [path, prefix] : {std::pair<const char*, std::string_view>{ps.programLogPath, kProgramLogPrefix},
+                                       std::pair<const char*, std::string_view>{ps.showLogPath, kShowLogPrefix}}) {
         struct stat current{};
         if (path[0] == '\0' || ::stat(path, &current) != 0 || current.st_nlink < 2) continue;
         std::error_code error;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/durable_file.h"
+#include "common/site_files.h"
 #include "player/base/pending_logs.h"
 #include "player/base/player_state.h"
 #include "player/base/text_format.h"
@@ -31,12 +32,8 @@ bool uploadsProgramLogs(int32_t mode) { return mode == 2 || mode == 3; }
 
 // "VidShows-YYYYMMDD.Log" -> 0, "Tovashel-YYYYMMDD.Log" -> 1, anything else -> -1.
 int kindOf(const std::string& name) {
-    if (name.size() != 21 || name.compare(17, 4, ".Log") != 0) return -1;
-    for (size_t i = 9; i < 17; ++i) {
-        if (name[i] < '0' || name[i] > '9') return -1;
-    }
-    if (name.compare(0, 9, "VidShows-") == 0) return 0;
-    if (name.compare(0, 9, "Tovashel-") == 0) return 1;
+    if (isDatedLogName(name, kShowLogPrefix)) return 0;
+    if (isDatedLogName(name, kProgramLogPrefix)) return 1;
     return -1;
 }
 

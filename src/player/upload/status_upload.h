@@ -6,11 +6,10 @@
 // the console.
 #pragma once
 
+#include "common/site_files.h"
 #include "player/base/clock.h"
 
 constexpr int kStatusPictureWidth = 640;
-constexpr const char* kStatusFileName = "Tovashel-Status.txt";
-constexpr const char* kScreenFileName = "Tovashel-Screen.jpg";
 // Uploads go to the name with this added and are then renamed, so a reader
 // never sees half a file.
 constexpr const char* kPartSuffix = ".part";

@@ -12,10 +12,10 @@
 
 #include "common/durable_file.h"
 #include "common/sha256.h"
+#include "common/site_files.h"
 
 namespace {
 
-constexpr const char* manifestName = "Tovashel-Content.txt";
 // Temporary files start with this; no hash does, so a stray is told from a
 // pool file by its name alone.
 constexpr const char* temporaryPrefix = ".publish-";
@@ -98,7 +98,7 @@ bool ContentPool::open(const std::string& contentFolder, std::string& error) {
         if (isTemporaryName(entry->d_name)) ::unlinkat(poolFd_, entry->d_name, 0);
     }
     ::closedir(listing);
-    const std::string strayManifest = folder_ + "/" + temporaryPrefix + manifestName;
+    const std::string strayManifest = folder_ + "/" + temporaryPrefix + kManifestFileName;
     ::unlink(strayManifest.c_str());
     return true;
 }
@@ -198,9 +198,9 @@ bool ContentPool::publish(const std::string& text, std::string& error) {
         error = errnoText(pool_);
         return false;
     }
-    const std::string path = folder_ + "/" + manifestName;
+    const std::string path = folder_ + "/" + kManifestFileName;
     DurableReplace how;
-    how.temporary = folder_ + "/" + temporaryPrefix + manifestName;
+    how.temporary = folder_ + "/" + temporaryPrefix + kManifestFileName;
     how.mode = fileMode;
     how.exactMode = true;
     std::string failedAt;

@@ -2,28 +2,14 @@
 
 #include <cstdio>
 
-long daysSinceEpoch(const Day& d) {
-    // Howard Hinnant's days_from_civil.
-    const int y = d.year - (d.month <= 2);
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned mp = static_cast<unsigned>(d.month + (d.month > 2 ? -3 : 9));
-    const unsigned doy = (153 * mp + 2) / 5 + static_cast<unsigned>(d.day) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
+#include "common/civil_date.h"
+
+long daysSinceEpoch(const Day& d) { return daysFromCivil(d.year, d.month, d.day); }
 
 Day dayFromEpoch(long z) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yoe + era * 400) + (month <= 2);
-    return {year, month, day};
+    Day d;
+    civilFromDays(z, d.year, d.month, d.day);
+    return d;
 }
 
 bool validDay(const Day& d) {

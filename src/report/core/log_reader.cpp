@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/site_files.h"
+
 namespace {
 
-constexpr std::string_view kShowHeader = "Video Player Log For Site ";
-constexpr std::string_view kProgramHeader = "Video Player Log";
 
 bool digits(std::string_view s, size_t at, int& value) {
     if (at + 2 > s.size() || !std::isdigit(static_cast<unsigned char>(s[at])) ||
@@ -19,8 +19,8 @@ bool digits(std::string_view s, size_t at, int& value) {
 // "MM/DD/YY HH:MM:SS text": the writer's 17-character stamp and one blank.
 bool parseStamped(std::string_view line, LogLine& out) {
     int month, day, year, hour, minute, second;
-    if (line.size() < 18 || line[2] != '/' || line[5] != '/' || line[8] != ' ' || line[11] != ':' ||
-        line[14] != ':' || line[17] != ' ')
+    if (line.size() < kStampLength + 1 || line[2] != '/' || line[5] != '/' || line[8] != ' ' || line[11] != ':' ||
+        line[14] != ':' || line[kStampLength] != ' ')
         return false;
     if (!digits(line, 0, month) || !digits(line, 3, day) || !digits(line, 6, year) || !digits(line, 9, hour) ||
         !digits(line, 12, minute) || !digits(line, 15, second))
@@ -28,7 +28,7 @@ bool parseStamped(std::string_view line, LogLine& out) {
     out.day = Day{2000 + year, month, day};
     if (!validDay(out.day) || hour > 23 || minute > 59 || second > 59) return false;
     out.second = hour * 3600 + minute * 60 + second;
-    out.text.assign(line.substr(18));
+    out.text.assign(line.substr(kStampLength + 1));
     return true;
 }
 
@@ -51,7 +51,7 @@ bool cutStamp(std::string_view text) {
 }
 
 bool headerItself(LogKind kind, std::string_view line) {
-    return kind == LogKind::Show ? line.substr(0, kShowHeader.size()) == kShowHeader : line == kProgramHeader;
+    return kind == LogKind::Show ? line.substr(0, kShowLogHeader.size()) == kShowLogHeader : line == kProgramLogHeader;
 }
 
 // A header by itself; or, after a cut upload, one that follows the stamp the
@@ -59,7 +59,7 @@ bool headerItself(LogKind kind, std::string_view line) {
 // stamp is a log line, whatever its text: no item's name starts a file again.
 bool isHeader(LogKind kind, std::string_view line) {
     if (headerItself(kind, line)) return true;
-    const size_t at = line.find(kind == LogKind::Show ? kShowHeader : kProgramHeader);
+    const size_t at = line.find(kind == LogKind::Show ? kShowLogHeader : kProgramLogHeader);
     return at != std::string_view::npos && at > 0 && cutStamp(line.substr(0, at)) &&
            headerItself(kind, line.substr(at));
 }
@@ -67,7 +67,7 @@ bool isHeader(LogKind kind, std::string_view line) {
 }  // namespace
 
 // The stamp, one blank, the text and a carriage return.
-constexpr size_t kMaxLine = 18 + kMaxLineText + 1;
+constexpr size_t kMaxLine = kStampLength + 1 + kMaxLineText + 1;
 
 LogReader::LogReader(LogKind kind, int64_t firstLine, bool insideLongLine)
     : kind_(kind), number_(firstLine), inLongLine_(insideLongLine) {}

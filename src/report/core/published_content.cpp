@@ -7,6 +7,7 @@
 
 #include "common/content_manifest.h"
 #include "common/durable_file.h"
+#include "common/site_files.h"
 #include "report/core/text_encoding.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr std::streamoff kMaxManifestBytes = 64 << 20;
 PublishedContent readPublishedContent(const std::string& contentFolder) {
     PublishedContent published;
     published.given = true;
-    const std::string path = contentFolder + "/Tovashel-Content.txt";
+    const std::string path = contentFolder + "/" + kManifestFileName;
     const std::string shown = shownName(path);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {

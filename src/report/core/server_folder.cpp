@@ -7,6 +7,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "common/site_files.h"
 #include "report/core/text_encoding.h"
 
 namespace {
@@ -81,16 +82,14 @@ bool plausibleSiteName(std::string_view name) {
 }
 
 bool parseDatedLogName(std::string_view name, LogKind& kind, Day& day) {
-    if (name.size() != 21 || name.substr(17) != ".Log") return false;
-    if (name.substr(0, 9) == "VidShows-") {
+    if (isDatedLogName(name, kShowLogPrefix)) {
         kind = LogKind::Show;
-    } else if (name.substr(0, 9) == "Tovashel-") {
+    } else if (isDatedLogName(name, kProgramLogPrefix)) {
         kind = LogKind::Program;
     } else {
         return false;
     }
     const std::string digits(name.substr(9, 8));
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     return parseIsoDay(digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2), day);
 }
 
@@ -146,9 +145,9 @@ ServerScan scanServerFolder(const std::string& root) {
                 log.name = file;
                 log.file = stamp;
                 site.logs.push_back(std::move(log));
-            } else if (file == "Tovashel-Status.txt") {
+            } else if (file == kStatusFileName) {
                 site.status = stamp;
-            } else if (file == "Tovashel-Screen.jpg") {
+            } else if (file == kScreenFileName) {
                 site.screen = stamp;
             } else {
                 stray("skipped " + where + ": not a file a site sends");

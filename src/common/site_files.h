@@ -1,0 +1,51 @@
+// The names and line formats of the files that cross programs: the player
+// writes its logs, status and screen picture, the report reads them, and the
+// publish tool writes the manifest that the players and the report read.
+// A site's tools and the head office rely on every one of them as it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Beside the content pool, written last by a publish.
+inline constexpr const char* kManifestFileName = "Tovashel-Content.txt";
+// In the site's folder on the server, replaced at every status run.
+inline constexpr const char* kStatusFileName = "Tovashel-Status.txt";
+inline constexpr const char* kScreenFileName = "Tovashel-Screen.jpg";
+
+// The dated copies of the logs that the midnight rotation makes and the
+// nightly run sends: the prefix, the day as YYYYMMDD and ".Log".
+inline constexpr std::string_view kProgramLogPrefix = "Tovashel-";
+inline constexpr std::string_view kShowLogPrefix = "VidShows-";
+inline constexpr size_t kDatedLogNameLength = 21;
+
+inline std::string datedLogName(std::string_view prefix, int year, int month, int day) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d", year, month, day);
+    return std::string(prefix) + digits + ".Log";
+}
+
+// Whether `name` is a dated copy with `prefix`; its day is then at
+// name.substr(prefix.size(), 8).
+inline bool isDatedLogName(std::string_view name, std::string_view prefix) {
+    if (name.size() != kDatedLogNameLength || name.substr(0, prefix.size()) != prefix ||
+        name.substr(prefix.size() + 8) != ".Log") {
+        return false;
+    }
+    for (const char c : name.substr(prefix.size(), 8)) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// The first line of a log file and of each copy of it sent again: the
+// program log's alone, the show log's followed by the site's name.
+inline constexpr std::string_view kProgramLogHeader = "Video Player Log";
+inline constexpr std::string_view kShowLogHeader = "Video Player Log For Site ";
+
+// Every other line starts with this stamp of its local time, MM/DD/YY
+// HH:MM:SS, 17 characters, and one blank.
+inline constexpr const char* kStampFormat = "%02d/%02d/%02d %02d:%02d:%02d";
+inline constexpr size_t kStampLength = 17;
