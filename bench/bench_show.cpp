@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer timer;
         timer.start();
-        timeThread.ShowNextSlide();  // what the hand-over runs on the due second
+        timeThread.showNextSlide();  // what the hand-over runs on the due second
         grabber->repaint();
         delays.push_back(timer.nsecsElapsed() / 1e6);
         decode.push_back(1000 * wallOf("gst-launch-1.0 -q filesrc location=" + slide + " ! jpegdec ! fakesink"));
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
         spin(2000);
         QElapsedTimer timer;
         timer.start();
-        timeThread.PlayNextVideo();  // what the hand-over runs on the due second
+        timeThread.playNextVideo();  // what the hand-over runs on the due second
         intervalOpens.push_back(timer.nsecsElapsed() / 1e6);
         spin(100);
     }

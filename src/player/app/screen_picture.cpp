@@ -28,7 +28,7 @@ std::string windowPictureJpeg(QWidget& window, int maxWidth) {
 bool liveSoundState(AudioPassThrough& audio, std::string& device) {
     bool on = false;
     runOnMainThread([&] {
-        on = audio.IsAudioRendering();
+        on = audio.isPassingSoundThrough();
         device = audio.captureDeviceName();
     });
     return on;

@@ -61,5 +61,5 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The client the transfer uses (the console's IdFTP1), as installed in the seams.
+// The client every run uses, as installed in the seams.
 FtpClient* ftpClient();

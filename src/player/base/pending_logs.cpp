@@ -55,7 +55,7 @@ void emptyPendingLogIfStill(PendingLog log, const PendingCopy& sent) {
     std::memset(slot.name, 0, kPendingSize);
 }
 
-void clearXferRequestUnlessPending(bool showLog, bool programLog) {
+void clearTransferRequestUnlessPending(bool showLog, bool programLog) {
     std::lock_guard<std::mutex> guard(slotLock());
     // Checked and cleared under the lock: the rotation fills its slot under it
     // and the time thread raises the request only after the rotation, so a

@@ -28,4 +28,4 @@ void emptyPendingLogIfStill(PendingLog log, const PendingCopy& sent);
 // The end of a run that sent the slots named: clears transferRequested unless one
 // of them holds a file again, which a rotation filled after the run had taken
 // its copy; that file's request must survive the run.
-void clearXferRequestUnlessPending(bool showLog, bool programLog);
+void clearTransferRequestUnlessPending(bool showLog, bool programLog);

@@ -1,4 +1,4 @@
-// The transfer client of the program (the console's IdFTP1) over libcurl,
+// The program's FTP client over libcurl,
 // one library for the three ways a site may take its logs: plain FTP (active
 // data connections, text type, as always), FTPS with explicit TLS (passive
 // data connections, TLS required on both) or SFTP (the server's host key always

@@ -172,7 +172,7 @@ int AudioPassThrough::startLiveSound() {
 
 std::string AudioPassThrough::captureDeviceName() const { return impl_->deviceIndex < 0 ? std::string() : impl_->device.name; }
 
-bool AudioPassThrough::IsAudioRendering() const { return impl_->parts.pipeline != nullptr; }
+bool AudioPassThrough::isPassingSoundThrough() const { return impl_->parts.pipeline != nullptr; }
 
 void AudioPassThrough::stop() {
     impl_->stopRetrying();

@@ -69,7 +69,7 @@ public:
     // is tried again, silently, with growing waits, and at once after its
     // device comes back; its return is logged once.
     int startLiveSound();
-    bool IsAudioRendering() const;
+    bool isPassingSoundThrough() const;
     // Ends the pass-through and its tries to come back; nothing happens when none runs.
     void stop();
 

@@ -61,7 +61,7 @@ void TimeThread::beginShow() {
     if (ps.SLIDE_SHOW > 0) handOver(&TimeThread::startLiveSoundStep);
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
         ps.slideCountdown = ps.SLIDE_SHOW.load();
-        handOver(&TimeThread::ShowNextSlide);
+        handOver(&TimeThread::showNextSlide);
     }
     if (ps.VIDEO_SHOW > 0) ps.videoCountdown = ps.VIDEO_SHOW.load();
 }
@@ -93,7 +93,7 @@ bool TimeThread::runPass(const LocalTime& now) {
     // for a reload to find files) or while a list that failed throughout
     // waits for its next try.
     if (ps.VIDEO_SHOW < 0 && ps.videoFinished > 0 && ps.reloadVideos == 0 && ps.videoCount > 0 && ps.videoRetryWait == 0) {
-        handOver(&TimeThread::PlayNextVideo);
+        handOver(&TimeThread::playNextVideo);
     }
 
     if (now.second != ps.lastSecond) {
@@ -122,7 +122,7 @@ bool TimeThread::runPass(const LocalTime& now) {
                     slideRetryAsked = 1;
                     ps.reloadSlides = 1;
                 } else if (ps.slideRetryWait == 0) {
-                    handOver(&TimeThread::ShowNextSlide);
+                    handOver(&TimeThread::showNextSlide);
                 }
             }
         }
@@ -135,7 +135,7 @@ bool TimeThread::runPass(const LocalTime& now) {
                     videoRetryAsked = 1;
                     ps.reloadVideos = 1;
                 } else {
-                    handOver(&TimeThread::PlayNextVideo);
+                    handOver(&TimeThread::playNextVideo);
                 }
             } else if (ps.videoCountdown == kPrepareAheadSeconds && ps.videoFinished > 0 && ps.videoCount > 0 &&
                        ps.videoRetryWait == 0) {
@@ -272,7 +272,7 @@ void TimeThread::enterAlternate(bool fullRule) {
         // The full rule ends the running show at once; the reduced one only
         // lets the next video start.
         if (fullRule) {
-            handOver(&TimeThread::ForceShowEnd);
+            handOver(&TimeThread::forceShowEnd);
         } else {
             ps.videoFinished = 1;
         }
@@ -316,7 +316,7 @@ void TimeThread::startLiveSoundStep() {
     if (startLiveSound() == 0) writeProgramLog("TimeThread::StartAudioRendering StartAudioRendering Failed");
 }
 
-void TimeThread::ShowNextSlide() {
+void TimeThread::showNextSlide() {
     if (stopping()) return;
     MediaSurface* surface = mediaSurface();
     if (!surface) return;
@@ -324,7 +324,7 @@ void TimeThread::ShowNextSlide() {
     if (state == kSurfaceClosed || state == kSurfaceStopped) loadSlide();
 }
 
-void TimeThread::PlayNextVideo() {
+void TimeThread::playNextVideo() {
     if (!stopping()) loadVideo();
 }
 
@@ -342,7 +342,7 @@ void TimeThread::prepareNextVideoStep() {
     if (!stopping()) prepareNextVideo();
 }
 
-void TimeThread::ForceShowEnd() {
+void TimeThread::forceShowEnd() {
     if (stopping()) return;
     MediaSurface* surface = mediaSurface();
     if (!surface) return;

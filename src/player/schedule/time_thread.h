@@ -32,14 +32,14 @@ public:
     void paintShowLine();
     void paintHeartbeat();
     void startLiveSoundStep();
-    void ShowNextSlide();
-    void PlayNextVideo();
+    void showNextSlide();
+    void playNextVideo();
     void findVideosStep();
     void cutOverlongVideoStep();
     void endStalledVideoStep();
     void prepareNextVideoStep();
     // The forced show end at the switch to the alternate content.
-    void ForceShowEnd();
+    void forceShowEnd();
 
     int32_t firstPass = 1;
     int32_t heartbeatOn = 0;

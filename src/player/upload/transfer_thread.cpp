@@ -57,7 +57,7 @@ bool uploadPendingLogs() {
     if (ps.stopRequested == 1) return false;
     if (sendsProgramLog && sendPendingLog(PendingLog::Program) != 0) return false;
     showTransferStatus("Auto Transfer Completed", kLime);
-    clearXferRequestUnlessPending(sendsShowLog, sendsProgramLog);
+    clearTransferRequestUnlessPending(sendsShowLog, sendsProgramLog);
     return true;
 }
 

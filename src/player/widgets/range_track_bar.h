@@ -10,8 +10,8 @@ public:
     explicit RangeTrackBar(QWidget* parent = nullptr);
 
     void setSelection(int start, int end);
-    int SelStart() const { return selStart_; }
-    int SelEnd() const { return selEnd_; }
+    int selectionStart() const { return selStart_; }
+    int selectionEnd() const { return selEnd_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

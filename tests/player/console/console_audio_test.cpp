@@ -126,9 +126,9 @@ TEST_F(ConsoleAudioTest, SetupRestoresTheSavedChoicesAsSaved) {
         {"setOutputBalance", "300"},
     };
     for (const auto& [setter, value] : sent) EXPECT_EQ(surface.last(setter), value) << setter;
-    EXPECT_EQ(std::make_pair(form->inputBalanceBar->SelStart(), form->inputBalanceBar->SelEnd()),
+    EXPECT_EQ(std::make_pair(form->inputBalanceBar->selectionStart(), form->inputBalanceBar->selectionEnd()),
               std::make_pair(-100, 0));
-    EXPECT_EQ(std::make_pair(form->outputBalanceBar->SelStart(), form->outputBalanceBar->SelEnd()),
+    EXPECT_EQ(std::make_pair(form->outputBalanceBar->selectionStart(), form->outputBalanceBar->selectionEnd()),
               std::make_pair(0, 300));
     EXPECT_FALSE(form->avSettingsUnsaved()) << "what was just read is what is saved";
 
@@ -186,7 +186,7 @@ TEST_F(ConsoleAudioTest, BalanceBarsHighlightFromTheCentreToTheThumb) {
     for (RangeTrackBar* bar : {form->inputBalanceBar, form->outputBalanceBar}) {
         for (const Case& c : cases) {
             bar->setValue(c.position);
-            EXPECT_EQ(std::make_pair(bar->SelStart(), bar->SelEnd()), std::make_pair(c.selStart, c.selEnd))
+            EXPECT_EQ(std::make_pair(bar->selectionStart(), bar->selectionEnd()), std::make_pair(c.selStart, c.selEnd))
                 << c.position;
         }
     }

@@ -120,7 +120,7 @@ TEST_F(SoundServerTest, BadIndicesSelectNothingAndStartFails) {
     EXPECT_TRUE(logged("SetAudioRenderer Index 7 Out Of Range"));
 
     EXPECT_EQ(audio.startLiveSound(), 0);
-    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_FALSE(audio.isPassingSoundThrough());
     EXPECT_TRUE(logged("StartAudioRendering No Audio Capture Device Selected"));
 }
 
@@ -160,7 +160,7 @@ TEST_F(SoundServerTest, ADeviceGoneBeforeTheStartFailsTheStart) {
     ASSERT_TRUE(waitUntil([&] { return indexOf(audio.captureDeviceNames(), "Monitor of Test_Gone") < 0; }));
 
     EXPECT_EQ(audio.startLiveSound(), 0);
-    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_FALSE(audio.isPassingSoundThrough());
     EXPECT_TRUE(logged("StartAudioRendering Audio Capture Device Gone: Monitor of Test_Gone"));
 }
 
@@ -184,7 +184,7 @@ TEST_F(SoundServerTest, ADeviceUnpluggedWhileRunningStopsThePassThrough) {
         runCommand("pactl unload-module " + module);
         ASSERT_TRUE(started);
 
-        EXPECT_TRUE(waitUntil([&] { return !audio.IsAudioRendering(); }));
+        EXPECT_TRUE(waitUntil([&] { return !audio.isPassingSoundThrough(); }));
         EXPECT_TRUE(waitUntil([&] { return logged(c.logLine); }));
         // The show goes on: the pass-through starts again on devices still there.
         ASSERT_TRUE(route(audio, "Monitor of Test_Input", "Test_Output"));
@@ -201,13 +201,13 @@ TEST_F(SoundServerTest, LiveSoundComesBackWithItsDevice) {
 
     // Away for longer than the first waits: nothing starts, nothing is written.
     waitUntil([] { return false; }, 7.0);
-    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_FALSE(audio.isPassingSoundThrough());
     const size_t linesWhileAway = programLogTexts().size();
 
     std::string module = runCommand(kLoadGone);
     ASSERT_FALSE(module.empty());
     const unsigned long serialBefore = audio.soundLevels().serial;
-    const bool back = waitUntil([&] { return audio.IsAudioRendering(); }, 10.0);
+    const bool back = waitUntil([&] { return audio.isPassingSoundThrough(); }, 10.0);
     // Sound flows again: the meters are fed by buffers that reach the output.
     const bool flowing = back && waitUntil([&] { return audio.soundLevels().serial > serialBefore + 5; }, 5.0);
     const std::vector<std::string> lines = programLogTexts();
@@ -229,7 +229,7 @@ TEST_F(SoundServerTest, LiveSoundStoppedOnPurposeStaysStopped) {
 
     std::string module = runCommand(kLoadGone);
     waitUntil([] { return false; }, 5.0);
-    const bool restarted = audio.IsAudioRendering();
+    const bool restarted = audio.isPassingSoundThrough();
     runCommand("pactl unload-module " + module);
     EXPECT_FALSE(restarted);
     EXPECT_FALSE(logged("AudioPassThrough Restarted: Monitor of Test_Gone"));
@@ -255,7 +255,7 @@ TEST_F(SoundServerTest, AMissingGStreamerElementFailsTheStart) {
     ASSERT_NE(hidden.feature, nullptr);
 
     EXPECT_EQ(audio.startLiveSound(), 0);
-    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_FALSE(audio.isPassingSoundThrough());
     EXPECT_TRUE(logged("StartAudioRendering Missing GStreamer Element"));
     EXPECT_FALSE(logged("StartAudioRendering Pipeline Link Failed"));
 }
@@ -276,7 +276,7 @@ TEST(NoSoundServerTest, ListsAreEmptyAndStartFails) {
         EXPECT_EQ(audio.selectedCaptureDevice(), -1);
         EXPECT_EQ(audio.inputCount(), 0);
         EXPECT_EQ(audio.startLiveSound(), 0);
-        EXPECT_FALSE(audio.IsAudioRendering());
+        EXPECT_FALSE(audio.isPassingSoundThrough());
     }
     if (previous) ::setenv("PULSE_SERVER", saved.c_str(), 1);
     else ::unsetenv("PULSE_SERVER");
@@ -357,7 +357,7 @@ TEST_F(PassThroughTest, OutputFollowsLevelsBalancesAndMute) {
         c.set(audio);
         EXPECT_TRUE(outputReaches(c.left, c.right)) << c.what;
     }
-    EXPECT_TRUE(audio.IsAudioRendering());
+    EXPECT_TRUE(audio.isPassingSoundThrough());
 }
 
 TEST_F(PassThroughTest, MonoMixesBothCaptureChannelsIntoBothOutputs) {
@@ -380,7 +380,7 @@ TEST_F(PassThroughTest, RenderingOffStopsTheSoundAndTheShowsRestartBringsItBack)
     audio.stop();
     audio.allowLiveSound(false);
     audio.muteLiveSound(false);
-    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_FALSE(audio.isPassingSoundThrough());
     EXPECT_TRUE(waitUntil([&] { return probe.leftDb() <= kSilentBelowDb && probe.rightDb() <= kSilentBelowDb; }));
     EXPECT_EQ(audio.startLiveSound(), 0);
     EXPECT_TRUE(logged("StartAudioRendering Audio Device Rendering Is Off"));
@@ -411,7 +411,7 @@ TEST_F(PassThroughTest, StopAndStartAroundVideosLeaveNoDescriptorsBehind) {
 
 TEST_F(PassThroughTest, DeselectingTheCaptureDeviceWhileRunningStopsIt) {
     audio.selectCaptureDevice(-1);
-    EXPECT_FALSE(audio.IsAudioRendering());
+    EXPECT_FALSE(audio.isPassingSoundThrough());
     EXPECT_TRUE(logged("AudioPassThrough Stopped: No Audio Capture Device Selected"));
     EXPECT_EQ(audio.inputCount(), 0);
 }
@@ -432,7 +432,7 @@ TEST_F(PassThroughTest, ChangingTheOutputWhileRunningMovesTheSound) {
     {
         OutputProbe other("other.monitor");
         audio.selectOutputDevice(indexOf(audio.outputDeviceNames(), "Test_Other"));
-        EXPECT_TRUE(audio.IsAudioRendering());
+        EXPECT_TRUE(audio.isPassingSoundThrough());
         EXPECT_TRUE(waitUntil([&] { return near(other.leftDb(), -6.0) && near(other.rightDb(), -6.0); }))
             << "new output L " << other.leftDb() << " R " << other.rightDb();
         EXPECT_TRUE(waitUntil([&] { return probe.leftDb() <= kSilentBelowDb && probe.rightDb() <= kSilentBelowDb; }));

@@ -449,8 +449,8 @@ TEST_F(TimeThreadTest, ShutdownEndsTheThreadAndDropsItsHandOvers) {
     EXPECT_EQ(sleeps.front(), 300);
 
     surface.calls.clear();
-    thread.ShowNextSlide();
-    thread.PlayNextVideo();
+    thread.showNextSlide();
+    thread.playNextVideo();
     thread.startLiveSoundStep();
     thread.setShowLine("late", kYellow);
     EXPECT_TRUE(surface.calls.empty());

@@ -408,7 +408,7 @@ TEST_F(TransferTest, FailedRunSetsItsNextTryAfterTheSitesWaitAndACompletedRunCle
     EXPECT_EQ(ps.transferRetryAt, now + 93000) << "a completed run starts the count again";
 }
 
-TEST(XferRetryDelay, GrowsFromTheSitesOwnFirstWaitToHalfAnHour) {
+TEST(TransferRetryDelay, GrowsFromTheSitesOwnFirstWaitToHalfAnHour) {
     struct Case {
         const char* site;
         std::vector<int> waits;  // after 1, 2, 3, 4 and 10 failed runs
@@ -425,7 +425,7 @@ TEST(XferRetryDelay, GrowsFromTheSitesOwnFirstWaitToHalfAnHour) {
 
 // A fleet whose server refused them all at one minute comes back spread over
 // the first nine minutes, no more than a seventh of it in any one minute.
-TEST(XferRetryDelay, FleetOfSitesIsSpreadOverTheFirstTenMinutes) {
+TEST(TransferRetryDelay, FleetOfSitesIsSpreadOverTheFirstTenMinutes) {
     std::map<int, int> perMinute;
     for (int i = 1; i <= 1000; ++i) {
         char site[16];

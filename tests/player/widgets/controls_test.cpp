@@ -71,7 +71,7 @@ TEST(TrackBar, BalanceHighlightRunsBetweenTheCentreAndTheThumb) {
     for (const Case& c : cases) {
         bar.setValue(c.position);
         markBalance(&bar);
-        EXPECT_EQ(bar.SelStart(), c.start) << c.position;
-        EXPECT_EQ(bar.SelEnd(), c.end) << c.position;
+        EXPECT_EQ(bar.selectionStart(), c.start) << c.position;
+        EXPECT_EQ(bar.selectionEnd(), c.end) << c.position;
     }
 }
