@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         double before = cpuSeconds(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();
-        if (surface->openFile(clip) == 0) {
+        if (!surface->openFile(clip)) {
             std::fprintf(stderr, "open failed: %s\n", surface->lastErrorText().toUtf8().constData());
             return 1;
         }

@@ -55,9 +55,9 @@ public:
     using MediaSurfaceWidget::MediaSurfaceWidget;
     std::vector<Steady::time_point> opened;
     std::vector<double> openMs;
-    int openFile(const std::string& path) override {
+    bool openFile(const std::string& path) override {
         const auto start = Steady::now();
-        int rc = MediaSurfaceWidget::openFile(path);
+        const bool rc = MediaSurfaceWidget::openFile(path);
         opened.push_back(Steady::now());
         openMs.push_back(std::chrono::duration<double, std::milli>(opened.back() - start).count());
         return rc;

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     seams.liveSound = [display](std::string& device) { return liveSoundState(display->surfaceWidget->liveSound(), device); };
     installSeams(seams);
 
-    if (display->surfaceWidget->openFile(clip) == 0) {
+    if (!display->surfaceWidget->openFile(clip)) {
         std::fprintf(stderr, "the clip did not open\n");
         return 1;
     }

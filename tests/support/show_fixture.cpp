@@ -26,7 +26,7 @@ size_t RecordingSurface::count(const std::string& prefix) const {
 bool RecordingSurface::liveSoundOn() const {
     for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
         if (*call == "stop") return false;
-        if (*call == "startLiveSound") return audioResult != 0;
+        if (*call == "startLiveSound") return audioResult;
     }
     return false;
 }

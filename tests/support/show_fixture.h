@@ -17,7 +17,7 @@ public:
     std::set<std::string> badPictures;  // full paths whose slide load fails
     std::set<std::string> badVideos;    // full paths that do not open
     int state = kSurfaceClosed;
-    int audioResult = 1;
+    bool audioResult = true;
     // What playProgress answers; it moves on at each call unless frozen,
     // as a playing file's does.
     int64_t progress = 0;
@@ -33,18 +33,18 @@ public:
     }
     void allowLiveSound(bool on) override { calls.push_back(on ? "allowLiveSound on" : "allowLiveSound off"); }
     void muteLiveSound(bool muted) override { calls.push_back(muted ? "muteLiveSound on" : "muteLiveSound off"); }
-    int openFile(const std::string& path) override {
+    bool openFile(const std::string& path) override {
         fileName = path;
         calls.push_back("openFile " + path);
-        if (badVideos.count(fileName)) return 0;
+        if (badVideos.count(fileName)) return false;
         state = kSurfacePlaying;
-        return -1;
+        return true;
     }
     void prepare(const std::string& path) override { calls.push_back("prepare " + path); }
     int surfaceState() override { return state; }
     int64_t playProgress() override { return progressFrozen ? progress : progress++; }
     std::string lastFileName() override { return fileName; }
-    int startLiveSound() override {
+    bool startLiveSound() override {
         calls.push_back("startLiveSound");
         return audioResult;
     }

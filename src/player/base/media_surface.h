@@ -23,8 +23,8 @@ public:
     // Off stops the live sound and makes its start fail until on again.
     virtual void allowLiveSound(bool on) = 0;
     virtual void muteLiveSound(bool muted) = 0;
-    // Non-zero when the file is open and playing.
-    virtual int openFile(const std::string& path) = 0;
+    // True when the file is open and playing.
+    virtual bool openFile(const std::string& path) = 0;
     // A hint: `path` is likely the next file to open. The surface may get it
     // ready meanwhile, so that item follows this one without a pause.
     virtual void prepare(const std::string& path) = 0;
@@ -38,8 +38,8 @@ public:
     virtual int64_t playProgress() = 0;
     // The last file's path, still readable after stop.
     virtual std::string lastFileName() = 0;
-    // Non-zero when the capture device's sound plays through the output device.
-    virtual int startLiveSound() = 0;
+    // True when the capture device's sound plays through the output device.
+    virtual bool startLiveSound() = 0;
 };
 
 // The surface of the display window; null until the windows exist.

@@ -150,24 +150,24 @@ void AudioPassThrough::muteLiveSound(bool mute) {
     impl_->applyOutput();
 }
 
-int AudioPassThrough::startLiveSound() {
+bool AudioPassThrough::startLiveSound() {
     Impl& d = *impl_;
     d.destroyPipeline();
     d.stopRetrying();
     if (!d.deviceRendering) {
         writeProgramLog("StartAudioRendering Audio Device Rendering Is Off");
-        return 0;
+        return false;
     }
     if (d.deviceIndex < 0) {
         writeProgramLog("StartAudioRendering No Audio Capture Device Selected");
-        return 0;
+        return false;
     }
     d.wanted = true;
     std::string why;
-    if (d.startPipeline(&why)) return 1;
+    if (d.startPipeline(&why)) return true;
     if (!why.empty()) writeProgramLog(why);
     d.soundLost();
-    return 0;
+    return false;
 }
 
 std::string AudioPassThrough::captureDeviceName() const { return impl_->deviceIndex < 0 ? std::string() : impl_->device.name; }

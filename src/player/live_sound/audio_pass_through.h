@@ -62,13 +62,13 @@ public:
 
     // Starts the pass-through from the selected capture device to the
     // selected output device (the server's default output while none is
-    // selected). Non-zero only when sound buffers from the capture device have
+    // selected). True only when sound buffers from the capture device have
     // reached the output; waits for that at most a few seconds. A failure is
     // written to the program log. Until stop, rendering switched off or no
     // capture device selected, sound that fails to start or stops by itself
     // is tried again, silently, with growing waits, and at once after its
     // device comes back; its return is logged once.
-    int startLiveSound();
+    bool startLiveSound();
     bool isPassingSoundThrough() const;
     // Ends the pass-through and its tries to come back; nothing happens when none runs.
     void stop();

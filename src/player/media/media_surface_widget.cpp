@@ -147,7 +147,7 @@ void MediaSurfaceWidget::prepareNow(const std::string& path) {
     prepared_ = makePipeline(path, ignored);
 }
 
-int MediaSurfaceWidget::openFile(const std::string& path) {
+bool MediaSurfaceWidget::openFile(const std::string& path) {
     teardown();
     fileName_ = path;
     lastError_.clear();
@@ -173,7 +173,7 @@ int MediaSurfaceWidget::openFile(const std::string& path) {
             lastError_ = QString("no picture or sound within %1 ms").arg(kOpenTimeLimitMs);
         }
         state_ = kSurfaceClosed;
-        return 0;
+        return false;
     }
 
     const unsigned generation = generation_;
@@ -202,13 +202,13 @@ int MediaSurfaceWidget::openFile(const std::string& path) {
         teardown();
         lastError_ = "the file cannot be played";
         state_ = kSurfaceClosed;
-        return 0;
+        return false;
     }
     pipeline_->watchBus();
     videoCodec_ = pipeline_->videoCodec();
     audioCodec_ = pipeline_->audioCodec();
     state_ = kSurfacePlaying;
-    return -1;
+    return true;
 }
 
 void MediaSurfaceWidget::showNewFrame(unsigned generation) {

@@ -44,7 +44,7 @@ public:
     // Non-zero (-1) when the file prerolled and now plays; 0 when it failed or
     // did not preroll within kOpenTimeLimitMs. lastErrorText tells why.
     // A file prepared by prepare starts at once.
-    int openFile(const std::string& path) override;
+    bool openFile(const std::string& path) override;
     // Prerolls `path` beside the playing file, paused, so opening it next
     // costs no decoding; one at a time, replaced by the next hint. A
     // prepared 4K file holds its decoder's frames, over 200 MB, and so does
@@ -84,7 +84,7 @@ public:
     void allowLiveSound(bool on) override { audio_.allowLiveSound(on); }
     void muteLiveSound(bool mute) override { audio_.muteLiveSound(mute); }
     // Non-zero when the capture device's sound reaches the output device.
-    int startLiveSound() override { return audio_.startLiveSound(); }
+    bool startLiveSound() override { return audio_.startLiveSound(); }
 
     // Raised on the main thread, once per opened file, when it ends or fails
     // while playing (a bad file must not stall the show).

@@ -313,7 +313,7 @@ void TimeThread::paintHeartbeat() { showStatusColor(StatusLine::Transfer, heartb
 
 void TimeThread::startLiveSoundStep() {
     if (stopping()) return;
-    if (startLiveSound() == 0) writeProgramLog("TimeThread::StartAudioRendering StartAudioRendering Failed");
+    if (!startLiveSound()) writeProgramLog("TimeThread::StartAudioRendering StartAudioRendering Failed");
 }
 
 void TimeThread::showNextSlide() {

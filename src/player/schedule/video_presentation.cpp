@@ -34,9 +34,9 @@ void failedStart(const std::string& line) {
 
 int takeNextVideo() { return nextInCycle(ps.videoList, ps.videoCount); }
 
-int startLiveSound() {
+bool startLiveSound() {
     MediaSurface* surface = mediaSurface();
-    if (!surface) return 0;
+    if (!surface) return false;
     surface->stop();
     surface->allowLiveSound(true);
     surface->muteLiveSound(false);
@@ -54,20 +54,20 @@ void loadVideo() {
     showStatusColor(StatusLine::Show, kAqua);
 
     MediaSurface* surface = mediaSurface();
-    int rc = 0;
+    bool opened = false;
     try {
         if (surface) {
             surface->stop();
             surface->allowLiveSound(false);
             surface->muteLiveSound(false);
-            rc = surface->openFile(entry.path);
+            opened = surface->openFile(entry.path);
         }
     } catch (const std::exception&) {
-        failedStart(formatText("loadVideo catch rc=%d, %s", rc, entry.path));
+        failedStart(formatText("loadVideo catch rc=%d, %s", 0, entry.path));
         return;
     }
-    if (rc == 0) {
-        failedStart(formatText("loadVideo FAILED rc=%d, %s", rc, entry.path));
+    if (!opened) {
+        failedStart(formatText("loadVideo FAILED rc=%d, %s", 0, entry.path));
         return;
     }
     countGoodStart(ps.videoFailStreak, ps.videoRetryWait);
@@ -99,7 +99,7 @@ void finishVideo() {
     MediaSurface* surface = mediaSurface();
     if (ps.VIDEO_SHOW > 0 && surface) surface->stop();
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW > 0) {
-        if (startLiveSound() == 0) {
+        if (!startLiveSound()) {
             writeProgramLog("Form2::VideoGrabber1PlayerEndOfStream StartAudioRendering Failed");
         }
         ps.slideCountdown = ps.SLIDE_SHOW.load();

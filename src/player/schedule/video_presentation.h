@@ -24,5 +24,5 @@ void prepareNextVideo();
 // by the first pass. Other modes get theirs ready when they are due.
 void prepareFirstVideo();
 // stop, live sound allowed, unmuted, start: the live
-// sound under the slides. Returns the surface's result (0 = no sound).
-int startLiveSound();
+// sound under the slides. True when the sound plays through.
+bool startLiveSound();

@@ -50,7 +50,7 @@ protected:
         return path;
     }
 
-    int open(const std::string& path) {
+    bool open(const std::string& path) {
         return surface->openFile(path);
     }
 
@@ -134,7 +134,7 @@ TEST_F(SurfaceTest, LogoHiddenLeavesTheSurfaceBlack) {
 
 TEST_F(SurfaceTest, WideVideoPlaysLetterBoxedThenEndsOnceAndTheLogoReturns) {
     ASSERT_TRUE(surface->loadBmpSlide(picture("logo.bmp", {100, 80}, Qt::blue, "BMP")));
-    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.wideClip)) << surface->lastErrorText().toStdString();
     EXPECT_EQ(surface->surfaceState(), kSurfacePlaying);
     EXPECT_EQ(surface->videoCodecName().toStdString(), "H.264 (High Profile)");
     EXPECT_EQ(surface->audioCodecName().toStdString(), "MPEG-4 AAC");
@@ -166,13 +166,13 @@ TEST_F(SurfaceTest, TheLogoIsOnTheScreenWhenTheEndEventAndStopReturn) {
         ++endEvents;
         atTheEnd = takeScreenShot().pixelColor(360, 285);
     };
-    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.wideClip)) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
     ASSERT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     EXPECT_TRUE(near(atTheEnd, Qt::blue)) << "the last frame was still there: " << atTheEnd.red() << ","
                                           << atTheEnd.green() << "," << atTheEnd.blue();
 
-    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.wideClip)) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
     surface->stop();
     const QColor afterStop = takeScreenShot().pixelColor(360, 285);
@@ -184,7 +184,7 @@ TEST_F(SurfaceTest, TheLogoIsOnTheScreenWhenTheEndEventAndStopReturn) {
 // frame as the screen shows it: the frame is fitted straight into 32-bit
 // images and drawn into the others.
 TEST_F(SurfaceTest, TheVideoFrameComesOutTheSameWhereverTheSurfaceIsPainted) {
-    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.wideClip)) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
     const auto rendered = [&](QImage::Format format) {
         QImage image(surface->size(), format);
@@ -228,7 +228,7 @@ TEST_F(SurfaceTest, VideoPicturesKeepTheirShapeAndTheirColours) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(open(c.file), -1) << surface->lastErrorText().toStdString();
+        ASSERT_TRUE(open(c.file)) << surface->lastErrorText().toStdString();
         ASSERT_TRUE(near(waitForPixel(360, 285, c.colour), c.colour));
         const QImage shot = takeScreenShot();
         for (QPoint point : c.inside) {
@@ -248,7 +248,7 @@ TEST_F(SurfaceTest, VideoPicturesKeepTheirShapeAndTheirColours) {
 // between a video and what follows it.
 TEST_F(SurfaceTest, TheLastFrameStaysAfterTheEndUntilTheNextPicture) {
     surface->setSlideShown(false);
-    ASSERT_EQ(open(media.blueClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.blueClip)) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::blue), Qt::blue));
     ASSERT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(300);
@@ -274,9 +274,9 @@ TEST_F(SurfaceTest, AFileOfSoundAloneShowsTheSlideOrBlackNeverTheLastFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         surface->setSlideShown(c.slideShown);
-        ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
+        ASSERT_TRUE(open(media.wideClip)) << surface->lastErrorText().toStdString();
         ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
-        ASSERT_EQ(open(media.soundOnly), -1) << surface->lastErrorText().toStdString();
+        ASSERT_TRUE(open(media.soundOnly)) << surface->lastErrorText().toStdString();
         EXPECT_EQ(surface->surfaceState(), kSurfacePlaying);
         EXPECT_EQ(surface->audioCodecName().toStdString(), "MPEG-4 AAC");
         EXPECT_TRUE(near(waitForPixel(360, 285, c.centre), c.centre)) << "at once, while the sound plays";
@@ -292,13 +292,13 @@ TEST_F(SurfaceTest, APreparedFileIsOnTheScreenWhenOpenReturnsAndAWrongGuessStill
     surface->setSlideShown(false);
     surface->prepare(media.blueClip);
     EXPECT_EQ(surface->preparedFileName(), media.blueClip);
-    ASSERT_EQ(open(media.wideClip), -1) << "a wrong guess: " << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.wideClip)) << "a wrong guess: " << surface->lastErrorText().toStdString();
     EXPECT_EQ(surface->preparedFileName(), "") << "dropped";
     ASSERT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red));
 
     surface->prepare(media.blueClip);
     processEventsFor(500);
-    ASSERT_EQ(open(media.blueClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.blueClip)) << surface->lastErrorText().toStdString();
     EXPECT_EQ(surface->preparedFileName(), "") << "taken";
     // No event has run since the open: the first frame was painted by it.
     EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue));
@@ -312,7 +312,7 @@ TEST_F(SurfaceTest, APreparedFileIsOnTheScreenWhenOpenReturnsAndAWrongGuessStill
     processEventsFor(500);
     fs::copy_file(media.wideClip, next + ".new", fs::copy_options::overwrite_existing);
     fs::rename(next + ".new", next);
-    ASSERT_EQ(open(next), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(next)) << surface->lastErrorText().toStdString();
     EXPECT_TRUE(near(waitForPixel(360, 285, Qt::red), Qt::red)) << "the new file's picture";
     surface->stop();
 }
@@ -323,7 +323,7 @@ TEST_F(SurfaceTest, APreparedFileIsOnTheScreenWhenOpenReturnsAndAWrongGuessStill
 // decoded ahead still plays out to the file's end.
 TEST_F(SurfaceTest, AHintWaitsForThePlayingFilesLastSecondsAndThePlayingFileStillEndsWhole) {
     surface->setSlideShown(false);
-    ASSERT_EQ(open(media.longClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.longClip)) << surface->lastErrorText().toStdString();
     const auto opened = std::chrono::steady_clock::now();
     const auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count(); };
     surface->prepare(media.blueClip);
@@ -341,13 +341,13 @@ TEST_F(SurfaceTest, AHintWaitsForThePlayingFilesLastSecondsAndThePlayingFileStil
     while (endEvents == 0 && since() < 9) processEventsFor(20);
     EXPECT_EQ(endEvents, 1) << "the end of the file still reaches the show";
     EXPECT_GE(since(), 5.5) << "after the whole file";
-    ASSERT_EQ(open(media.blueClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.blueClip)) << surface->lastErrorText().toStdString();
     EXPECT_TRUE(near(takeScreenShot().pixelColor(360, 285), Qt::blue)) << "the prepared file's first frame, at once";
 
     // Opened before its time, a waiting hint is dropped and the open still works.
-    ASSERT_EQ(open(media.longClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.longClip)) << surface->lastErrorText().toStdString();
     surface->prepare(media.blueClip);
-    ASSERT_EQ(open(media.wideClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.wideClip)) << surface->lastErrorText().toStdString();
     EXPECT_EQ(surface->waitingHint(), "");
     processEventsFor(500);
     EXPECT_EQ(surface->preparedFileName(), "");
@@ -357,7 +357,7 @@ TEST_F(SurfaceTest, AHintWaitsForThePlayingFilesLastSecondsAndThePlayingFileStil
 TEST_F(SurfaceTest, VideoNamedInLatinOnePlays) {
     std::string named = media.folder + "/vid\xe9o.webm";
     fs::copy_file(media.webmClip, named, fs::copy_options::overwrite_existing);
-    ASSERT_EQ(open(named), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(named)) << surface->lastErrorText().toStdString();
     EXPECT_EQ(surface->surfaceState(), kSurfacePlaying);
     EXPECT_EQ(surface->videoCodecName().toStdString(), "On2 VP8");
     EXPECT_EQ(surface->lastFileName(), named);
@@ -365,7 +365,7 @@ TEST_F(SurfaceTest, VideoNamedInLatinOnePlays) {
 }
 
 TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {
-    ASSERT_EQ(open(media.webmClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.webmClip)) << surface->lastErrorText().toStdString();
     EXPECT_EQ(surface->videoCodecName().toStdString(), "On2 VP8");
     surface->stop();
     EXPECT_EQ(surface->surfaceState(), kSurfaceStopped);
@@ -376,7 +376,7 @@ TEST_F(SurfaceTest, StopEndsPlaybackWithoutAnEndOfStreamEvent) {
 
 TEST_F(SurfaceTest, ProgressFollowsWhatReachesTheScreenAndStandsWhenAFileFreezes) {
     EXPECT_EQ(surface->playProgress(), -1) << "nothing open";
-    ASSERT_EQ(open(media.webmClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.webmClip)) << surface->lastErrorText().toStdString();
     ASSERT_TRUE(processEventsUntil(5000, [&] { return surface->playProgress() > 0; }));
     const int64_t early = surface->playProgress();
     EXPECT_TRUE(processEventsUntil(5000, [&] { return surface->playProgress() > early + 10; }))
@@ -385,7 +385,7 @@ TEST_F(SurfaceTest, ProgressFollowsWhatReachesTheScreenAndStandsWhenAFileFreezes
     // After a second of red the next frame is stamped an hour ahead: it
     // reaches the sink, which waits for its time with nothing after it, while
     // the pipeline's clock runs on. No picture covers that hour.
-    ASSERT_EQ(open(media.freezingClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.freezingClip)) << surface->lastErrorText().toStdString();
     processEventsFor(2000);
     const int64_t frozen = surface->playProgress();
     EXPECT_GT(frozen, 0);
@@ -405,8 +405,8 @@ TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd)
     other.setGeometry(0, 0, 320, 240);
     int otherEnds = 0;
     other.onEnded = [&] { ++otherEnds; };
-    ASSERT_EQ(other.openFile(media.chainedClip), -1) << other.lastErrorText().toStdString();
-    ASSERT_EQ(open(media.stillClip), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(other.openFile(media.chainedClip)) << other.lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.stillClip)) << surface->lastErrorText().toStdString();
 
     struct Watch {
         MediaSurfaceWidget* surface;
@@ -438,8 +438,8 @@ TEST_F(SurfaceTest, ProgressMovesThroughAStillPictureAndATimestampResetToTheEnd)
 }
 
 TEST_F(SurfaceTest, ReopeningWhilePlayingRaisesNoEventForTheFirstFile) {
-    ASSERT_EQ(open(media.webmClip), -1);
-    ASSERT_EQ(open(media.wideClip), -1);
+    ASSERT_TRUE(open(media.webmClip));
+    ASSERT_TRUE(open(media.wideClip));
     EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(1500);
     EXPECT_EQ(endEvents, 1);
@@ -455,7 +455,7 @@ class BadFileTest : public SurfaceTest, public testing::WithParamInterface<BadFi
 
 TEST_P(BadFileTest, OpenFailsQuicklyWithoutAnEvent) {
     const BadFile& c = GetParam();
-    EXPECT_EQ(open(media.*c.file), 0);
+    EXPECT_FALSE(open(media.*c.file));
     EXPECT_EQ(surface->surfaceState(), kSurfaceClosed);
     EXPECT_EQ(surface->lastErrorText().toStdString(), c.error);
     processEventsFor(300);
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
 TEST_F(SurfaceTest, FileBrokenOffInsideRaisesTheEventOnce) {
-    ASSERT_EQ(open(media.truncatedWebm), -1) << surface->lastErrorText().toStdString();
+    ASSERT_TRUE(open(media.truncatedWebm)) << surface->lastErrorText().toStdString();
     EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(500);
     EXPECT_EQ(endEvents, 1);
@@ -482,7 +482,7 @@ TEST_F(SurfaceTest, FileBrokenOffInsideRaisesTheEventOnce) {
 TEST_F(SurfaceTest, FileDeletedWhilePlayingEndsOnce) {
     std::string copy = media.folder + "/deleted.webm";
     fs::copy_file(media.webmClip, copy, fs::copy_options::overwrite_existing);
-    ASSERT_EQ(open(copy), -1);
+    ASSERT_TRUE(open(copy));
     fs::remove(copy);
     EXPECT_TRUE(processEventsUntil(10000, [&] { return endEvents > 0; }));
     processEventsFor(500);
