@@ -53,18 +53,8 @@ PlayerState::PlayerState()
       slideCount(0),
       videoCount(0) {
     setSettingsNotSet(*this);
-    STATUS_UPLOAD_MINUTES = 0;
-    DISPLAY_FULL_SCREEN = -1;
-    std::memset(CONTENT_SYNC_PATH, 0, sizeof CONTENT_SYNC_PATH);
-    CONTENT_SYNC_MINUTES = 15;
-    CONTENT_SYNC_FROM_HOUR = -1;
-    CONTENT_SYNC_UNTIL_HOUR = -1;
-    CONTENT_SYNC_KBPS = 0;
 
     std::memset(versionText, 0, sizeof versionText);
-    std::memset(FTP_PROTOCOL, 0, sizeof FTP_PROTOCOL);
-    std::memset(FTP_CA_FILE, 0, sizeof FTP_CA_FILE);
-    std::memset(SFTP_HOST_KEY_SHA256, 0, sizeof SFTP_HOST_KEY_SHA256);
     for (char* path : {programFolder, lockFilePath, settingsFilePath, programLogPath, showLogPath,
                        avFilePath, stdVideoListPath, altVideoListPath, stdSlideListPath,
                        altSlideListPath, slidesFolder, videosFolder, altSlidesFolder,

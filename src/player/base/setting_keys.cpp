@@ -1,5 +1,6 @@
 #include "player/base/setting_keys.h"
 
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -39,6 +40,18 @@ constexpr SettingKey text(Setting id, const char* text, SettingKind kind, const 
     return {.id = id, .text = text, .kind = kind, .textField = textIn<Field>,
             .textSize = sizeof(std::declval<State&>().*Field), .initialText = initial,
             .secret = secret, .sampleHint = hint, .sampleValue = value};
+}
+
+constexpr SettingKey optionalNumber(Setting id, const char* text, int32_t State::*field, int32_t initial,
+                                    int64_t low, int64_t high, const char* must) {
+    return {.id = id, .text = text, .kind = SettingKind::OptionalNumber, .plain = field, .notSet = initial,
+            .must = must, .low = low, .high = high};
+}
+
+template <auto Field>
+constexpr SettingKey optionalText(Setting id, const char* text, SettingKind kind, TextRule rule, const char* must) {
+    return {.id = id, .text = text, .kind = kind, .textField = textIn<Field>,
+            .textSize = sizeof(std::declval<State&>().*Field), .initialText = "", .must = must, .rule = rule};
 }
 
 constexpr SettingKey headed(const char* heading, SettingKey key) {
@@ -111,6 +124,31 @@ constexpr SettingKey kSettingKeys[kSettingCount] = {
          &State::USE_REDUCED_ALTERNATE_TIME_RESTRICTIONS, " (Y,N)", "N"),
     flag(ForceShowEndOnAlternateNormalChange, "FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE=",
          &State::FORCE_SHOW_END_ON_ALTERNATE_NORMAL_CHANGE, " (Y,N)", "N"),
+
+    // The transfer's protocol and what checks its server.
+    optionalText<&State::FTP_PROTOCOL>(FtpProtocol, "FTP_PROTOCOL=", SettingKind::OptionalFtpText,
+                                       TextRule::Protocol, "Must Be FTP, FTPS Or SFTP"),
+    optionalText<&State::FTP_CA_FILE>(FtpCaFile, "FTP_CA_FILE=", SettingKind::OptionalFtpText, TextRule::Any,
+                                      nullptr),
+    optionalText<&State::SFTP_HOST_KEY_SHA256>(
+        SftpHostKeySha256, "SFTP_HOST_KEY_SHA256=", SettingKind::OptionalFtpText, TextRule::HostKeyFingerprint,
+        "Must Be The Host Key's SHA256 Fingerprint (43 Base64 Characters)"),
+    // The range is checked with the other settings; a value that is no
+    // number would otherwise read as 0 and quietly turn the uploads off.
+    optionalNumber(StatusUploadMinutes, "STATUS_UPLOAD_MINUTES=", &State::STATUS_UPLOAD_MINUTES, 0, INT32_MIN,
+                   INT32_MAX, "Must Be A Number Of Minutes"),
+    optionalText<&State::CONTENT_SYNC_PATH>(ContentSyncPath, "CONTENT_SYNC_PATH=", SettingKind::OptionalPath,
+                                            TextRule::Any, "Must Be Less Than 256 Characters"),
+    optionalNumber(ContentSyncMinutes, "CONTENT_SYNC_MINUTES=", &State::CONTENT_SYNC_MINUTES, 15, 0, INT32_MAX,
+                   "Must Be A Number Of Minutes"),
+    {.id = ContentSyncHours, .text = "CONTENT_SYNC_HOURS=", .kind = SettingKind::OptionalHours,
+     .plain = &State::CONTENT_SYNC_FROM_HOUR, .notSet = -1,
+     .must = "Must Be Two Different Hours 00 To 23 As HH-HH", .second = &State::CONTENT_SYNC_UNTIL_HOUR},
+    optionalNumber(ContentSyncKbps, "CONTENT_SYNC_KBPS=", &State::CONTENT_SYNC_KBPS, 0, 1, 1000000,
+                   "Must Be A Number Of Kilobytes A Second From 1 To 1000000"),
+    // A wrong letter here would otherwise pass unnoticed as the fixed window.
+    {.id = DisplayFullScreen, .text = "DISPLAY_FULL_SCREEN=", .kind = SettingKind::OptionalFlag,
+     .plain = &State::DISPLAY_FULL_SCREEN, .notSet = -1, .must = "Must Be Y Or N"},
 };
 
 constexpr Setting kParseOrder[kSettingCount] = {
@@ -139,6 +177,15 @@ constexpr Setting kParseOrder[kSettingCount] = {
     UseStandardSlidePlaylist,
     UseAlternateSlidePlaylist,
     MaxMovieTime,
+    FtpProtocol,
+    FtpCaFile,
+    SftpHostKeySha256,
+    StatusUploadMinutes,
+    ContentSyncPath,
+    ContentSyncMinutes,
+    ContentSyncHours,
+    ContentSyncKbps,
+    DisplayFullScreen,
 };
 
 namespace {
@@ -193,6 +240,7 @@ void setSettingsNotSet(PlayerState& state) {
             copyText(field, key.textSize, key.initialText);
         } else {
             setSettingNumber(key, key.notSet, state);
+            if (key.second) state.*key.second = key.notSet;
         }
     }
 }

@@ -14,7 +14,7 @@
 #include "player/log/program_log.h"
 #include "player/media/media_surface_widget.h"
 #include "player/schedule/video_presentation.h"
-#include "player/settings/full_screen_key.h"
+#include "player/settings/optional_keys.h"
 
 DisplayWindow::DisplayWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle("Form2");

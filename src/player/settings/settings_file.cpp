@@ -18,9 +18,7 @@
 #include "player/base/text_format.h"
 #include "player/log/fault_report.h"
 #include "player/log/program_log.h"
-#include "player/settings/content_sync_setting.h"
-#include "player/settings/full_screen_key.h"
-#include "player/settings/status_setting.h"
+#include "player/settings/optional_keys.h"
 #include "player/settings/text_helpers.h"
 
 namespace {
@@ -106,70 +104,6 @@ FILE* openSample(const char* path) {
     return file;
 }
 
-// The optional transfer keys. They are not in the table, so the sample file
-// and every file without them read as before; a line is tried against them
-// only when no key of the table has claimed it.
-struct TransferKey {
-    const char* text;
-    char* field;
-    int size;
-};
-
-bool isBase64(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'; }
-
-// 0 when the line was one of them (read, or reported), -1 when it was not.
-int parseTransferLine(const char* line, int lineNumber, int& result) {
-    const TransferKey keys[] = {
-        {"FTP_PROTOCOL=", ps.FTP_PROTOCOL, sizeof ps.FTP_PROTOCOL},
-        {"FTP_CA_FILE=", ps.FTP_CA_FILE, sizeof ps.FTP_CA_FILE},
-        {"SFTP_HOST_KEY_SHA256=", ps.SFTP_HOST_KEY_SHA256, sizeof ps.SFTP_HOST_KEY_SHA256},
-    };
-    for (const TransferKey& key : keys) {
-        const char* found = std::strstr(line, key.text);
-        if (found == nullptr) continue;
-        const char* value = found + std::strlen(key.text);
-        if (std::strlen(value) >= 256) {
-            result = reportBoxThenLog(formatText("ERROR, %s%s In %s Line %d Must Be Less Than %d Characters",
-                                                 key.text, value, ps.settingsFilePath, lineNumber, 255));
-            return 0;
-        }
-        char copy[256];
-        std::strcpy(copy, value);
-        trimTrailingBlanks(copy);
-        trimLeadingBlanks(copy);
-        result = 0;
-        // Empty, as an empty FTP line, it leaves what was there.
-        if (copy[0] == '\0') return 0;
-        if (key.field == ps.FTP_PROTOCOL) {
-            for (char* p = copy; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-            if (std::strcmp(copy, "FTP") != 0 && std::strcmp(copy, "FTPS") != 0 && std::strcmp(copy, "SFTP") != 0) {
-                result = reportBoxThenLog(formatText("ERROR, FTP_PROTOCOL=%s In %s Line %d Must Be FTP, FTPS Or SFTP",
-                                                     value, ps.settingsFilePath, lineNumber));
-                return 0;
-            }
-        }
-        if (key.field == ps.SFTP_HOST_KEY_SHA256) {
-            // As ssh-keygen -l prints it, "SHA256:" and 43 base64 characters,
-            // or without the prefix; a padding '=' may follow.
-            const char* print = ::strncasecmp(copy, "SHA256:", 7) == 0 ? copy + 7 : copy;
-            size_t length = std::strlen(print);
-            if (length == 44 && print[43] == '=') length = 43;
-            if (length != 43 || !std::all_of(print, print + 43, isBase64)) {
-                result = reportBoxThenLog(formatText(
-                    "ERROR, SFTP_HOST_KEY_SHA256=%s In %s Line %d Must Be The Host Key's SHA256 Fingerprint "
-                    "(43 Base64 Characters)",
-                    value, ps.settingsFilePath, lineNumber));
-                return 0;
-            }
-            std::memmove(copy, print, 43);
-            copy[43] = '\0';
-        }
-        copyText(key.field, key.size, copy);
-        return 0;
-    }
-    return -1;
-}
-
 }  // namespace
 
 int parseSettingLine(const char* line, int lineNumber) {
@@ -181,19 +115,19 @@ int parseSettingLine(const char* line, int lineNumber) {
         }
     }
     if (key == nullptr) {
-        int result = 0;
-        if (parseTransferLine(line, lineNumber, result) == 0) return result;
-        if (parseStatusSetting(line, lineNumber, result)) return result;
-        if (parseContentSyncSetting(line, lineNumber, result)) return result;
-        if (parseFullScreenLine(line, lineNumber, result)) return result;
         std::string message = formatText("ERROR, Unknown line %d %s in %s", lineNumber,
                                          unknownLineAsShown(line).c_str(), ps.settingsFilePath);
         return reportLogThenBox(message);
     }
-    const char* value = line + std::strlen(key->text);
+    // The sample's keys start their lines, and their values are read from
+    // there on as they always were; an optional key's value follows the key
+    // wherever it stands in the line.
+    const char* value = (isOptional(*key) ? std::strstr(line, key->text) : line) + std::strlen(key->text);
 
-    // A later FTP line replaces an earlier one; any other key may be given once.
-    if (key->kind != SettingKind::FtpText && !isNotSet(*key)) {
+    // A later FTP or optional line replaces an earlier one; any other key,
+    // and the optional flag, may be given once.
+    const bool givenOnce = !isOptional(*key) || key->kind == SettingKind::OptionalFlag;
+    if (key->kind != SettingKind::FtpText && givenOnce && !isNotSet(*key)) {
         return reportBoxThenLog(formatText("ERROR, %s in %s line %d already in use", key->text,
                                          ps.settingsFilePath, lineNumber));
     }
@@ -216,7 +150,8 @@ int parseSettingLine(const char* line, int lineNumber) {
             std::strcpy(ps.SITE_ID_STRING, copy);
             return 0;
         }
-        case SettingKind::FtpText: {
+        case SettingKind::FtpText:
+        case SettingKind::OptionalFtpText: {
             if (std::strlen(value) >= 256) {
                 // A password must never reach a box or the log, not even a wrong one.
                 std::string shown = key->secret ? std::string("********") : std::string(value);
@@ -229,9 +164,20 @@ int parseSettingLine(const char* line, int lineNumber) {
             std::strcpy(copy, value);
             trimTrailingBlanks(copy);
             trimLeadingBlanks(copy);
-            if (copy[0] != '\0') std::strcpy(key->textField(ps), copy);
+            // Empty, as an empty FTP line, it leaves what was there.
+            if (copy[0] == '\0') return 0;
+            if (!followsTextRule(key->rule, copy)) {
+                return reportBoxThenLog(formatText("ERROR, %s%s In %s Line %d %s", key->text, value,
+                                                   ps.settingsFilePath, lineNumber, key->must));
+            }
+            copyText(key->textField(ps), key->textSize, copy);
             return 0;
         }
+        case SettingKind::OptionalPath:
+        case SettingKind::OptionalNumber:
+        case SettingKind::OptionalHours:
+        case SettingKind::OptionalFlag:
+            return readOptionalValue(*key, value, lineNumber);
     }
     return 1;
 }
@@ -281,6 +227,7 @@ int writeSampleConfigFile() {
     std::string message = formatText("Creating Sample Config File %s", ps.settingsFilePath);
     reportBoxThenLog(message, kBoxInformation);
     for (const SettingKey& key : kSettingKeys) {
+        if (isOptional(key)) continue;
         if (key.sampleHeading != nullptr) putWithCrLf(file, key.sampleHeading);
         std::fprintf(file, "#%s%s\r\n%s%s\r\n", key.text, key.sampleHint, key.text,
                      key.sampleValue);

@@ -9,8 +9,7 @@
 #include "player/base/text_format.h"
 #include "player/log/fault_report.h"
 #include "player/log/program_log.h"
-#include "player/settings/content_sync_setting.h"
-#include "player/settings/status_setting.h"
+#include "player/settings/optional_keys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "player/base/player_state.h"
-#include "player/settings/content_sync_setting.h"
+#include "player/settings/optional_keys.h"
 #include "player/settings/settings_file.h"
 #include "support/core_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "player/base/player_state.h"
-#include "player/settings/full_screen_key.h"
+#include "player/settings/optional_keys.h"
 #include "player/settings/settings_file.h"
 #include "support/core_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "player/base/player_state.h"
 #include "player/settings/settings_file.h"
-#include "player/settings/status_setting.h"
+#include "player/settings/optional_keys.h"
 #include "support/core_fixture.h"
 
 namespace {
