@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <set>
 
 #include "common/sha256.h"
@@ -15,6 +16,9 @@ constexpr std::string_view contentLists[] = {"Tovashel.ssl", "Tovashel.asl", "To
 constexpr size_t longestPath = 1024;
 constexpr size_t longestName = 255;
 constexpr size_t longestVersion = 100;
+// A petabyte: far beyond any signage disk, and far enough below 2^64 that no
+// sum of sizes a player or the publish tool makes can overflow.
+constexpr uint64_t largestSize = uint64_t{1} << 50;
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -146,6 +150,8 @@ ManifestReading readManifest(std::string_view text) {
     reading.manifest.version = reading.version;
 
     std::set<std::string, std::less<>> paths;
+    std::map<std::string, uint64_t, std::less<>> sizeOfHash;
+    uint64_t total = 0;
     for (;;) {
         const size_t bodyEnd = lineStart;
         if (!nextLine(line)) return refused(reading, "not whole");
@@ -161,6 +167,14 @@ ManifestReading readManifest(std::string_view text) {
         ManifestFile file;
         if (!readFileLine(line, file)) return refused(reading, "bad file line " + std::to_string(lineNumber));
         if (!isContentPath(file.path, why)) return refused(reading, "bad path: " + shownPath(file.path));
+        if (file.size > largestSize) return refused(reading, "size too large: " + shownPath(file.path));
+        // Sizes of at most 2^50 each: the sum cannot wrap before this.
+        total += file.size;
+        if (total > largestSize) return refused(reading, "total size too large");
+        // Files are fetched and kept by hash: one hash is one file, one size.
+        if (const auto [known, added] = sizeOfHash.emplace(file.sha256, file.size); !added && known->second != file.size) {
+            return refused(reading, "hash with two sizes: " + shownPath(file.path));
+        }
         if (paths.count(file.path) != 0) return refused(reading, "path twice: " + shownPath(file.path));
         // A player cannot make a file and a folder of the same name; the file
         // sorts before everything under the folder.

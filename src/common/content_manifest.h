@@ -42,8 +42,9 @@ struct ManifestReading {
 
 // Reads a manifest's text. The first fault found, from the top, is the
 // reason: "not whole", "unknown first line", "bad version line",
-// "bad file line <n>", "bad path: <path>", "path twice: <path>",
-// "path is also a folder: <path>", "not sorted: <path>",
+// "bad file line <n>", "bad path: <path>", "size too large: <path>" (above
+// 2^50 bytes), "total size too large", "hash with two sizes: <path>",
+// "path twice: <path>", "path is also a folder: <path>", "not sorted: <path>",
 // "end line does not match", "bytes after the end line". A path in a reason
 // has its control characters and backslashes written as \xNN.
 ManifestReading readManifest(std::string_view text);

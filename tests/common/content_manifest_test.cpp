@@ -96,6 +96,15 @@ TEST(ContentManifest, RefusedWithItsReason) {
              Case{manifestOf("18446744073709551616 " + abcHash + " Slides/a.jpg\n", 1), "bad file line 3", "v1"},
              Case{manifestOf("3  " + abcHash + " Slides/a.jpg\n", 1), "bad file line 3", "v1"},
              Case{manifestOf("3 " + abcHash + "\n", 1), "bad file line 3", "v1"},
+             Case{manifestOf("1125899906842625 " + abcHash + " Videos/big.mp4\n", 1), "size too large: Videos/big.mp4",
+                  "v1"},
+             Case{manifestOf("18446744073709551615 " + abcHash + " Videos/big.mp4\n", 1),
+                  "size too large: Videos/big.mp4", "v1"},
+             // Two halves of 2^64 once added up to 0 and passed the disk's check.
+             Case{manifestOf("1125899906842624 " + abcHash + " Videos/a.mp4\n" + "1 " + emptyHash + " Videos/b.mp4\n", 2),
+                  "total size too large", "v1"},
+             Case{manifestOf(fileLine("Slides/a.jpg") + "4 " + abcHash + " Slides/b.jpg\n", 2),
+                  "hash with two sizes: Slides/b.jpg", "v1"},
          }) {
         const ManifestReading reading = readManifest(c.text);
         EXPECT_FALSE(reading.ok) << c.text;
@@ -106,9 +115,9 @@ TEST(ContentManifest, RefusedWithItsReason) {
 }
 
 TEST(ContentManifest, TheLargestSizeReadsBack) {
-    const ManifestReading reading = readManifest(manifestOf("18446744073709551615 " + abcHash + " Videos/big.mp4\n", 1));
+    const ManifestReading reading = readManifest(manifestOf("1125899906842624 " + abcHash + " Videos/big.mp4\n", 1));
     ASSERT_TRUE(reading.ok) << reading.reason;
-    EXPECT_EQ(reading.manifest.files[0].size, 18446744073709551615u);
+    EXPECT_EQ(reading.manifest.files[0].size, 1125899906842624u);
 }
 
 TEST(ContentPath, OnlyTheFourFoldersAndTheFourListsWithoutAWayOut) {

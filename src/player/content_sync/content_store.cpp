@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -65,9 +66,11 @@ bool copyDurably(const std::string& from, const std::string& to) {
     return synced;
 }
 
-uint64_t fileSize(const std::string& path) {
+// Nothing for a path that is no regular file: no size a manifest gives may
+// read as a file that is there.
+std::optional<uint64_t> fileSize(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return UINT64_MAX;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return static_cast<uint64_t>(info.st_size);
 }
 
@@ -190,14 +193,14 @@ std::string ContentStore::copyBeforeSync(const std::string& sha256, uint64_t siz
         indexed_ = true;
         std::error_code ignored;
         for (const std::string& root : roots) {
-            if (const uint64_t single = fileSize(root); single != UINT64_MAX) {
-                bySize_.emplace(single, root);
+            if (const std::optional<uint64_t> single = fileSize(root)) {
+                bySize_.emplace(*single, root);
                 continue;
             }
             for (fs::recursive_directory_iterator it(root, ignored), end; it != end; it.increment(ignored)) {
                 if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
                 const std::string path = it->path().string();
-                bySize_.emplace(fileSize(path), path);
+                if (const std::optional<uint64_t> size = fileSize(path)) bySize_.emplace(*size, path);
             }
         }
     }
