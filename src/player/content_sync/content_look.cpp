@@ -52,14 +52,26 @@ std::string hoursText() {
 
 std::string megabytes(uint64_t bytes) { return formatText("%.1f MB", static_cast<double>(bytes) / 1e6); }
 
-// A version that can never be taken: in the log once, remembered across
-// restarts, and the old content plays on.
-void refuseForGood(ContentStore& store, const std::string& version, const std::string& reason) {
+// A version refused for this look: in the log once, and the old content
+// plays on. `cause` names the refusal for the one line when its words change
+// from look to look.
+void refuse(const std::string& version, const std::string& reason, const std::string& cause = "") {
     const std::string shown = version.empty() ? "(unknown)" : version;
-    noteSyncOnce(version, formatText("Content Sync Refused Version %s, %s", shown.c_str(), reason.c_str()));
-    if (!version.empty()) store.markRefused(version);
+    noteSyncOnce(version, formatText("Content Sync Refused Version %s, %s", shown.c_str(), reason.c_str()), cause);
     setSyncState("refused: " + reason);
 }
+
+// A set that can never be taken: refused, and remembered across restarts by
+// its manifest's set id.
+void refuseForGood(ContentStore& store, const std::string& setId, const std::string& version,
+                   const std::string& reason) {
+    refuse(version, reason);
+    store.markRefused(setId);
+}
+
+// A manifest read while the head office still uploads it: the next look
+// reads it again.
+bool mayBePassing(const std::string& reason) { return reason == "not whole" || reason == "end line does not match"; }
 
 struct FetchPlan {
     std::vector<ManifestFile> files;  // one per hash, not held here yet
@@ -90,19 +102,29 @@ uint64_t partialBytes(ContentStore& store, const FetchPlan& plan) {
     return bytes;
 }
 
+struct Room {
+    std::string lacking;  // "" when there is room, else why not
+    bool never = false;   // the set is larger than the whole disk beside the logs' room
+};
+
 // Room for the rest of the fetch beside the logs' share of the disk; the
-// previous set goes when that is enough. "" when there is room, else why not.
-std::string makeRoom(ContentStore& store, uint64_t needed) {
+// previous set goes when that is enough, once the files the new set takes
+// from it are kept. Otherwise the previous set stays.
+Room makeRoom(ContentStore& store, const ContentManifest& manifest, uint64_t needed) {
     uint64_t total = 0, free = 0;
-    if (!diskSpace(ps.programFolder, total, free)) return "";
+    if (!diskSpace(ps.programFolder, total, free)) return {};
     const uint64_t wanted = needed + reservedBytes(total);
-    if (free >= wanted) return "";
+    if (free >= wanted) return {};
     if (free + store.previousSetBytes() >= wanted) {
-        store.dropPreviousSet();
-        if (diskSpace(ps.programFolder, total, free) && free >= wanted) return "";
+        store.keepFromPreviousSet(manifest);
+        if (free + store.previousSetBytes() >= wanted) {
+            store.dropPreviousSet();
+            if (diskSpace(ps.programFolder, total, free) && free >= wanted) return {};
+        }
     }
-    return "not enough disk space: " + megabytes(needed) + " to fetch, " +
-           megabytes(free > reservedBytes(total) ? free - reservedBytes(total) : 0) + " free beyond the logs' room";
+    return {"not enough disk space: " + megabytes(needed) + " to fetch, " +
+                megabytes(free > reservedBytes(total) ? free - reservedBytes(total) : 0) + " free beyond the logs' room",
+            wanted > total};
 }
 
 // The cap over a look's whole fetch. libcurl's own cap starts afresh with
@@ -233,14 +255,16 @@ void look(FtpClient* client, const LocalTime& now) {
             return true;
         });
     });
+    const std::string id = ContentStore::setId(text);
     const ManifestReading reading = readManifest(text);
-    if (!reading.ok) return refuseForGood(store, reading.version, reading.reason);
-    const ContentManifest& manifest = reading.manifest;
-    if (store.isRefused(manifest.version)) {
-        setSyncState("refused: version " + manifest.version + " was refused before");
+    if (store.isRefused(id)) {
+        setSyncState("refused: version " + (reading.version.empty() ? "(unknown)" : reading.version) +
+                     " was refused before");
         return;
     }
-    const std::string id = ContentStore::setId(text);
+    if (!reading.ok && mayBePassing(reading.reason)) return refuse(reading.version, reading.reason);
+    if (!reading.ok) return refuseForGood(store, id, reading.version, reading.reason);
+    const ContentManifest& manifest = reading.manifest;
     store.removeUnused(id, manifest);
     if (id == store.currentSetId()) {
         setSyncState("idle");
@@ -254,14 +278,11 @@ void look(FtpClient* client, const LocalTime& now) {
                 return;
             }
             const uint64_t partial = partialBytes(store, plan);
-            const std::string noRoom = makeRoom(store, plan.bytes - partial);
-            if (!noRoom.empty()) {
-                // Not for good: room may come, or a smaller version.
-                noteSyncOnce(manifest.version,
-                         formatText("Content Sync Refused Version %s, %s", manifest.version.c_str(), noRoom.c_str()));
-                setSyncState("refused: " + noRoom);
-                return;
-            }
+            const Room room = makeRoom(store, manifest, plan.bytes - partial);
+            if (room.never) return refuseForGood(store, id, manifest.version, room.lacking);
+            // Room may come: one line for the version while its figures move,
+            // which the status carries.
+            if (!room.lacking.empty()) return refuse(manifest.version, room.lacking, "room");
             if (!makeFolder(store.contentFolder()) || !makeFolder(store.incomingFolder())) {
                 throw StepFailed("Fetch", "Cannot Make " + store.incomingFolder());
             }
@@ -278,7 +299,7 @@ void look(FtpClient* client, const LocalTime& now) {
                 }
                 bool matched = false;
                 step("Fetch", [&] { matched = fetchFile(*client, store, pace, file, done, plan.bytes); });
-                if (!matched) return refuseForGood(store, manifest.version, "does not match its hash: " + file.path);
+                if (!matched) return refuseForGood(store, id, manifest.version, "does not match its hash: " + file.path);
                 done += file.size;
             }
         }

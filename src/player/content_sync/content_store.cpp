@@ -337,19 +337,34 @@ void ContentStore::removeUnused(const std::string& keepId, const ContentManifest
     syncFolder(content_ + "/sets");
 }
 
-bool ContentStore::isRefused(const std::string& version) const {
+bool ContentStore::isRefused(const std::string& setId) const {
     std::istringstream lines(readText(content_ + "/refused"));
     for (std::string line; std::getline(lines, line);) {
-        if (line == version) return true;
+        if (line == setId) return true;
     }
     return false;
 }
 
-void ContentStore::markRefused(const std::string& version) {
-    if (version.empty() || isRefused(version)) return;
+void ContentStore::markRefused(const std::string& setId) {
+    if (setId.empty() || isRefused(setId)) return;
     std::string error;
     if (!makeFolder(content_, error)) return;
-    replaceFileDurably(content_ + "/refused", readText(content_ + "/refused") + version + "\n");
+    replaceFileDurably(content_ + "/refused", readText(content_ + "/refused") + setId + "\n");
+}
+
+void ContentStore::keepFromPreviousSet(const ContentManifest& manifest) {
+    const std::string previous = previousSetId();
+    if (previous.empty()) return;
+    std::string error;
+    if (!makeFolder(incomingFolder(), error)) return;
+    bool linked = false;
+    for (const ManifestFile& file : manifest.files) {
+        const std::string fetched = incomingFolder() + "/" + file.sha256;
+        if (fileSize(fetched) == file.size || !copyInSet(currentSetId(), file.sha256).empty()) continue;
+        const std::string found = copyInSet(previous, file.sha256);
+        if (!found.empty() && ::link(found.c_str(), fetched.c_str()) == 0) linked = true;
+    }
+    if (linked) syncFolder(incomingFolder());
 }
 
 uint64_t ContentStore::previousSetBytes() const {

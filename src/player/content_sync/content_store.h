@@ -80,16 +80,21 @@ public:
     // set, so never on the show's own thread.
     void removeUnused(const std::string& keepId, const ContentManifest& wanted);
 
-    // Versions refused for good (a fault of the manifest, a file that did
-    // not match its hash twice), kept across restarts.
-    bool isRefused(const std::string& version) const;
-    void markRefused(const std::string& version);
+    // Sets refused for good (a fault of the manifest, a file that did not
+    // match its hash twice, a set larger than the disk), by the set id of
+    // their manifest, kept across restarts: a corrected manifest under the
+    // same version text is read on its merits.
+    bool isRefused(const std::string& setId) const;
+    void markRefused(const std::string& setId);
 
     // Bytes that deleting the previous set would give back: its files that
     // no other name holds.
     uint64_t previousSetBytes() const;
     // Deletes the previous set (to make room for a new one).
     void dropPreviousSet();
+    // Links the files of `manifest` that only the previous set holds into
+    // incoming/, so that they outlast dropPreviousSet.
+    void keepFromPreviousSet(const ContentManifest& manifest);
 
 private:
     std::string program_;

@@ -38,10 +38,10 @@ void setSyncState(const std::string& state) {
     syncShared().state = state;
 }
 
-void noteSyncOnce(const std::string& version, const std::string& line) {
+void noteSyncOnce(const std::string& version, const std::string& line, const std::string& cause) {
     {
         std::lock_guard<std::mutex> guard(syncShared().mutex);
-        if (!syncShared().noted.insert(version + '\n' + line).second) return;
+        if (!syncShared().noted.insert(version + '\n' + (cause.empty() ? line : cause)).second) return;
     }
     writeProgramLog(line);
 }

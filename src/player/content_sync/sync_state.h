@@ -27,9 +27,9 @@ extern std::atomic<int32_t> failedContentLooks;
 
 void setSyncState(const std::string& state);
 
-// One line per version and reason, so a refused version that stays
-// published does not write a line at every look.
-void noteSyncOnce(const std::string& version, const std::string& line);
+// One line per version and reason (or `cause`, when given), so a refused
+// version that stays published does not write a line at every look.
+void noteSyncOnce(const std::string& version, const std::string& line, const std::string& cause = "");
 
 // The version the show reads and when it changed to it, from the folder
 // (once a run; the switch keeps them afterwards).

@@ -15,68 +15,11 @@
 #include "player/content_sync/sync_state.h"
 #include "player/upload/status_report.h"
 #include "player/upload/status_upload.h"
-#include "support/transfer_fixture.h"
+#include "content_sync_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Files = std::vector<std::pair<std::string, std::string>>;  // path, bytes
-
-class ContentSyncTest : public TransferTest {
-protected:
-    void SetUp() override {
-        TransferTest::SetUp();
-        ps.transferRequested = 0;
-        copyText(ps.CONTENT_SYNC_PATH, "content");
-        clock.set(2026, 12, 14, 10, 0, 0);
-        resetContentSync();
-        for (const char* sub : {"Slides", "AltSlides", "Videos", "AltVideos"}) fs::create_directories(folder + "/" + sub);
-        writeFile(folder + "/Slides/old.jpg", "old slide");
-    }
-    void TearDown() override {
-        resetContentSync();
-        TransferTest::TearDown();
-    }
-
-    // Publishes the files as the head office's tool does: each in the pool
-    // under its hash, then the manifest.
-    std::string publish(const std::string& version, const Files& files) {
-        ContentManifest manifest{version, {}};
-        for (const auto& [path, bytes] : files) {
-            const std::string hash = sha256Hex(bytes);
-            server.files["content/pool/" + hash] = bytes;
-            manifest.files.push_back({bytes.size(), hash, path});
-        }
-        server.files["content/Tovashel-Content.txt"] = manifestText(manifest);
-        return manifestText(manifest);
-    }
-
-    int look() { return runContentLook(clock.time); }
-
-    // The files the looks fetched from the pool, in order.
-    Lines poolFetches() const {
-        Lines out;
-        for (const std::string& call : server.calls) {
-            if (call.rfind("RETR content/pool/", 0) == 0) out.push_back(call.substr(18));
-        }
-        return out;
-    }
-    size_t manifestReads() const {
-        size_t n = 0;
-        for (const std::string& call : server.calls) n += call.rfind("RETR content/Tovashel-Content.txt", 0) == 0;
-        return n;
-    }
-    Lines contentLog() const {
-        Lines out;
-        for (const std::string& text : programLogTexts()) {
-            if (text.rfind("Content Sync", 0) == 0) out.push_back(text);
-        }
-        return out;
-    }
-    bool isLink(const std::string& path) const { return fs::is_symlink(fs::symlink_status(path)); }
-    std::string sets() const { return folder + "/Content/sets"; }
-};
 
 TEST_F(ContentSyncTest, NewVersionIsFetchedWholeAndTheFoldersChangeAsOneStepAtTheSwitch) {
     publish("v1", {{"Slides/new.jpg", "new slide"}, {"Videos/clips/a.mp4", "video bytes"}, {"Tovashel.ssl", "new.jpg\r\n"}});
@@ -279,17 +222,60 @@ TEST_F(ContentSyncTest, StopWhileTheCapHoldsTheFetchBackEndsTheLookAtOnce) {
         << "what came is kept for the next look";
 }
 
-TEST_F(ContentSyncTest, SetLargerThanTheDiskIsRefusedBeforeItsFirstByte) {
+TEST_F(ContentSyncTest, SetLargerThanTheDiskIsRefusedForGoodBeforeItsFirstByte) {
     const std::string hash = sha256Hex("huge");
-    server.files["content/Tovashel-Content.txt"] =
-        manifestText({"v1", {{uint64_t(1) << 50, hash, "Videos/huge.mp4"}}});
+    const std::string text = manifestText({"v1", {{uint64_t(1) << 50, hash, "Videos/huge.mp4"}}});
+    server.files["content/Tovashel-Content.txt"] = text;
     EXPECT_EQ(look(), 0);
     EXPECT_TRUE(poolFetches().empty());
     const std::string state = contentSyncStatus().state;
     EXPECT_EQ(state.rfind("refused: not enough disk space: 1125899906.8 MB to fetch, ", 0), 0u) << state;
     ASSERT_EQ(contentLog().size(), 1u);
     EXPECT_EQ(contentLog()[0].rfind("Content Sync Refused Version v1, not enough disk space: ", 0), 0u);
-    EXPECT_FALSE(ContentStore(folder).isRefused("v1")) << "room may come: not refused for good";
+    EXPECT_TRUE(ContentStore(folder).isRefused(ContentStore::setId(text))) << "no room can ever come";
+    resetContentSync();
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(contentSyncStatus().state, "refused: version v1 was refused before");
+}
+
+// The head office's upload of the manifest is not one step: a look may read
+// it half-written, and must take it once it is whole.
+TEST_F(ContentSyncTest, ManifestReadWhileItWasStillBeingUploadedIsReadAgainAtTheNextLook) {
+    const std::string whole = publish("v1", {{"Slides/new.jpg", "new slide"}});
+    const std::pair<std::string, std::string> parts[] = {
+        {whole.substr(0, whole.rfind("end ")), "refused: not whole"},
+        {whole.substr(0, whole.size() - 3) + "00\n", "refused: end line does not match"},
+    };
+    for (const auto& [part, state] : parts) {
+        server.files["content/Tovashel-Content.txt"] = part;
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(look(), 0);
+            EXPECT_EQ(contentSyncStatus().state, state) << "read again, never refused for good";
+            EXPECT_EQ(ps.contentSwitchReady, 0);
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder + "/Content/refused"));
+    server.files["content/Tovashel-Content.txt"] = whole;
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(ps.contentSwitchReady, 1);
+    EXPECT_EQ(contentLog(), (Lines{"Content Sync Refused Version v1, not whole",
+                                   "Content Sync Refused Version v1, end line does not match",
+                                   "Content Sync Fetching Version v1, 1 Files, 0.0 MB"}));
+}
+
+// What is refused for good is that manifest, not its version text.
+TEST_F(ContentSyncTest, CorrectedManifestUnderTheSameVersionTextIsReadOnItsMerits) {
+    std::string upward = "Tovashel-Content 1\nversion v2\n9 " + sha256Hex("new slide") + " Slides/../Tovashel.Set\n";
+    upward += "end 1 " + sha256Hex(upward) + "\n";
+    server.files["content/Tovashel-Content.txt"] = upward;
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(contentSyncStatus().state, "refused: bad path: Slides/../Tovashel.Set");
+    resetContentSync();
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(contentSyncStatus().state, "refused: version v2 was refused before");
+    publish("v2", {{"Slides/new.jpg", "new slide"}});
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(ps.contentSwitchReady, 1);
 }
 
 TEST_F(ContentSyncTest, LooksComeAtTheSitesOwnOffsetApartFromItsStatusRuns) {

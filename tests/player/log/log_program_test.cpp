@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
 #include "support/program_folder_test.h"
+#include "support/small_tmpfs.h"
 
 namespace fs = std::filesystem;
 
@@ -67,26 +67,6 @@ TEST_F(LogProgramTest, ShowOutlivesAMissingOrUnwritableLogsFolderAndSigtermStill
 
 namespace {
 
-// A file system of its own, 2 MB, mounted on `folder` while this lives.
-class SmallTmpfs {
-public:
-    explicit SmallTmpfs(const std::string& folder) : folder_(folder) {
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") == 0;
-        if (!mounted_) error_ = std::strerror(errno);
-    }
-    // Lazily: a player killed after a failed check may still hold a file open.
-    ~SmallTmpfs() {
-        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    const std::string& error() const { return error_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-    std::string error_;
-};
-
 // Writes to `path` until the file system has no room left.
 void fillUp(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -116,7 +96,7 @@ TEST_F(LogProgramTest, FullDiskIsToldOnStderrAndItsLostLinesInTheProgramLogOnceT
     writeFile(folder + "/Slides/a-damaged.jpg", "not a picture");
     ASSERT_EQ(std::system(("/usr/bin/convert -size 320x240 xc:red '" + folder + "/Slides/b-red.jpg'").c_str()), 0);
     const std::string logs = folder + "/Logs";
-    SmallTmpfs disk(logs);
+    SmallTmpfs disk(logs, "2m");
     if (!disk.mounted()) GTEST_SKIP() << "no tmpfs on " << logs << ": " << disk.error();
     const std::string programLog = logs + "/Tovashel.Log";
     const std::string showLog = logs + "/VidShows.Log";
