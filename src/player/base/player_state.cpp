@@ -50,6 +50,7 @@ PlayerState::PlayerState()
       contentDueAt(0.0),
       contentConnected(0),
       contentSwitchReady(0),
+      contentLookMetRun(0),
       slideCount(0),
       videoCount(0) {
     setSettingsNotSet(*this);

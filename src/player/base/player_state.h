@@ -191,6 +191,7 @@ struct PlayerState {
     std::atomic<double> contentDueAt;
     SharedInt contentConnected;
     SharedInt contentSwitchReady;
+    SharedInt contentLookMetRun;  // a look found the connection taken; set by the look's thread
 
     // Console dialogs.
     int32_t saveQueryAnswer;

@@ -353,7 +353,7 @@ void contentDisconnectForShutdown() {
 }
 
 void ContentSyncThread::run() {
-    runContentLook(currentClock().now());
+    if (runContentLook(currentClock().now()) == 2) ps.contentLookMetRun = 1;
     ps.contentThread = nullptr;
     ps.contentThreadRunning = 0;
 }

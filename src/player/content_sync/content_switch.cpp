@@ -1,6 +1,8 @@
 #include "player/content_sync/content_switch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -21,6 +23,25 @@ int contentOffsetSeconds(const char* siteId, int intervalMinutes) {
     return siteOffsetSeconds(salted.c_str(), intervalMinutes);
 }
 
+namespace {
+
+// A fleet restarted at once (a building's power cut) spreads its first looks
+// over these first minutes, each site at its own second.
+constexpr int kFirstLookSpreadMinutes = 5;
+// A look that meets a nightly or status run is tried again this soon.
+constexpr long long kRetrySeconds = 30;
+
+// Whether a look before the start was cut short in the middle of a file.
+bool fetchWasCut() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(ContentStore(ps.programFolder).incomingFolder(), ignored)) {
+        if (entry.path().extension() == ".part") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void checkContentSync(const LocalTime& now) {
     if (ps.CONTENT_SYNC_PATH[0] == '\0') return;
     const int minutes = ps.CONTENT_SYNC_MINUTES;
@@ -31,15 +52,28 @@ void checkContentSync(const LocalTime& now) {
     const long long period = minutes * 60LL;
     const long long next = nextTurn(seconds, period, contentOffsetSeconds(ps.SITE_ID_STRING, minutes));
     const double due = ps.contentDueAt;
-    if (due == 0.0 || due - static_cast<double>(seconds) > period) {
-        // The first look comes at once: a fetch that a restart cut goes on.
-        ps.contentDueAt = due == 0.0 ? static_cast<double>(seconds) : static_cast<double>(next);
-        if (due != 0.0) return;
+    if (due == 0.0) {
+        // A fetch a restart cut short goes on at once.
+        const int spread = std::min(minutes, kFirstLookSpreadMinutes);
+        ps.contentDueAt = static_cast<double>(
+            fetchWasCut() ? seconds : seconds + contentOffsetSeconds(ps.SITE_ID_STRING, spread));
+    } else if (due - static_cast<double>(seconds) > period) {
+        // The clock was set back by more than an interval.
+        ps.contentDueAt = static_cast<double>(next);
+        return;
+    }
+    // The last look found the connection taken: its turn comes again soon,
+    // not an interval later.
+    if (ps.contentLookMetRun.exchange(0) != 0) {
+        ps.contentDueAt = std::min(ps.contentDueAt.load(), static_cast<double>(seconds + kRetrySeconds));
     }
     if (static_cast<double>(seconds) < ps.contentDueAt) return;
     ps.contentDueAt = static_cast<double>(next);
     if (ps.contentThreadRunning != 0 || ps.contentSwitchReady != 0) return;
-    if (ps.transferThreadRunning != 0 || (ps.transferRequested == 1 && ps.transferRetryAt == 0.0)) return;
+    if (ps.transferThreadRunning != 0 || (ps.transferRequested == 1 && ps.transferRetryAt == 0.0)) {
+        ps.contentDueAt = static_cast<double>(seconds + kRetrySeconds);
+        return;
+    }
     int32_t idle = 0;
     if (!ps.contentThreadRunning.compare_exchange_strong(idle, 1)) return;
     std::string why;

@@ -86,7 +86,9 @@ TEST_F(ContentProgramTest, EachVersionTakesOverBetweenTwoSlidesWithoutBlack) {
     PixelWatch watch(kX, kY);
     ASSERT_EQ(watch.error(), "");
 
-    // The first look comes at the start; the set takes over at the next slide.
+    // The first look comes at the site's own second of the first five
+    // minutes of the player's clock (29 s for this site); the set takes over
+    // at the next slide.
     ASSERT_TRUE(waitFor(30000, [&] { return shown("y1.jpg") || shown("y2.jpg"); }))
         << readFile(folder + "/Logs/Tovashel.Log");
     // Published while a slide of v1 shows: the next look, within five

@@ -1,6 +1,7 @@
 // New content reaches the show between two items: the time thread's own
 // look fetches it, and the item on the screen plays to its end before the
 // show reads the new set.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ protected:
             seams.ftpClient = &server;
             seams.startUploadThread = [](std::function<void()> body) { body(); };
         });
+        // Each case's first look comes at its first pass, 12:00:00, as after a
+        // start that a cut fetch follows: when it comes after a plain start
+        // is the looks' own matter, not the switch's.
+        LocalTime first;
+        first.year = 2026;
+        first.month = 12;
+        first.day = 13;
+        first.hour = 12;
+        ps.contentDueAt = static_cast<double>(std::llround(encodeDateTime(first) * 86400.0));
     }
     void TearDown() override {
         resetContentSync();

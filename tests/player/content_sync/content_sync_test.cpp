@@ -1,7 +1,10 @@
 // Content sync against an FTP server held in memory: what a look fetches,
 // what it refuses, and how the program folder changes when the show takes
 // the new set.
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -14,6 +17,7 @@
 #include "player/content_sync/content_switch.h"
 #include "player/content_sync/sync_state.h"
 #include "player/upload/status_report.h"
+#include "player/base/ftp_connection.h"
 #include "player/upload/status_upload.h"
 #include "content_sync_fixture.h"
 
@@ -276,6 +280,86 @@ TEST_F(ContentSyncTest, CorrectedManifestUnderTheSameVersionTextIsReadOnItsMerit
     publish("v2", {{"Slides/new.jpg", "new slide"}});
     EXPECT_EQ(look(), 0);
     EXPECT_EQ(ps.contentSwitchReady, 1);
+}
+
+// Seconds from 10:00:00 at which each look read the manifest, walking the
+// time thread's checks second by second.
+class LookTimesTest : public ContentSyncTest {
+protected:
+    void SetUp() override {
+        ContentSyncTest::SetUp();
+        changeSeams([](Seams& seams) { seams.startUploadThread = [](std::function<void()> body) { body(); }; });
+        publish("v1", {{"Slides/new.jpg", "new slide"}});
+    }
+    std::vector<int> lookSeconds(int from, int to, const std::function<void(int)>& before = nullptr) {
+        std::vector<int> at;
+        for (int s = from; s < to; ++s) {
+            if (before) before(s);
+            const size_t reads = manifestReads();
+            clock.set(2026, 12, 14, 10, s / 60, s % 60);
+            checkContentSync(clock.time);
+            if (manifestReads() > reads) at.push_back(s);
+            // Nothing waits to be switched in: each look reads again.
+            ps.contentSwitchReady = 0;
+        }
+        return at;
+    }
+};
+
+// A building's power cut restarts its screens together: each takes its
+// first look at its own second of the first five minutes, not all at once;
+// but a fetch that the restart cut short goes on at once.
+TEST_F(LookTimesTest, FirstLookAfterAStartComesAtTheSitesOwnSecondOfTheFirstFiveMinutes) {
+    const struct {
+        const char* site;
+        bool cutFetch;
+        int expected;
+    } cases[] = {
+        {"Main Street", false, contentOffsetSeconds("Main Street", 5)},
+        {"Store 041", false, contentOffsetSeconds("Store 041", 5)},
+        {"Store 042", false, contentOffsetSeconds("Store 042", 5)},
+        {"Store 042", true, 0},
+    };
+    std::vector<int> firsts;
+    for (const auto& c : cases) {
+        copyText(ps.SITE_ID_STRING, c.site);
+        ps.contentDueAt = 0.0;
+        server.calls.clear();
+        fs::remove_all(folder + "/Content");
+        if (c.cutFetch) {
+            fs::create_directories(folder + "/Content/incoming");
+            writeFile(folder + "/Content/incoming/" + sha256Hex("new slide") + ".part", "new");
+        }
+        const std::vector<int> at = lookSeconds(0, 300);
+        ASSERT_FALSE(at.empty()) << c.site;
+        EXPECT_EQ(at.front(), c.expected) << c.site;
+        firsts.push_back(at.front());
+    }
+    EXPECT_NE(firsts[1], firsts[2]) << "sites named alike look apart";
+}
+
+TEST_F(LookTimesTest, LookThatMeetsANightlyOrAStatusRunIsTriedAgainWithinAMinute) {
+    ASSERT_EQ(lookSeconds(0, 300).size(), 1u);
+    LocalTime walkStart = clock.time;
+    walkStart.minute = walkStart.second = 0;
+    const int due = static_cast<int>(ps.contentDueAt - std::llround(encodeDateTime(walkStart) * 86400.0));
+    ASSERT_GT(due, 300);
+    // The nightly run goes first, and the look comes within a minute, not an interval later.
+    std::vector<int> at = lookSeconds(due - 5, due + 120, [&](int s) { ps.transferThreadRunning = s == due; });
+    EXPECT_EQ(at, std::vector<int>{due + 30});
+    ps.transferThreadRunning = 0;
+
+    // A status run holds the connection when the look comes: again within a minute.
+    ps.contentDueAt = 0.0;
+    const int start = 3000, first = start + contentOffsetSeconds(ps.SITE_ID_STRING, 5);
+    std::unique_lock<std::mutex> status(ftpConnectionLock(), std::defer_lock);
+    at = lookSeconds(start, first + 61, [&](int s) {
+        if (s == start) status.lock();
+        if (s == first + 1) status.unlock();
+    });
+    ASSERT_EQ(at.size(), 1u) << "the look that met the status run read nothing";
+    EXPECT_GT(at.front(), first);
+    EXPECT_LE(at.front(), first + 60);
 }
 
 TEST_F(ContentSyncTest, LooksComeAtTheSitesOwnOffsetApartFromItsStatusRuns) {
