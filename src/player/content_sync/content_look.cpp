@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -22,6 +25,7 @@
 #include "player/base/seams.h"
 #include "player/base/text_format.h"
 #include "player/content_sync/content_store.h"
+#include "player/content_sync/show_check.h"
 #include "player/content_sync/sync_state.h"
 #include "player/log/program_log.h"
 
@@ -239,6 +243,43 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
 
 bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bytes of the lists of the set that the show reads, by their paths:
+// from the set when it is made, from a copy here, or fetched first of all
+// the set's files. False when the look ends here (its state set).
+bool readShowLists(FtpClient& client, ContentStore& store, FetchPace& pace, const std::string& id,
+                   const ContentManifest& manifest, const LocalTime& now, std::map<std::string, std::string>& lists) {
+    for (const std::string& path : listsTheShowReads()) {
+        const auto file = std::find_if(manifest.files.begin(), manifest.files.end(),
+                                       [&](const ManifestFile& f) { return f.path == path; });
+        if (file == manifest.files.end()) continue;
+        std::string copy = store.setExists(id) ? store.contentFolder() + "/sets/" + id + "/" + path
+                                               : store.localCopy(file->sha256, file->size);
+        if (copy.empty()) {
+            if (!withinHours(now.hour)) {
+                setSyncState("waiting for " + hoursText());
+                return false;
+            }
+            if (!makeFolder(store.contentFolder()) || !makeFolder(store.incomingFolder())) {
+                throw StepFailed("Fetch", "Cannot Make " + store.incomingFolder());
+            }
+            bool matched = false;
+            step("Fetch", [&] { matched = fetchFile(client, store, pace, *file, 0, file->size); });
+            if (!matched) {
+                refuseForGood(store, id, manifest.version, "does not match its hash: " + file->path);
+                return false;
+            }
+            copy = store.incomingFolder() + "/" + file->sha256;
+        }
+        lists[path] = fileText(copy);
+    }
+    return true;
+}
+
 // The FTP part of a look; the caller holds the connection lock.
 void look(FtpClient* client, const LocalTime& now) {
     ContentStore store(ps.programFolder);
@@ -270,6 +311,12 @@ void look(FtpClient* client, const LocalTime& now) {
         setSyncState("idle");
         return;
     }
+    // The show must find its items in the set before a byte of its media comes.
+    FetchPace pace(static_cast<int64_t>(ps.CONTENT_SYNC_KBPS) * 1024);
+    std::map<std::string, std::string> lists;
+    if (!readShowLists(*client, store, pace, id, manifest, now, lists)) return;
+    const std::string empty = showWithoutItems(manifest, [&](const std::string& path) { return lists[path]; });
+    if (!empty.empty()) return refuse(manifest.version, empty);
     if (!store.setExists(id)) {
         const FetchPlan plan = planFetch(store, manifest);
         if (!plan.files.empty()) {
@@ -290,7 +337,6 @@ void look(FtpClient* client, const LocalTime& now) {
                                                   manifest.version.c_str(), plan.files.size(),
                                                   megabytes(plan.bytes).c_str()));
             uint64_t done = 0;
-            FetchPace pace(static_cast<int64_t>(ps.CONTENT_SYNC_KBPS) * 1024);
             for (const ManifestFile& file : plan.files) {
                 if (ps.stopRequested != 0) return;
                 if (!withinHours(currentClock().now().hour)) {

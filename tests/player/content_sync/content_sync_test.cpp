@@ -242,6 +242,26 @@ TEST_F(ContentSyncTest, SetLargerThanTheDiskIsRefusedForGoodBeforeItsFirstByte) 
     EXPECT_EQ(contentSyncStatus().state, "refused: version v1 was refused before");
 }
 
+// Taken, such a set would pause the slides, and at the next start the player
+// would stop at its box, never to look again.
+TEST_F(ContentSyncTest, VersionThatWouldLeaveTheSlideShowEmptyIsRefusedBeforeAByteOfItsMedia) {
+    ps.SLIDE_SHOW = 10;
+    ps.VIDEO_SHOW = 0;
+    ps.USE_STANDARD_SLIDE_PLAYLIST = 1;
+    publish("v1", {{"Videos/a.mp4", "a video"}, {"Tovashel.ssl", "gone.jpg\r\n"}});
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches(), Lines{sha256Hex("gone.jpg\r\n") + " from 0"}) << "the list alone";
+    EXPECT_EQ(contentSyncStatus().state, "refused: no slides for SLIDE_SHOW");
+    EXPECT_EQ(ps.contentSwitchReady, 0);
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(contentLog(), Lines{"Content Sync Refused Version v1, no slides for SLIDE_SHOW"});
+    EXPECT_EQ(readFile(folder + "/Slides/old.jpg"), "old slide");
+
+    publish("v2", {{"Slides/new.jpg", "new slide"}, {"Tovashel.ssl", "new.jpg\r\n"}});
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(ps.contentSwitchReady, 1);
+}
+
 // The head office's upload of the manifest is not one step: a look may read
 // it half-written, and must take it once it is whole.
 TEST_F(ContentSyncTest, ManifestReadWhileItWasStillBeingUploadedIsReadAgainAtTheNextLook) {
