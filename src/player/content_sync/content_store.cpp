@@ -14,6 +14,9 @@
 
 #include "common/durable_file.h"
 #include "common/sha256.h"
+#include "player/base/seams.h"
+#include "player/base/text_format.h"
+#include "player/log/program_log.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +84,17 @@ ContentStore::ContentStore(std::string programFolder)
 
 std::string ContentStore::setId(const std::string& manifestText) { return sha256Hex(manifestText).substr(0, 16); }
 
+// A name beside `path` that nothing holds: the path, "-aside-" and the
+// clock's date and time, with a count after it should that be taken too.
+std::string ContentStore::asideName(const std::string& path) const {
+    const LocalTime now = currentClock().now();
+    const std::string base = path + formatText("-aside-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                                               now.hour, now.minute, now.second);
+    std::string name = base;
+    for (int n = 2; exists(name); ++n) name = base + "-" + std::to_string(n);
+    return name;
+}
+
 std::string ContentStore::linkTarget(const std::string& path) const {
     char target[4096];
     const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
@@ -145,11 +159,14 @@ bool ContentStore::recover(std::string& error) {
         const std::string target = std::string("Content/current/") + name;
         if (linkTarget(path) == target) continue;
         if (exists(path)) {
-            // The first change was cut before it reached this name.
-            const std::string kept = beforeSync + "/" + name;
+            // The first change was cut before it reached this name; or, when
+            // the old content is kept already, someone put a folder or file
+            // in the link's place (a backup restored, a copy by hand): it
+            // goes aside under a dated name of its own, and the link comes back.
+            std::string kept = beforeSync + "/" + name;
             if (exists(kept)) {
-                error = path + " is there again beside " + kept + "; it is left as it is";
-                return false;
+                kept = asideName(path);
+                writeProgramLog(formatText("Content Sync Moved %s Aside To %s", path.c_str(), kept.c_str()));
             }
             if (::rename(path.c_str(), kept.c_str()) != 0) {
                 error = errnoText("Cannot move " + path);

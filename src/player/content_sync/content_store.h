@@ -44,6 +44,8 @@ public:
     // through Content/current again. Nothing to do when no set was ever taken.
     // False with `error` when the folder could not be put right.
     bool recover(std::string& error);
+    // A free name beside `path` for what stood where a link of the show must be.
+    std::string asideName(const std::string& path) const;
 
     // The set an id names, from the manifest's text.
     static std::string setId(const std::string& manifestText);

@@ -1,6 +1,7 @@
 // Content sync against an FTP server held in memory: what a look fetches,
 // what it refuses, and how the program folder changes when the show takes
 // the new set.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -106,6 +107,29 @@ TEST_F(ContentSyncTest, BytesTheFolderHoldsAreNotFetchedAgainAndTwoSetsAreKept) 
     ASSERT_EQ(::stat((sets() + "/" + v1 + "/Videos/b.mp4").c_str(), &a), 0);
     ASSERT_EQ(::stat((sets() + "/" + v2 + "/Videos/b.mp4").c_str(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
+}
+
+// A backup restored over the program folder, or a copy by hand, puts a real
+// folder where the show's link was; every later change once failed on it.
+TEST_F(ContentSyncTest, FolderPutWhereALinkWasGoesAsideAndTheChangeGoesOn) {
+    publish("v1", {{"Slides/new.jpg", "new slide"}});
+    ASSERT_EQ(look(), 0);
+    ASSERT_TRUE(switchToReadyContent());
+    fs::remove(folder + "/Slides");
+    fs::create_directories(folder + "/Slides");
+    writeFile(folder + "/Slides/restored.jpg", "restored");
+
+    clock.set(2026, 12, 14, 11, 30, 5);
+    publish("v2", {{"Slides/newer.jpg", "newer slide"}});
+    ASSERT_EQ(look(), 0);
+    ASSERT_TRUE(switchToReadyContent()) << contentSyncStatus().state;
+    EXPECT_TRUE(isLink(folder + "/Slides"));
+    EXPECT_EQ(readFile(folder + "/Slides/newer.jpg"), "newer slide");
+    EXPECT_EQ(readFile(folder + "/Slides-aside-20261214-113005/restored.jpg"), "restored");
+    const Lines log = contentLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Content Sync Moved " + folder + "/Slides Aside To " + folder +
+                                                      "/Slides-aside-20261214-113005"),
+              1);
 }
 
 TEST_F(ContentSyncTest, FetchCutShortGoesOnFromItsByteAtTheNextLook) {
