@@ -30,6 +30,13 @@ namespace {
 constexpr const char* kBeforeSync = "before-sync";
 constexpr const char* kContentFolders[4] = {"Slides", "AltSlides", "Videos", "AltVideos"};
 
+// A set's file as it was verified: its size and modification time, then its
+// path, one line; a set's stamps file holds one for each of its files.
+std::string stampOf(const struct stat& info, const std::string& path) {
+    return formatText("%lld %lld.%09ld %s\n", static_cast<long long>(info.st_size),
+                      static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec, path.c_str());
+}
+
 bool exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
@@ -189,10 +196,21 @@ std::string ContentStore::copyInSet(const std::string& setId, const std::string&
     if (setId.empty() || setId == kBeforeSync) return "";
     const ManifestReading reading = readManifest(readText(content_ + "/sets/" + setId + ".manifest"));
     if (!reading.ok) return "";
+    const std::string stamps = readText(content_ + "/sets/" + setId + ".stamps");
     for (const ManifestFile& file : reading.manifest.files) {
         if (file.sha256 != sha256) continue;
         const std::string path = content_ + "/sets/" + setId + "/" + file.path;
-        if (fileSize(path) == file.size) return path;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<uint64_t>(info.st_size) != file.size) {
+            continue;
+        }
+        // Trusted as verified while it is as it was then; a file changed
+        // under the set since (or of a set made before its stamps were
+        // kept) is hashed again.
+        if (("\n" + stamps).find("\n" + stampOf(info, file.path)) != std::string::npos) return path;
+        std::string hex, error;
+        if (sha256OfFile(path, hex, error) && hex == sha256) return path;
     }
     return "";
 }
@@ -239,7 +257,13 @@ std::string ContentStore::copyBeforeSync(const std::string& sha256, uint64_t siz
 
 std::string ContentStore::localCopy(const std::string& sha256, uint64_t size) {
     const std::string fetched = incomingFolder() + "/" + sha256;
-    if (fileSize(fetched) == size) return fetched;
+    // A fetched file was verified as it arrived; once a set holds it too,
+    // the set's stamps say whether it is still as it was.
+    struct stat info {};
+    if (::stat(fetched.c_str(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == size &&
+        info.st_nlink == 1) {
+        return fetched;
+    }
     for (const std::string& id : {currentSetId(), previousSetId()}) {
         std::string found = copyInSet(id, sha256);
         if (!found.empty()) return found;
@@ -255,6 +279,7 @@ bool ContentStore::buildSet(const std::string& manifestText, const ContentManife
     std::error_code failed;
     fs::remove_all(building, failed);
     if (!makeFolder(content_, error) || !makeFolder(sets, error) || !makeFolder(building, error)) return false;
+    std::string stamps;
     // Every set has the four folders, so that none of the show's names
     // leads nowhere when a set has nothing of one kind.
     for (const char* folder : kContentFolders) {
@@ -276,9 +301,21 @@ bool ContentStore::buildSet(const std::string& manifestText, const ContentManife
             error = errnoText("Cannot place " + target);
             return false;
         }
+        // Nothing of the player writes a set's files; a hand that does must
+        // mean it.
+        struct stat info {};
+        if (::chmod(target.c_str(), 0444) != 0 || ::stat(target.c_str(), &info) != 0) {
+            error = errnoText("Cannot keep " + target);
+            return false;
+        }
+        stamps += stampOf(info, file.path);
     }
     if (!syncTree(building)) {
         error = errnoText("Cannot sync " + building);
+        return false;
+    }
+    if (!replaceFileDurably(sets + "/" + id + ".stamps", stamps)) {
+        error = errnoText("Cannot write the stamps of set " + id);
         return false;
     }
     // The manifest first: a set's folder never stands without it.
@@ -406,6 +443,7 @@ void ContentStore::dropPreviousSet() {
     std::error_code ignored;
     fs::remove_all(content_ + "/sets/" + id, ignored);
     ::unlink((content_ + "/sets/" + id + ".manifest").c_str());
+    ::unlink((content_ + "/sets/" + id + ".stamps").c_str());
     syncFolder(content_ + "/sets");
     syncFolder(content_);
 }

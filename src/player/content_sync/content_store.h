@@ -11,9 +11,10 @@
 //   Content/previous  -> sets/<id>              the one before it, kept
 //   Content/sets/<id>/                          a whole, verified set
 //   Content/sets/<id>.manifest                  the manifest it was made from
+//   Content/sets/<id>.stamps                    size and time of each file when verified
 //   Content/sets/before-sync/                   what the folders held before
 //   Content/incoming/<sha256>(.part)            files fetched (or being fetched)
-//   Content/refused                             versions refused for good
+//   Content/refused                             set ids refused for good
 //
 // A set's files are hard links to the fetched files and to those of earlier
 // sets with the same bytes, so a file is on the disk once however many sets

@@ -99,7 +99,7 @@ TEST_F(ContentSyncTest, BytesTheFolderHoldsAreNotFetchedAgainAndTwoSetsAreKept) 
     const std::string v1 = ContentStore::setId(manifestText({"v1", {{9, sha256Hex("old slide"), "Slides/renamed.jpg"},
                                                                    {7, sha256Hex("b video"), "Videos/b.mp4"}}}));
     const std::string v2 = ContentStore(folder).currentSetId();
-    std::vector<std::string> expected = {v1, v1 + ".manifest", v2, v2 + ".manifest"};
+    std::vector<std::string> expected = {v1, v1 + ".manifest", v1 + ".stamps", v2, v2 + ".manifest", v2 + ".stamps"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     // A file shared by the sets is on the disk once.
@@ -130,6 +130,28 @@ TEST_F(ContentSyncTest, FolderPutWhereALinkWasGoesAsideAndTheChangeGoesOn) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "Content Sync Moved " + folder + "/Slides Aside To " + folder +
                                                       "/Slides-aside-20261214-113005"),
               1);
+}
+
+// A set's file changed in place since it was verified (same size, other
+// bytes) is not linked into the next set unread.
+TEST_F(ContentSyncTest, FileChangedUnderItsSetIsHashedAgainBeforeItIsReused) {
+    publish("v1", {{"Videos/b.mp4", "b video"}});
+    ASSERT_EQ(look(), 0);
+    ASSERT_TRUE(switchToReadyContent());
+    const std::string inSet = sets() + "/" + ContentStore(folder).currentSetId() + "/Videos/b.mp4";
+    struct stat info {};
+    ASSERT_EQ(::stat(inSet.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0222, 0u) << "a set's files are read-only";
+    ASSERT_EQ(::chmod(inSet.c_str(), 0644), 0);
+    writeFile(inSet, "x video");
+
+    publish("v2", {{"Videos/b.mp4", "b video"}, {"Videos/c.mp4", "c video"}});
+    ASSERT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches(), (Lines{sha256Hex("b video") + " from 0", sha256Hex("b video") + " from 0",
+                                    sha256Hex("c video") + " from 0"}))
+        << "the changed file is fetched again, not linked";
+    ASSERT_TRUE(switchToReadyContent());
+    EXPECT_EQ(readFile(folder + "/Videos/b.mp4"), "b video");
 }
 
 TEST_F(ContentSyncTest, FetchCutShortGoesOnFromItsByteAtTheNextLook) {
