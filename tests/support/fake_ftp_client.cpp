@@ -86,6 +86,7 @@ void FakeFtpClient::download(const std::string& remotePath, int64_t fromByte, in
         if (!sink(content.data() + at, piece)) throw std::runtime_error("FTP Exception: the fetch was stopped");
         at += piece;
         handed += static_cast<int64_t>(piece);
+        if (onDownloadPiece) onDownloadPiece(handed);
     }
 }
 

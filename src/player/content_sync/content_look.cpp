@@ -162,6 +162,21 @@ private:
     uint64_t bytes_ = 0;
 };
 
+// The disk's floor reached in the middle of a fetch: another process filled
+// the disk meanwhile. What came is kept; a later look goes on.
+class RoomGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "" while the disk keeps the logs' room, else why the fetch must stop.
+std::string roomGone() {
+    uint64_t total = 0, free = 0;
+    if (!diskSpace(ps.programFolder, total, free) || free >= reservedBytes(total)) return "";
+    return "not enough disk space: " + megabytes(free) + " free, the logs' room is " +
+           megabytes(reservedBytes(total));
+}
+
 // Fetches one file into incoming/<sha256>, on from what an earlier look left
 // of it, hashing as it arrives. False when the bytes did not match the hash
 // twice (the file is then deleted); throws when the fetch failed (what came
@@ -200,6 +215,7 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
         };
         showProgress();
         bool writeFailed = false, overrun = false;
+        std::string noRoom;
         try {
             client.download(remotePath("pool/" + file.sha256), static_cast<int64_t>(have),
                             static_cast<int64_t>(ps.CONTENT_SYNC_KBPS) * 1024, [&](const char* data, size_t size) {
@@ -220,12 +236,17 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
                                 if (have >= nextState) {
                                     nextState = have + kStateStep;
                                     showProgress();
+                                    // The room was there before the first
+                                    // byte; it must stay while they come.
+                                    noRoom = roomGone();
+                                    if (!noRoom.empty()) return false;
                                 }
                                 return pace.took(size);
                             });
         } catch (const std::exception&) {
-            if (!overrun) throw;
+            if (!overrun && noRoom.empty()) throw;
         }
+        if (!noRoom.empty()) throw RoomGone(noRoom);
         if (writeFailed) throw std::runtime_error("Cannot Write " + part);
         if (have == file.size && hash.hex() == file.sha256) {
             if (::fsync(fd) != 0 || ::rename(part.c_str(), whole.c_str()) != 0 ||
@@ -344,7 +365,15 @@ void look(FtpClient* client, const LocalTime& now) {
                     return;
                 }
                 bool matched = false;
-                step("Fetch", [&] { matched = fetchFile(*client, store, pace, file, done, plan.bytes); });
+                std::string noRoom;
+                step("Fetch", [&] {
+                    try {
+                        matched = fetchFile(*client, store, pace, file, done, plan.bytes);
+                    } catch (const RoomGone& e) {
+                        noRoom = e.what();
+                    }
+                });
+                if (!noRoom.empty()) return refuse(manifest.version, noRoom, "room");
                 if (!matched) return refuseForGood(store, id, manifest.version, "does not match its hash: " + file.path);
                 done += file.size;
             }

@@ -118,4 +118,34 @@ TEST_F(ContentRoomTest, NotEnoughRoomIsOneLineForTheVersionWhileItsFiguresMove) 
     EXPECT_EQ(ps.contentSwitchReady, 1);
 }
 
+// Another process fills the disk while a set comes: the fetch stops at the
+// logs' room (once it took the file system to 0 bytes free and then switched
+// the set in), keeps what came, and goes on once there is room again.
+TEST_F(ContentRoomTest, FetchStopsAtTheLogsRoomWhenTheDiskFillsMeanwhileAndGoesOnLater) {
+    const std::string big(20 * kMiB, 'b');
+    leaveRoom(30 * kMiB);
+    publish("v1", {{"Videos/big.mp4", big}});
+    bool filled = false;
+    server.onDownloadPiece = [&](int64_t handed) {
+        if (filled || handed < static_cast<int64_t>(4 * kMiB)) return;
+        filled = true;
+        writeFile(small + "/other", std::string(22 * kMiB, 'o'));
+    };
+    ASSERT_EQ(look(), 0);
+    EXPECT_GE(freeBytes() + kMiB, reserve()) << "no more than a piece beyond the floor";
+    const std::string part = small + "/Content/incoming/" + sha256Hex(big) + ".part";
+    const uint64_t kept = fs::file_size(part);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, big.size());
+    EXPECT_EQ(contentSyncStatus().state.rfind("refused: not enough disk space: ", 0), 0u) << contentSyncStatus().state;
+    EXPECT_EQ(ps.contentSwitchReady, 0);
+    ASSERT_EQ(look(), 0);
+    EXPECT_EQ(contentLog().size(), 2u) << "the fetch's line, then one for the room";
+
+    fs::remove(small + "/other");
+    ASSERT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches().back(), sha256Hex(big) + " from " + std::to_string(kept));
+    EXPECT_EQ(ps.contentSwitchReady, 1);
+}
+
 }  // namespace
