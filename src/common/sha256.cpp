@@ -19,6 +19,10 @@ Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
 
 void Sha256::add(const void* bytes, size_t size) { EVP_DigestUpdate(context_, bytes, size); }
 
+void Sha256::restart() {
+    if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+}
+
 std::string Sha256::hex() const {
     // Finishing consumes a context, so a copy is finished and this one can
     // take more bytes.

@@ -19,6 +19,8 @@ public:
     // The hash of everything added so far: 64 lower-case hex digits. Adding
     // may go on afterwards.
     std::string hex() const;
+    // Forgets what was added, as if new.
+    void restart();
 
 private:
     evp_md_ctx_st* context_;

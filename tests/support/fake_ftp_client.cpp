@@ -72,6 +72,10 @@ void FakeFtpClient::download(const std::string& remotePath, int64_t fromByte, in
     if (file == files.end()) throw std::runtime_error("FTP Exception: RETR command failed: 550 No such file.");
     const std::string& content = file->second;
     if (fromByte > static_cast<int64_t>(content.size())) throw std::runtime_error("FTP Exception: REST beyond the end");
+    if (refuseRest && fromByte > 0) {
+        throw FtpResumeRefused("FTP Exception: The server does not go on with " + remotePath +
+                               " from a byte: 502 Command not implemented.");
+    }
     int64_t handed = 0;
     const int64_t breakAfter = breakNextDownloadAfter;
     for (size_t at = static_cast<size_t>(fromByte); at < content.size();) {

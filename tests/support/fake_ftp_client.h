@@ -29,6 +29,8 @@ public:
     // The first download that gets so far breaks after handing over this many
     // bytes (-1: none).
     int64_t breakNextDownloadAfter = -1;
+    // A download from a byte past the first fails as a server without REST makes it.
+    bool refuseRest = false;
     // Called after each piece a download hands over, with the bytes handed so far.
     std::function<void(int64_t handed)> onDownloadPiece;
     // Called with the operation's name before it acts.

@@ -41,6 +41,7 @@ def parse_args():
     p.add_argument("--stall-after", type=int, default=0,
                    help="an upload that reaches this many bytes is never read again")
     p.add_argument("--mute", default="", help="command that is never answered")
+    p.add_argument("--refuse", default="", help="command that is answered 502, as a server without it does")
     p.add_argument("--silent", action="store_true", help="accept connections and never say a word")
     p.add_argument("--login-folder", default="/",
                    help="folder below --root where the login puts the client, as PWD reports it; "
@@ -105,6 +106,9 @@ def main():
                     stamp = f"{time.monotonic():.3f} " if args.command_times else ""
                     f.write(stamp + (cmd if cmd == "PASS" else line) + "\n")
             if cmd == args.mute:
+                return
+            if cmd == args.refuse:
+                self.respond("502 Command not implemented.")
                 return
             super().pre_process_command(line, cmd, arg)
 

@@ -61,5 +61,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by download from a byte past the first when the server refused to
+// go on from there (REST): only a fetch from the first byte can bring the file.
+class FtpResumeRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The client every run uses, as installed in the seams.
 FtpClient* ftpClient();

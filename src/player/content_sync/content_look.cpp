@@ -216,7 +216,7 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
         showProgress();
         bool writeFailed = false, overrun = false;
         std::string noRoom;
-        try {
+        const auto fetchRest = [&] {
             client.download(remotePath("pool/" + file.sha256), static_cast<int64_t>(have),
                             static_cast<int64_t>(ps.CONTENT_SYNC_KBPS) * 1024, [&](const char* data, size_t size) {
                                 // More than the manifest says is a wrong file:
@@ -243,6 +243,18 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
                                 }
                                 return pace.took(size);
                             });
+        };
+        try {
+            try {
+                fetchRest();
+            } catch (const FtpResumeRefused&) {
+                // A server that will not go on from a byte: the file comes
+                // again from its first, at once, or it would never come.
+                if (have == 0 || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) throw;
+                have = 0;
+                hash.restart();
+                fetchRest();
+            }
         } catch (const std::exception&) {
             if (!overrun && noRoom.empty()) throw;
         }
@@ -263,6 +275,21 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+// One file's fetch as a step of the look: a failure names the version and
+// the file, not only its hash; a disk that filled meanwhile ends it with
+// `noRoom` said.
+bool fetchStep(FtpClient& client, ContentStore& store, FetchPace& pace, const ContentManifest& manifest,
+               const ManifestFile& file, uint64_t doneBefore, uint64_t total, std::string& noRoom) {
+    try {
+        return fetchFile(client, store, pace, file, doneBefore, total);
+    } catch (const RoomGone& e) {
+        noRoom = e.what();
+        return false;
+    } catch (const std::exception& e) {
+        throw StepFailed("Fetch", "Version " + manifest.version + ", " + file.path + ": " + ftpErrorText(e));
+    }
+}
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -288,8 +315,12 @@ bool readShowLists(FtpClient& client, ContentStore& store, FetchPace& pace, cons
             if (!makeFolder(store.contentFolder()) || !makeFolder(store.incomingFolder())) {
                 throw StepFailed("Fetch", "Cannot Make " + store.incomingFolder());
             }
-            bool matched = false;
-            step("Fetch", [&] { matched = fetchFile(client, store, pace, *file, 0, file->size); });
+            std::string noRoom;
+            const bool matched = fetchStep(client, store, pace, manifest, *file, 0, file->size, noRoom);
+            if (!noRoom.empty()) {
+                refuse(manifest.version, noRoom, "room");
+                return false;
+            }
             if (!matched) {
                 refuseForGood(store, id, manifest.version, "does not match its hash: " + file->path);
                 return false;
@@ -364,15 +395,8 @@ void look(FtpClient* client, const LocalTime& now) {
                     setSyncState("waiting for " + hoursText());
                     return;
                 }
-                bool matched = false;
                 std::string noRoom;
-                step("Fetch", [&] {
-                    try {
-                        matched = fetchFile(*client, store, pace, file, done, plan.bytes);
-                    } catch (const RoomGone& e) {
-                        noRoom = e.what();
-                    }
-                });
+                const bool matched = fetchStep(*client, store, pace, manifest, file, done, plan.bytes, noRoom);
                 if (!noRoom.empty()) return refuse(manifest.version, noRoom, "room");
                 if (!matched) return refuseForGood(store, id, manifest.version, "does not match its hash: " + file.path);
                 done += file.size;

@@ -126,6 +126,7 @@ void CurlTransferClient::download(const std::string& remotePath, int64_t fromByt
             closeSession();
         }
     }
+    if (outcome.code == CURLE_FTP_COULDNT_USE_REST) throw FtpResumeRefused(text);
     throw std::runtime_error(text);
 }
 
@@ -134,6 +135,11 @@ std::string CurlTransferClient::downloadFailure(const Outcome& outcome, const st
     if (sinkRefused_) return protocolName() + " Exception: The fetch of " + remotePath + " was stopped";
     if (outcome.stop == Stop::Aborted) return "Fetch aborted";
     if (outcome.stop == Stop::Stalled) return "Timeout: no progress of the fetch within " + secondsText(limits_.transfer) + " s";
+    if (outcome.code == CURLE_FTP_COULDNT_USE_REST) {
+        const Exchange* rest = exchangeFor("REST ");
+        return protocolName() + " Exception: The server does not go on with " + remotePath + " from a byte: " +
+               (rest != nullptr ? rest->reply : failure(outcome));
+    }
     // libcurl asks for the size before RETR; either may be refused.
     const Exchange* exchange = sftp ? nullptr : exchangeFor("RETR ");
     if (exchange == nullptr && !sftp) exchange = exchangeFor("SIZE ");

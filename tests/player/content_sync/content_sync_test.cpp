@@ -160,7 +160,8 @@ TEST_F(ContentSyncTest, FetchCutShortGoesOnFromItsByteAtTheNextLook) {
     publish("v1", {{"Videos/big.mp4", big}});
     server.breakNextDownloadAfter = 40000;
     EXPECT_EQ(look(), 1);
-    EXPECT_EQ(contentSyncStatus().state, "failed: FTP Exception: Data transfer failed: cut");
+    EXPECT_EQ(contentSyncStatus().state,
+              "failed: Version v1, Videos/big.mp4: FTP Exception: Data transfer failed: cut");
     EXPECT_EQ(fs::file_size(folder + "/Content/incoming/" + sha256Hex(big) + ".part"), 40000u);
     EXPECT_EQ(ps.contentSwitchReady, 0);
 
@@ -169,8 +170,32 @@ TEST_F(ContentSyncTest, FetchCutShortGoesOnFromItsByteAtTheNextLook) {
     ASSERT_TRUE(switchToReadyContent());
     EXPECT_EQ(readFile(folder + "/Videos/big.mp4"), big);
     EXPECT_EQ(contentLog(), (Lines{"Content Sync Fetching Version v1, 1 Files, 0.1 MB",
-                                   "Content Sync Failed At Fetch, FTP Exception: Data transfer failed: cut",
+                                   "Content Sync Failed At Fetch, Version v1, Videos/big.mp4: FTP Exception: "
+                                   "Data transfer failed: cut",
                                    "Content Sync Switched To Version v1"}));
+}
+
+// Once, such a server was asked REST at every look and the set never came.
+TEST_F(ContentSyncTest, FetchCutShortComesAgainFromItsFirstByteWhenTheServerWillNotGoOn) {
+    std::string big(100000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+    publish("v1", {{"Videos/big.mp4", big}});
+    server.breakNextDownloadAfter = 40000;
+    EXPECT_EQ(look(), 1);
+    server.refuseRest = true;
+    EXPECT_EQ(look(), 0);
+    EXPECT_EQ(poolFetches(), (Lines{sha256Hex(big) + " from 0", sha256Hex(big) + " from 40000",
+                                    sha256Hex(big) + " from 0"}));
+    ASSERT_TRUE(switchToReadyContent());
+    EXPECT_EQ(readFile(folder + "/Videos/big.mp4"), big);
+}
+
+TEST_F(ContentSyncTest, PoolFileTheServerLacksIsNamedByItsVersionAndPath) {
+    publish("v1", {{"Slides/new.jpg", "new slide"}});
+    server.files.erase("content/pool/" + sha256Hex("new slide"));
+    EXPECT_EQ(look(), 1);
+    EXPECT_EQ(contentLog().back(), "Content Sync Failed At Fetch, Version v1, Slides/new.jpg: "
+                                   "FTP Exception: RETR command failed: 550 No such file.");
 }
 
 TEST_F(ContentSyncTest, FileThatDoesNotMatchItsHashIsTriedOnceMoreThenTheVersionIsRefusedForGood) {

@@ -255,6 +255,36 @@ TEST_F(RealServerTest, DownloadComesWholeOrFromTheByteAskedAndNamesAMissingFile)
     client->disconnect();
 }
 
+// A server without REST: a fetch from a byte past the first says so in a
+// failure of its own, and the client is logged in for the fetch from the
+// first byte that alone can bring the file.
+TEST_F(RealServerTest, ServerThatWillNotGoOnFromAByteIsToldApartAndTheNextFetchComes) {
+    startServer({"--refuse", "REST"});
+    fs::create_directories(root + "/content/pool");
+    const std::string bytes(100000, 'r');
+    writeFile(root + "/content/pool/file", bytes);
+    client->host = "127.0.0.1";
+    client->username = "player";
+    client->password = "Secret7";
+    client->connect();
+    std::string got;
+    const auto sink = [&](const char* data, size_t size) {
+        got.append(data, size);
+        return true;
+    };
+    try {
+        client->download("content/pool/file", 4096, 0, sink);
+        ADD_FAILURE() << "a fetch went on from a byte the server will not go on from";
+    } catch (const FtpResumeRefused& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "FTP Exception: The server does not go on with content/pool/file from a byte: 502 Command not implemented.");
+    }
+    got.clear();
+    client->download("content/pool/file", 0, 0, sink);
+    EXPECT_EQ(got, bytes);
+    client->disconnect();
+}
+
 // --- modes ---------------------------------------------------------------
 
 struct ModeCase {
