@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -285,8 +286,13 @@ bool ContentStore::buildSet(const std::string& manifestText, const ContentManife
     for (const char* folder : kContentFolders) {
         if (!makeFolder(building + "/" + folder, error)) return false;
     }
+    // Two paths of the same bytes take the one copy: once the first is
+    // linked into the set, the fetched file is the set's too.
+    std::map<std::string, std::string> sourceOf;
     for (const ManifestFile& file : manifest.files) {
-        const std::string source = localCopy(file.sha256, file.size);
+        auto [known, added] = sourceOf.emplace(file.sha256, "");
+        if (added) known->second = localCopy(file.sha256, file.size);
+        const std::string& source = known->second;
         if (source.empty()) {
             error = "No verified copy of " + file.path;
             return false;

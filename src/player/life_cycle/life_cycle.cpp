@@ -166,32 +166,38 @@ int startUp() {
     splashCaption("Checking For Required Information");
     if (checkRequiredInformation() != 0) return 1;
 
+    // A new screen that is to get its first content by sync starts with an
+    // empty show: it makes its looks, and the show begins with the first set.
+    const bool contentMayCome = ps.CONTENT_SYNC_PATH[0] != '\0';
     constexpr const char* kNoVideos = "Video Show Active and No Video Files Found in %s";
     constexpr const char* kNoSlides = "Slide Show Active and No Slide Files Found in %s";
     bool listsFound = true;
     splashCaption("Finding Videos On Disk");
     if (ps.USE_ALTERNATE_VIDEO_PLAYLIST == 1) {
         readAltVideoListFromDisk();
-        listsFound &= listFound(ps.videoCount, kNoVideos, ps.altVideosFolder);
+        listsFound &= contentMayCome || listFound(ps.videoCount, kNoVideos, ps.altVideosFolder);
     }
     if (ps.USE_STANDARD_VIDEO_PLAYLIST == 1) {
         readStdVideoListFromDisk();
-        listsFound &= listFound(ps.videoCount, kNoVideos, ps.videosFolder);
+        listsFound &= contentMayCome || listFound(ps.videoCount, kNoVideos, ps.videosFolder);
     }
     findVideosOnDisk();
 
     splashCaption("Finding Slides On Disk");
     if (ps.USE_STANDARD_SLIDE_PLAYLIST == 1) {
         readStdSlideListFromDisk();
-        listsFound &= listFound(ps.slideCount, kNoSlides, ps.slidesFolder);
+        listsFound &= contentMayCome || listFound(ps.slideCount, kNoSlides, ps.slidesFolder);
     }
     if (ps.USE_ALTERNATE_SLIDE_PLAYLIST == 1) {
         readAltSlideListFromDisk();
-        listsFound &= listFound(ps.slideCount, kNoSlides, ps.altSlidesFolder);
+        listsFound &= contentMayCome || listFound(ps.slideCount, kNoSlides, ps.altSlidesFolder);
     }
     findSlidesOnDisk();
 
-    if (checkMediaFound() != 0) return 1;
+    if (checkMediaFound(contentMayCome) != 0) return 1;
+    if (contentMayCome && showHasNoItems()) {
+        writeProgramLog("Content Sync, No Slides Or Videos Yet, The Show Begins With The First Set");
+    }
 
     writeProgramLog(formatText(
         "Startup Slides=%d, SSL=%d, ASL=%d, Videos=%d, SVL=%d, AVL=%d, Alt Time Start=%d End=%d",

@@ -16,6 +16,7 @@
 #include "player/schedule/content_cycle.h"
 #include "player/schedule/slide_presentation.h"
 #include "player/schedule/video_presentation.h"
+#include "player/settings/validation.h"
 #include "player/upload/backlog.h"
 #include "player/upload/status_upload.h"
 #include "player/upload/transfer_thread.h"
@@ -58,6 +59,9 @@ void TimeThread::run() {
 
 void TimeThread::beginShow() {
     firstPass = 1;
+    // A screen that content sync is to fill shows black (or its logo) until
+    // the first set comes; the operator sees why.
+    if (ps.CONTENT_SYNC_PATH[0] != '\0' && showHasNoItems()) setShowLine("Waiting For The First Content", kYellow);
     if (ps.SLIDE_SHOW > 0) handOver(&TimeThread::startLiveSoundStep);
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
         ps.slideCountdown = ps.SLIDE_SHOW.load();

@@ -136,13 +136,18 @@ int checkRequiredInformation() {
     return checkContentSyncSetting();
 }
 
-int checkMediaFound() {
+bool showHasNoItems() {
+    const int32_t videos = ps.VIDEO_SHOW;
+    return (ps.SLIDE_SHOW > 0 && ps.slideCount == 0) || ((videos > 0 || videos == -1) && ps.videoCount == 0);
+}
+
+int checkMediaFound(bool emptyShowAllowed) {
     using enum Setting;
-    if (ps.SLIDE_SHOW > 0 && ps.slideCount == 0)
+    if (!emptyShowAllowed && ps.SLIDE_SHOW > 0 && ps.slideCount == 0)
         return reportBoxThenLog(formatText("Slide Show Active and No .BMP or .JPG Files Found in %s",
                                      ps.slidesFolder));
     const int32_t videos = ps.VIDEO_SHOW;
-    if ((videos > 0 || videos == -1) && ps.videoCount == 0)
+    if (!emptyShowAllowed && (videos > 0 || videos == -1) && ps.videoCount == 0)
         return reportBoxThenLog(
             formatText("Video Show Active and No Video Files Found in %s", ps.videosFolder));
     if (videos == 0) return 0;

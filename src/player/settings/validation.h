@@ -6,4 +6,9 @@
 int checkRequiredInformation();
 
 // An active show must have content, and a video show a valid MAX_MOVIE_TIME. 0 or 1.
-int checkMediaFound();
+// With `emptyShowAllowed` (a screen that content sync is to fill) a show
+// without content passes.
+int checkMediaFound(bool emptyShowAllowed = false);
+
+// Whether a show that the settings turn on has no item in its list.
+bool showHasNoItems();

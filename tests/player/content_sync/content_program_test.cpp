@@ -126,4 +126,33 @@ TEST_F(ContentProgramTest, EachVersionTakesOverBetweenTwoSlidesWithoutBlack) {
         << describe(samples);
 }
 
+// A new screen whose first content comes by sync: no box, a black screen
+// until the first set, then its show.
+TEST_F(ContentProgramTest, NewScreenStartsEmptyAndItsShowBeginsWithTheFirstSet) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime must be loaded before any preloaded library";
+#endif
+    if (::geteuid() != 0) GTEST_SKIP() << "a server on port 21 needs root";
+    publish("v1", {"y1.jpg", "y2.jpg"}, "yellow");
+    writeFile(folder + "/Tovashel.Set",
+              runnableSettingsText({"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
+                                    "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
+                                    "CONTENT_SYNC_PATH=content", "CONTENT_SYNC_MINUTES=5"}));
+    ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21"}), "");
+    ProgramRun player(TOVASHEL_BINARY, folder, true,
+                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                       "FAKETIME=@2026-12-14 10:00:00 x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const bool shownFirst = waitFor(60000, [&] { return shown("y1.jpg") || shown("y2.jpg"); });
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+    const std::string log = readFile(folder + "/Logs/Tovashel.Log");
+    ASSERT_TRUE(shownFirst) << log;
+    // Every box of the player is in its log too.
+    EXPECT_EQ(log.find("Slide Show Active and No"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Files Found"), std::string::npos) << log;
+    EXPECT_NE(log.find("Content Sync, No Slides Or Videos Yet, The Show Begins With The First Set"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Content Sync Switched To Version v1"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -84,6 +84,20 @@ TEST_F(ContentSwitchTest, SlideOnTheScreenKeepsItsTimeAndTheNextComesFromTheNewS
     EXPECT_EQ(ps.contentSwitchReady, 0);
 }
 
+// A new screen that content sync is to fill: the show waits, black, and
+// begins with the first set.
+TEST_F(ContentSwitchTest, EmptyShowBeginsWithTheFirstSet) {
+    configure(10, 0);
+    fillLists();
+    publish("v1", {"Slides/N1.jpg"});
+    thread.beginShow();
+    EXPECT_TRUE(showLogNames().empty());
+    EXPECT_EQ(statuses("Waiting For The First Content"), 1u);
+    walk(12, 0, 0, 25);
+    EXPECT_EQ(showLogNames(), (std::vector<std::string>{"N1.jpg", "N1.jpg"}));
+    EXPECT_EQ(switchLines(), std::vector<std::string>{"Content Sync Switched To Version v1"});
+}
+
 TEST_F(ContentSwitchTest, PlayingVideoEndsBeforeTheFirstVideoOfTheNewSetOpens) {
     configure(0, -1);
     addFiles("Videos", {"a.mp4", "b.mp4"});

@@ -132,6 +132,15 @@ TEST_F(ContentSyncTest, FolderPutWhereALinkWasGoesAsideAndTheChangeGoesOn) {
               1);
 }
 
+TEST_F(ContentSyncTest, TwoPathsOfTheSameBytesComeOnceAndBothAreInTheSet) {
+    publish("v1", {{"Slides/a.jpg", "same slide"}, {"Slides/b.jpg", "same slide"}});
+    ASSERT_EQ(look(), 0) << contentSyncStatus().state;
+    EXPECT_EQ(poolFetches(), Lines{sha256Hex("same slide") + " from 0"});
+    ASSERT_TRUE(switchToReadyContent());
+    EXPECT_EQ(readFile(folder + "/Slides/a.jpg"), "same slide");
+    EXPECT_EQ(readFile(folder + "/Slides/b.jpg"), "same slide");
+}
+
 // A set's file changed in place since it was verified (same size, other
 // bytes) is not linked into the next set unread.
 TEST_F(ContentSyncTest, FileChangedUnderItsSetIsHashedAgainBeforeItIsReused) {

@@ -106,6 +106,42 @@ TEST_F(JobTest, SecondStartReadsTheSettingsAndGoesOn) {
     EXPECT_EQ(ps.stopRequested, 0);
 }
 
+namespace {
+
+// Settings of a slide show by its list, which the folder does not hold.
+std::string slidesByAMissingList() {
+    std::string settings = kRunnableSettings;
+    settings.replace(settings.find("SLIDE_SHOW=0"), 12, "SLIDE_SHOW=10");
+    settings.replace(settings.find("USE_STANDARD_SLIDE_PLAYLIST=N"), 29, "USE_STANDARD_SLIDE_PLAYLIST=Y");
+    return settings;
+}
+
+}  // namespace
+
+// A new screen that content sync is to fill starts with an empty show and
+// makes its looks; the show begins with the first set.
+TEST_F(JobTest, EmptyShowOfAScreenThatContentSyncFillsStarts) {
+    writeFile(folder + "/Tovashel.Set", slidesByAMissingList() + "CONTENT_SYNC_PATH=content\r\n");
+    EXPECT_EQ(startUp(), 0);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text.find("No Slide Files Found"), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("No .BMP or .JPG Files Found"), std::string::npos) << box.text;
+    }
+    const std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Content Sync, No Slides Or Videos Yet, The Show Begins With The First Set"),
+              1);
+    shutDown();
+}
+
+// Without content sync nothing would ever fill it: the box, as ever.
+TEST_F(JobTest, EmptyShowWithoutContentSyncStopsAtItsBox) {
+    writeFile(folder + "/Tovashel.Set", slidesByAMissingList());
+    EXPECT_EQ(startUp(), 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, "Slide Show Active and No .BMP or .JPG Files Found in " + folder + "/Slides/");
+    shutDown();
+}
+
 TEST_F(JobTest, TerminationDuringTheStartupDelayCutsItShort) {
     writeFile(folder + "/Tovashel.Set", kRunnableSettings);
     changeSeams([&](Seams& seams) {
