@@ -18,6 +18,21 @@ FtpClient& installedFtpClient() {
     return *installed;
 }
 
+bool takeConnectionTurn(std::unique_lock<std::mutex>& lock, int waitMs) {
+    lock = std::unique_lock<std::mutex>(ftpConnectionLock(), std::try_to_lock);
+    if (lock.owns_lock()) return true;
+    ps.connectionWaiters.fetch_add(1);
+    constexpr int kPollMs = 100;
+    for (int waited = 0; waited < waitMs && !lock.owns_lock() && ps.stopRequested == 0; waited += kPollMs) {
+        sleepMs(kPollMs);
+        lock = std::unique_lock<std::mutex>(ftpConnectionLock(), std::try_to_lock);
+    }
+    ps.connectionWaiters.fetch_sub(1);
+    return lock.owns_lock();
+}
+
+bool connectionWanted() { return ps.connectionWaiters > 0; }
+
 void applyFtpSettings() {
     FtpClient& c = installedFtpClient();
     c.host = ps.FTP_HOST;

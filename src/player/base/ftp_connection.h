@@ -14,6 +14,12 @@ class FtpClient;
 // Held by a run for as long as it uses the client's connection, from its
 // connect to its disconnect.
 std::mutex& ftpConnectionLock();
+// Takes the connection for a status or nightly run, waiting at most `waitMs`
+// for it; meanwhile a content look that holds it sees connectionWanted and
+// gives it up between two pieces. True when `lock` holds it.
+bool takeConnectionTurn(std::unique_lock<std::mutex>& lock, int waitMs);
+// Whether a status or nightly run waits for the connection.
+bool connectionWanted();
 // The client the seams hold; throws when none is installed.
 FtpClient& installedFtpClient();
 // Copies FTP_HOST, FTP_USER_NAME and FTP_PASSWORD into the client.

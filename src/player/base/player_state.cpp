@@ -51,6 +51,7 @@ PlayerState::PlayerState()
       contentConnected(0),
       contentSwitchReady(0),
       contentLookMetRun(0),
+      connectionWaiters(0),
       slideCount(0),
       videoCount(0) {
     setSettingsNotSet(*this);

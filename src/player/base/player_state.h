@@ -192,6 +192,7 @@ struct PlayerState {
     SharedInt contentConnected;
     SharedInt contentSwitchReady;
     SharedInt contentLookMetRun;  // a look found the connection taken; set by the look's thread
+    SharedInt connectionWaiters;  // status and nightly runs that wait for the FTP connection
 
     // Console dialogs.
     int32_t saveQueryAnswer;

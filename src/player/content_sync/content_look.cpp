@@ -141,7 +141,7 @@ class FetchPace {
 public:
     explicit FetchPace(int64_t bytesPerSecond) : rate_(bytesPerSecond) {}
     // After `size` more bytes: waits until the cap allows them. False when
-    // the player stops meanwhile.
+    // the player stops meanwhile, or another run waits for the connection.
     bool took(size_t size) {
         if (rate_ <= 0) return true;
         const double now = currentClock().steadyMs();
@@ -150,7 +150,7 @@ public:
         constexpr double kSliceMs = 100;
         for (double wait = startMs_ + static_cast<double>(bytes_) * 1000.0 / static_cast<double>(rate_) - now;
              wait > 0; wait -= kSliceMs) {
-            if (ps.stopRequested != 0) return false;
+            if (ps.stopRequested != 0 || connectionWanted()) return false;
             sleepMs(static_cast<int>(std::ceil(std::min(wait, kSliceMs))));
         }
         return true;
@@ -167,6 +167,13 @@ private:
 class RoomGone : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A status or nightly run waits for the connection: the fetch stopped
+// between two pieces, what came kept, to go on once that run is done.
+class TurnGiven : public std::runtime_error {
+public:
+    TurnGiven() : std::runtime_error("the connection's turn given") {}
 };
 
 // "" while the disk keeps the logs' room, else why the fetch must stop.
@@ -214,7 +221,7 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
                                 static_cast<unsigned long long>(total)));
         };
         showProgress();
-        bool writeFailed = false, overrun = false;
+        bool writeFailed = false, overrun = false, turnGiven = false;
         std::string noRoom;
         const auto fetchRest = [&] {
             client.download(remotePath("pool/" + file.sha256), static_cast<int64_t>(have),
@@ -226,6 +233,10 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
                                     return false;
                                 }
                                 if (ps.stopRequested != 0) return false;
+                                if (connectionWanted()) {
+                                    turnGiven = true;
+                                    return false;
+                                }
                                 if (!writeAll(fd, std::string(data, size))) {
                                     writeFailed = true;
                                     return false;
@@ -241,7 +252,9 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
                                     noRoom = roomGone();
                                     if (!noRoom.empty()) return false;
                                 }
-                                return pace.took(size);
+                                if (pace.took(size)) return true;
+                                turnGiven = ps.stopRequested == 0;
+                                return false;
                             });
         };
         try {
@@ -256,9 +269,14 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
                 fetchRest();
             }
         } catch (const std::exception&) {
-            if (!overrun && noRoom.empty()) throw;
+            if (!overrun && noRoom.empty() && !turnGiven) throw;
         }
         if (!noRoom.empty()) throw RoomGone(noRoom);
+        if (turnGiven) {
+            // The status run that takes the connection reports the bytes so far.
+            showProgress();
+            throw TurnGiven();
+        }
         if (writeFailed) throw std::runtime_error("Cannot Write " + part);
         if (have == file.size && hash.hex() == file.sha256) {
             if (::fsync(fd) != 0 || ::rename(part.c_str(), whole.c_str()) != 0 ||
@@ -286,6 +304,8 @@ bool fetchStep(FtpClient& client, ContentStore& store, FetchPace& pace, const Co
     } catch (const RoomGone& e) {
         noRoom = e.what();
         return false;
+    } catch (const TurnGiven&) {
+        throw;
     } catch (const std::exception& e) {
         throw StepFailed("Fetch", "Version " + manifest.version + ", " + file.path + ": " + ftpErrorText(e));
     }
@@ -296,11 +316,30 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Gives the connection to the status or nightly run that waits for it, so
+// that status keeps its period and the nightly proof of play its night
+// during a long fetch, then takes it back and logs in again.
+void giveTurn(FtpClient& client, std::unique_lock<std::mutex>& connection) {
+    client.disconnect();
+    ps.contentConnected = 0;
+    connection.unlock();
+    // The waiting run takes the lock at its next try; only then does the
+    // look queue behind it.
+    for (int i = 0; i < 50 && connectionWanted() && ps.stopRequested == 0; ++i) sleepMs(100);
+    connection.lock();
+    ps.contentConnected = 1;
+    step("Connect", [&] {
+        applyFtpSettings();
+        client.connect();
+    });
+}
+
 // The bytes of the lists of the set that the show reads, by their paths:
 // from the set when it is made, from a copy here, or fetched first of all
 // the set's files. False when the look ends here (its state set).
-bool readShowLists(FtpClient& client, ContentStore& store, FetchPace& pace, const std::string& id,
-                   const ContentManifest& manifest, const LocalTime& now, std::map<std::string, std::string>& lists) {
+bool readShowLists(FtpClient& client, std::unique_lock<std::mutex>& connection, ContentStore& store, FetchPace& pace,
+                   const std::string& id, const ContentManifest& manifest, const LocalTime& now,
+                   std::map<std::string, std::string>& lists) {
     for (const std::string& path : listsTheShowReads()) {
         const auto file = std::find_if(manifest.files.begin(), manifest.files.end(),
                                        [&](const ManifestFile& f) { return f.path == path; });
@@ -316,7 +355,15 @@ bool readShowLists(FtpClient& client, ContentStore& store, FetchPace& pace, cons
                 throw StepFailed("Fetch", "Cannot Make " + store.incomingFolder());
             }
             std::string noRoom;
-            const bool matched = fetchStep(client, store, pace, manifest, *file, 0, file->size, noRoom);
+            bool matched = false;
+            for (;;) {
+                if (connectionWanted()) giveTurn(client, connection);
+                try {
+                    matched = fetchStep(client, store, pace, manifest, *file, 0, file->size, noRoom);
+                    break;
+                } catch (const TurnGiven&) {
+                }
+            }
             if (!noRoom.empty()) {
                 refuse(manifest.version, noRoom, "room");
                 return false;
@@ -333,7 +380,7 @@ bool readShowLists(FtpClient& client, ContentStore& store, FetchPace& pace, cons
 }
 
 // The FTP part of a look; the caller holds the connection lock.
-void look(FtpClient* client, const LocalTime& now) {
+void look(FtpClient* client, std::unique_lock<std::mutex>& connection, const LocalTime& now) {
     ContentStore store(ps.programFolder);
     step("Connect", [&] {
         if (client == nullptr) throw std::logic_error("No FTP client installed");
@@ -366,7 +413,7 @@ void look(FtpClient* client, const LocalTime& now) {
     // The show must find its items in the set before a byte of its media comes.
     FetchPace pace(static_cast<int64_t>(ps.CONTENT_SYNC_KBPS) * 1024);
     std::map<std::string, std::string> lists;
-    if (!readShowLists(*client, store, pace, id, manifest, now, lists)) return;
+    if (!readShowLists(*client, connection, store, pace, id, manifest, now, lists)) return;
     const std::string empty = showWithoutItems(manifest, [&](const std::string& path) { return lists[path]; });
     if (!empty.empty()) return refuse(manifest.version, empty);
     if (!store.setExists(id)) {
@@ -396,7 +443,16 @@ void look(FtpClient* client, const LocalTime& now) {
                     return;
                 }
                 std::string noRoom;
-                const bool matched = fetchStep(*client, store, pace, manifest, file, done, plan.bytes, noRoom);
+                bool matched = false;
+                for (;;) {
+                    if (connectionWanted()) giveTurn(*client, connection);
+                    if (ps.stopRequested != 0) return;
+                    try {
+                        matched = fetchStep(*client, store, pace, manifest, file, done, plan.bytes, noRoom);
+                        break;
+                    } catch (const TurnGiven&) {
+                    }
+                }
                 if (!noRoom.empty()) return refuse(manifest.version, noRoom, "room");
                 if (!matched) return refuseForGood(store, id, manifest.version, "does not match its hash: " + file.path);
                 done += file.size;
@@ -426,7 +482,7 @@ int runContentLook(const LocalTime& now) {
         }
     } disconnect;
     try {
-        look(ftpClient(), now);
+        look(ftpClient(), connection, now);
         failedContentLooks = 0;
         return 0;
     } catch (const StepFailed& e) {

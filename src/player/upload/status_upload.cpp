@@ -22,6 +22,9 @@
 
 namespace {
 
+// How long a status run waits for the connection another run holds.
+constexpr int kStatusWaitMs = 60000;
+
 long long wholeSeconds(const LocalTime& now) {
     LocalTime second = now;
     second.millisecond = 0;
@@ -86,8 +89,10 @@ int attemptRun() {
         picturePath = writeLocalCopy(kScreenFileName, picture);
     });
 
-    std::unique_lock<std::mutex> connection(ftpConnectionLock(), std::try_to_lock);
-    if (!connection.owns_lock()) return 2;
+    // A content look gives the connection up within moments; a nightly run
+    // may keep it far longer, and then this run leaves its turn out.
+    std::unique_lock<std::mutex> connection;
+    if (!takeConnectionTurn(connection, kStatusWaitMs)) return 2;
     if (ps.stopRequested != 0) return 0;
     ps.statusConnected = 1;
     struct Disconnect {

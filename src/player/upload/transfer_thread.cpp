@@ -88,10 +88,13 @@ void TransferThread::run() {
     bool completed = false;
     {
         // A status run that holds the connection ends within its client's
-        // time limits; this run waits for it rather than losing its turn.
-        std::lock_guard<std::mutex> connection(ftpConnectionLock());
+        // time limits, and a content look gives it up within moments; this
+        // run waits for it rather than losing its turn.
+        std::unique_lock<std::mutex> connection;
+        while (!takeConnectionTurn(connection, 60000) && ps.stopRequested == 0) {
+        }
         try {
-            completed = uploadPendingLogs();
+            if (connection.owns_lock()) completed = uploadPendingLogs();
         } catch (const std::exception& e) {
             // Every FTP step catches the client's errors itself; what arrives here
             // is some other failure, and the run must still end cleanly.

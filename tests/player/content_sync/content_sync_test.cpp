@@ -184,6 +184,41 @@ TEST_F(ContentSyncTest, FetchCutShortGoesOnFromItsByteAtTheNextLook) {
                                    "Content Sync Switched To Version v1"}));
 }
 
+// A status or nightly run that waits for the connection gets it between two
+// pieces of a long fetch, which then goes on from its byte: status keeps
+// its period and carries the fetch's progress, the night its proof of play.
+TEST_F(ContentSyncTest, LongFetchGivesTheConnectionToARunThatWaitsAndGoesOnFromItsByte) {
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+    publish("v1", {{"Videos/big.mp4", big}});
+    std::vector<std::string> seenByTheRun;
+    bool came = false;
+    server.onDownloadPiece = [&](int64_t handed) {
+        if (came || handed < 81920) return;
+        came = true;
+        ps.connectionWaiters = 1;  // a status run comes
+    };
+    changeSeams([&](Seams& seams) {
+        seams.sleep = [&](int) {
+            if (ps.connectionWaiters == 0) return;
+            // The waiting run, as it takes the connection: the look has let go.
+            std::unique_lock<std::mutex> run(ftpConnectionLock(), std::try_to_lock);
+            seenByTheRun.push_back(run.owns_lock() ? contentSyncStatus().state : "the look still holds it");
+            ps.connectionWaiters = 0;
+        };
+    });
+    ASSERT_EQ(look(), 0) << contentSyncStatus().state;
+    EXPECT_EQ(seenByTheRun, Lines{"fetching 81920 of 200000 bytes"});
+    const auto at = [&](const std::string& call) {
+        return std::find(server.calls.begin(), server.calls.end(), call) - server.calls.begin();
+    };
+    const std::string hash = sha256Hex(big);
+    EXPECT_LT(at("RETR content/pool/" + hash + " from 0"), at("RETR content/pool/" + hash + " from 81920"));
+    EXPECT_EQ(std::count(server.calls.begin(), server.calls.end(), "QUIT"), 2) << "once mid-file, once at the end";
+    ASSERT_TRUE(switchToReadyContent());
+    EXPECT_EQ(readFile(folder + "/Videos/big.mp4"), big);
+}
+
 // Once, such a server was asked REST at every look and the set never came.
 TEST_F(ContentSyncTest, FetchCutShortComesAgainFromItsFirstByteWhenTheServerWillNotGoOn) {
     std::string big(100000, '\0');

@@ -102,6 +102,26 @@ TEST_F(StatusUploadTest, ARunWhileTheNightlyRunHasTheConnectionTriesNothing) {
     EXPECT_TRUE(programLog().empty());
 }
 
+// A content look that holds the connection sees the run wait and gives it
+// up between two pieces: the run does not lose its turn.
+TEST_F(StatusUploadTest, ARunWaitsForTheConnectionALookGivesUp) {
+    std::unique_lock<std::mutex> look(ftpConnectionLock());
+    int waitersSeen = 0;
+    changeSeams([&](Seams& seams) {
+        seams.sleep = [&](int) {
+            waitersSeen = ps.connectionWaiters;
+            if (look.owns_lock()) look.unlock();
+        };
+    });
+    EXPECT_EQ(runStatusUpload(), 0);
+    EXPECT_EQ(waitersSeen, 1) << "the look could tell that a run waited";
+    EXPECT_EQ(ps.connectionWaiters, 0);
+    EXPECT_NE(std::find(server.calls.begin(), server.calls.end(),
+                        "RNFR Main Street/Tovashel-Status.txt.part RNTO Main Street/Tovashel-Status.txt"),
+              server.calls.end())
+        << "the status file was sent";
+}
+
 // The time thread's side: which seconds of a day start a run.
 class StatusTimingTest : public StatusUploadTest {
 protected:
