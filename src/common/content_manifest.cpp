@@ -56,6 +56,12 @@ ManifestReading refused(ManifestReading reading, std::string reason) {
 
 }  // namespace
 
+std::string manifestSetId(std::string_view text) {
+    Sha256 hash;
+    hash.add(text.data(), text.size());
+    return hash.hex().substr(0, 16);
+}
+
 std::string shownPath(std::string_view path) {
     static const char digits[] = "0123456789ABCDEF";
     std::string shown;

@@ -61,5 +61,10 @@ bool isContentPath(std::string_view path, std::string& why);
 // control characters, no space at either end.
 bool isVersionText(std::string_view version, std::string& why);
 
+// The id of the set a manifest's text describes: the first 16 hex digits
+// of its SHA-256. A player names its sets by it and reports it in its
+// status, the report compares it with the published one.
+std::string manifestSetId(std::string_view text);
+
 // `path` as a reason shows it: control characters and backslashes as \xNN.
 std::string shownPath(std::string_view path);

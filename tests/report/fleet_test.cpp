@@ -236,6 +236,14 @@ TEST_F(ReportFleetTest, ContentVersionOfEachSiteAgainstThePublishedOne) {
                   "<p id=\"content\">Published content: version spring.</p>"},
              Case{"", published, "<div class=\"small\"></div><div class=\"small\"></div>" + behind,
                   "<p id=\"content\">Published content: version spring.</p>"},
+             // The set id the player gives decides: a version text used twice cannot hide a site on the first.
+             Case{current + "content_set=" + manifestSetId(manifestText({"spring", {}})) + "\n", published,
+                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
+                  "<p id=\"content\">Published content: version spring.</p>"},
+             Case{current + "content_set=0123456789abcdef\n", published,
+                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>" +
+                      behind,
+                  "<p id=\"content\">Published content: version spring.</p>"},
              Case{current, cut,
                   "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
                   "<p id=\"content\">Published content not read: " + cut + "/Tovashel-Content.txt: not whole.</p>"},

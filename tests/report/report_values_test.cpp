@@ -136,7 +136,7 @@ TEST(FleetPage, BehindTheContentAfterTroubleBeforeTheRest) {
     };
     const std::vector<FleetRow> rows = {row("Fine", "on air", false, false), row("Behind", "on air", false, true),
                                         row("Failing", "on air", true, false), row("Silent", "silent", false, true)};
-    const std::string page = fleetPageHtml(rows, "2026-12-15 11:00:00", {true, true, "spring", ""});
+    const std::string page = fleetPageHtml(rows, "2026-12-15 11:00:00", {true, true, "spring", "", ""});
     std::vector<std::string> order;
     for (size_t at = page.find("<td class=\"name\"><a href=\"\">"); at != std::string::npos;
          at = page.find("<td class=\"name\"><a href=\"\">", at + 1)) {

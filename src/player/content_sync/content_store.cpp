@@ -90,7 +90,7 @@ std::optional<uint64_t> fileSize(const std::string& path) {
 ContentStore::ContentStore(std::string programFolder)
     : program_(std::move(programFolder)), content_(program_ + "/Content") {}
 
-std::string ContentStore::setId(const std::string& manifestText) { return sha256Hex(manifestText).substr(0, 16); }
+std::string ContentStore::setId(const std::string& manifestText) { return manifestSetId(manifestText); }
 
 // A name beside `path` that nothing holds: the path, "-aside-" and the
 // clock's date and time, with a count after it should that be taken too.

@@ -102,6 +102,7 @@ bool switchToReadyContent() {
     {
         std::lock_guard<std::mutex> guard(syncShared().mutex);
         syncShared().version = version;
+        syncShared().setId = id;
         syncShared().switchedAt = encodeDateTime(currentClock().now());
         syncShared().versionKnown = true;
         syncShared().state = "idle";

@@ -58,13 +58,14 @@ void learnCurrentVersion() {
     if (syncShared().versionKnown) return;
     syncShared().versionKnown = true;
     syncShared().version = reading.ok ? reading.manifest.version : "";
+    syncShared().setId = reading.ok ? store.currentSetId() : "";
     syncShared().switchedAt = at > 0 ? localDateTime(at) : 0.0;
 }
 
 ContentSyncStatus contentSyncStatus() {
     learnCurrentVersion();
     std::lock_guard<std::mutex> guard(syncShared().mutex);
-    return {syncShared().version, syncShared().state, syncShared().switchedAt};
+    return {syncShared().version, syncShared().state, syncShared().switchedAt, syncShared().setId};
 }
 
 void resetContentSync() {
@@ -73,6 +74,7 @@ void resetContentSync() {
     syncShared().readyId.clear();
     syncShared().readyVersion.clear();
     syncShared().version.clear();
+    syncShared().setId.clear();
     syncShared().switchedAt = 0.0;
     syncShared().versionKnown = false;
     syncShared().noted.clear();

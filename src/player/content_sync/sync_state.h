@@ -15,6 +15,7 @@ struct SyncShared {
     std::string readyId;          // a whole set that waits for the switch
     std::string readyVersion;
     std::string version;          // the version the show reads
+    std::string setId;            // and the id of its set
     double switchedAt = 0.0;
     bool versionKnown = false;    // version and switchedAt read from the folder
     std::set<std::string> noted;  // versions whose refusal is in the log
@@ -43,6 +44,7 @@ struct ContentSyncStatus {
     std::string version;
     std::string state;
     double switchedAt = 0.0;
+    std::string setId;  // the set the show reads, "" before the first change
 };
 ContentSyncStatus contentSyncStatus();
 

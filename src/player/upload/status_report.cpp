@@ -76,6 +76,7 @@ std::string statusReportText(const StatusFacts& f) {
         line("content_version", f.contentVersion);
         line("content_state", f.contentState);
         line("content_switched_at", f.contentSwitchedAt);
+        line("content_set", f.contentSet);
     }
     return text;
 }
@@ -134,6 +135,7 @@ StatusFacts gatherStatusFacts() {
         const ContentSyncStatus content = contentSyncStatus();
         f.contentSync = true;
         f.contentVersion = content.version;
+        f.contentSet = content.setId;
         f.contentState = content.state;
         f.contentSwitchedAt = statusTimeText(content.switchedAt);
     }

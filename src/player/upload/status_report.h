@@ -32,6 +32,7 @@ struct StatusFacts {
     std::string contentVersion;
     std::string contentState;
     std::string contentSwitchedAt;  // as statusTimeText gives it
+    std::string contentSet;         // the set id of the version
 };
 
 // The lines of `facts`, each ended by LF. A value never spans lines: CR and

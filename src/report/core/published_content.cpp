@@ -42,9 +42,11 @@ PublishedContent readPublishedContent(const std::string& contentFolder) {
     published.read = true;
     // Read as the status file's values are, so that equal bytes compare equal.
     published.version = utf8FromFileName(reading.version);
+    published.setId = manifestSetId(text);
     return published;
 }
 
-bool contentBehind(const PublishedContent& published, const std::string& siteVersion) {
-    return published.read && siteVersion != published.version;
+bool contentBehind(const PublishedContent& published, const std::string& siteVersion, const std::string& siteSet) {
+    if (!published.read) return false;
+    return siteSet.empty() ? siteVersion != published.version : siteSet != published.setId;
 }

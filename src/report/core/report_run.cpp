@@ -134,7 +134,7 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     row.contentVersion = shortened(version, kShownText);
     row.contentState = shortened(status.get("content_state").value_or(""), kShownText);
     row.contentSwitchedAt = shortened(status.get("content_switched_at").value_or(""), kShownText);
-    row.contentBehind = contentBehind(published, version);
+    row.contentBehind = contentBehind(published, version, status.get("content_set").value_or(""));
     return row;
 }
 

@@ -59,10 +59,11 @@ TEST_F(ContentSyncTest, NewVersionIsFetchedWholeAndTheFoldersChangeAsOneStepAtTh
     EXPECT_EQ(status.switchedAt, encodeDateTime(clock.time));
     EXPECT_EQ(contentLog(), (Lines{"Content Sync Fetching Version v1, 3 Files, 0.0 MB",
                                    "Content Sync Switched To Version v1"}));
-    // The status file ends with the three keys, and only with sync on.
+    // The status file ends with the four keys, and only with sync on.
     const std::string text = statusReportText(gatherStatusFacts());
     const std::string tail = "content_version=v1\ncontent_state=idle\ncontent_switched_at=" +
-                             statusTimeText(encodeDateTime(clock.time)) + "\n";
+                             statusTimeText(encodeDateTime(clock.time)) + "\ncontent_set=" +
+                             ContentStore(folder).currentSetId() + "\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
     ps.CONTENT_SYNC_PATH[0] = '\0';
