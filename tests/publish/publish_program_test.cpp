@@ -119,7 +119,11 @@ TEST_F(PublishTest, ManifestNamesTheSourceFilesInThePlayersSpelling) {
     EXPECT_EQ(run.err,
               "tovashel-publish: left out: Logs\n"
               "tovashel-publish: left out: notes.txt\n"
-              "tovashel-publish: left out: slides/link.jpg (a link)\n");
+              "tovashel-publish: left out: slides/link.jpg (a link)\n"
+              "tovashel-publish: warning: AltSlides/ is empty: a site whose show reads it refuses this version\n"
+              "tovashel-publish: warning: AltVideos/ is empty: a site whose show reads it refuses this version\n"
+              "tovashel-publish: warning: Tovashel.ssl names no file of Slides/: a site that plays by it refuses this "
+              "version\n");
     EXPECT_EQ(manifest(),
               "Tovashel-Content 1\n"
               "version spring 2027\n"
@@ -203,7 +207,9 @@ TEST_F(PublishTest, FailuresLeaveThePublishedVersion) {
         int exitCode;
         std::string err;
     };
-    const std::string usage = "usage: tovashel-publish SOURCE_FOLDER CONTENT_FOLDER [--version TEXT]\n";
+    const std::string usage =
+        "usage: tovashel-publish SOURCE_FOLDER CONTENT_FOLDER [--version TEXT] [--strict]\n"
+        "       tovashel-publish --check CONTENT_FOLDER\n";
     for (const Case& c : {
              Case{{}, 2, usage},
              Case{{source}, 2, usage},
@@ -271,4 +277,62 @@ TEST_F(PublishTest, AFileThatChangesWhilePublishedStillMatchesItsPoolName) {
     done = true;
     writer.join();
     pool();  // checks every pool file's bytes against its name
+}
+
+// One byte changed on the server once made every player refuse the version,
+// and publishing again copied nothing: a file of the right size was kept
+// unread.
+TEST_F(PublishTest, DamagedPoolFileIsFoundByCheckAndWrittenAgainByTheNextPublish) {
+    ASSERT_EQ(publish({source, content, "--version", "v1"}).exitCode, 0);
+    const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string damaged = content + "/pool/" + abc;
+    fs::permissions(damaged, fs::perms::owner_write, fs::perm_options::add);
+    writeFile(damaged, "abd");
+
+    ToolRun check = publish({"--check", content});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "tovashel-publish: " + damaged +
+                             ": damaged, does not hold the bytes its name says (Slides/a.jpg)\n");
+    EXPECT_EQ(check.out, "");
+
+    const ToolRun again = publish({source, content, "--version", "v2"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.err.find("tovashel-publish: " + damaged + " did not hold the bytes its name says; written again\n"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(readFile(damaged), "abc");
+
+    check = publish({"--check", content});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, "whole: version v2, 4 files, 4 pool files hashed\n");
+}
+
+TEST_F(PublishTest, CheckNamesAMissingPoolFileAndAManifestAPlayerWouldRefuse) {
+    ASSERT_EQ(publish({source, content, "--version", "v1"}).exitCode, 0);
+    const std::string xyz = "3608bca1e44ea6c4d268eb6db02260269892c0b42b86bbf1e77a6fa16c3c9282";
+    fs::remove(content + "/pool/" + xyz);
+    ToolRun check = publish({"--check", content});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "tovashel-publish: " + content + "/pool/" + xyz + ": No such file or directory (Videos/v.mp4)\n");
+
+    const std::string text = readFile(content + "/Tovashel-Content.txt");
+    writeFile(content + "/Tovashel-Content.txt", text.substr(0, text.size() - 10));
+    check = publish({"--check", content});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(linesOf(check.err).front(),
+              "tovashel-publish: " + content + "/Tovashel-Content.txt: a player would refuse it: not whole");
+}
+
+// A player refuses a version its show would find empty; --strict refuses to
+// publish one that any show could.
+TEST_F(PublishTest, StrictPublishesNothingThatAShowWouldFindEmpty) {
+    const ToolRun run = publish({source, content, "--version", "v1", "--strict"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(fs::exists(content + "/Tovashel-Content.txt"));
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "tovashel-publish: nothing published (--strict)");
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "tovashel-publish: AltSlides/ is empty: a site whose show reads it refuses this version"),
+              lines.end());
 }

@@ -135,12 +135,15 @@ bool ContentPool::put(const std::string& diskPath, ManifestFile& file, std::stri
     file.sha256 = hash.hex();
     file.size = size;
     struct stat pooled;
-    // A pool file of another size than its source is not what its name says
-    // (damaged by hand); it is written again.
-    if (::fstatat(poolFd_, file.sha256.c_str(), &pooled, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(pooled.st_mode) &&
-        static_cast<uint64_t>(pooled.st_size) == size) {
-        ::close(source);
-        return true;
+    // A pool file that does not hold the bytes its name says (damaged on the
+    // server, by hand or by a disk) is written again.
+    if (::fstatat(poolFd_, file.sha256.c_str(), &pooled, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISREG(pooled.st_mode) && static_cast<uint64_t>(pooled.st_size) == size &&
+            pooledHash(file.sha256) == file.sha256) {
+            ::close(source);
+            return true;
+        }
+        repaired_.push_back(pool_ + "/" + file.sha256);
     }
     bool copied = false;
     if (::lseek(source, 0, SEEK_SET) != 0) {
@@ -150,6 +153,19 @@ bool ContentPool::put(const std::string& diskPath, ManifestFile& file, std::stri
     }
     ::close(source);
     return copied;
+}
+
+std::string ContentPool::pooledHash(const std::string& name) const {
+    const int fd = ::openat(poolFd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return "";
+    Sha256 hash;
+    std::vector<char> piece(pieceSize);
+    const bool read = readPieces(fd, piece, [&](const char* bytes, size_t n) {
+        hash.add(bytes, n);
+        return true;
+    });
+    ::close(fd);
+    return read ? hash.hex() : "";
 }
 
 // Copies `source` into a temporary file of the pool, hashing the bytes as

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/content_manifest.h"
 
@@ -21,7 +22,9 @@ public:
     bool open(const std::string& contentFolder, std::string& error);
 
     // Puts the file at `diskPath` into the pool unless a file of its hash is
-    // there; fills `file`'s size and hash from the bytes the pool file holds.
+    // there and holds those bytes (it is hashed: one damaged byte on the
+    // server makes every player refuse the version); fills `file`'s size and
+    // hash from the bytes the pool file holds.
     // A file that changes meanwhile is published as it was read into the pool.
     bool put(const std::string& diskPath, ManifestFile& file, std::string& error);
 
@@ -31,8 +34,12 @@ public:
 
     int filesWritten() const { return filesWritten_; }
     uint64_t bytesWritten() const { return bytesWritten_; }
+    // Pool files that did not hold the bytes their name says, written again.
+    const std::vector<std::string>& repaired() const { return repaired_; }
 
 private:
+    // The hash of the pool file `name`, "" when it cannot be read.
+    std::string pooledHash(const std::string& name) const;
     bool copyIntoPool(int source, const std::string& diskPath, ManifestFile& file, std::string& error);
 
     std::string folder_;
@@ -40,4 +47,5 @@ private:
     int poolFd_ = -1;
     int filesWritten_ = 0;
     uint64_t bytesWritten_ = 0;
+    std::vector<std::string> repaired_;
 };

@@ -2,7 +2,13 @@
 
 #include <ctime>
 
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "common/content_manifest.h"
+#include "publish/core/content_check.h"
 #include "publish/core/content_pool.h"
 #include "publish/core/source_scan.h"
 
@@ -41,6 +47,21 @@ int publishContent(const PublishOptions& options, std::ostream& out, std::ostrea
         if (!pool.put(source.diskPath, file, error)) return fail(err, error);
         manifest.files.push_back(std::move(file));
     }
+    for (const std::string& path : pool.repaired()) {
+        err << "tovashel-publish: " << path << " did not hold the bytes its name says; written again\n";
+    }
+    // What a player's show would find empty: the player refuses such a
+    // version rather than darken its screen, so the head office hears it now.
+    std::vector<std::pair<std::string, std::string>> lists;
+    for (const SourceFile& source : scan.files) {
+        if (source.contentPath.find('/') != std::string::npos) continue;
+        std::ifstream in(source.diskPath, std::ios::binary);
+        lists.emplace_back(source.contentPath,
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    const std::vector<std::string> empty = emptyShowParts(manifest, lists);
+    for (const std::string& line : empty) err << "tovashel-publish: " << (options.strict ? "" : "warning: ") << line << "\n";
+    if (options.strict && !empty.empty()) return fail(err, "nothing published (--strict)");
     const std::string text = manifestText(manifest);
     // The players' own check, so that nothing they would refuse is published.
     if (const ManifestReading reading = readManifest(text); !reading.ok) {

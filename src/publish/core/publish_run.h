@@ -9,6 +9,7 @@ struct PublishOptions {
     std::string sourceFolder;
     std::string contentFolder;
     std::string version;  // checked by isVersionText
+    bool strict = false;  // a folder or list a show would find empty is an error, not a warning
 };
 
 // Publishes; 0 when the manifest names the source's files, else 1 with the
