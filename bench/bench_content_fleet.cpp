@@ -10,9 +10,13 @@
 // does, and again an interval later while it has no set. --minute-ms shortens
 // only the clock that places the looks; fetches run at the real speed. First
 // the whole set (files of 1 MB and a list), then a version with one file
-// changed, to the same sites.
+// changed, to the same sites. With --restart the fleet has just started
+// together (a building's power cut) with the version pending: each site's
+// first look comes at its own second of the first five minutes, as the time
+// thread places it after a start, and the busiest second of logins is held
+// against 5 % of the fleet.
 //   bench_content_fleet [--sites 1000] [--megabytes 10] [--spread-minutes 10]
-//                       [--kbps 1000] [--minute-ms 60000] [--tries 3]
+//                       [--kbps 1000] [--minute-ms 60000] [--tries 3] [--restart]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -55,6 +59,7 @@ namespace {
 
 struct Options {
     int sites = 1000, megabytes = 10, spreadMinutes = 10, kbps = 1000, minuteMs = 60000, tries = 3;
+    bool restart = false;
 };
 
 constexpr size_t kFileBytes = 1000000;
@@ -183,7 +188,10 @@ std::string verifySet(const std::string& folder, const std::string& published) {
     CurlTransferClient::Limits limits;
     limits.port = port;
     auto* client = new CurlTransferClient(limits);  // outlives every look, as the console's does
-    const int offset = contentOffsetSeconds(ps.SITE_ID_STRING, o.spreadMinutes);
+    // After a start the first look comes within the first five minutes;
+    // later ones at the site's second of the interval.
+    const int offset = o.restart ? contentOffsetSeconds(ps.SITE_ID_STRING, std::min(5, o.spreadMinutes))
+                                 : contentOffsetSeconds(ps.SITE_ID_STRING, o.spreadMinutes);
     FleetClock* clock = nullptr;
     for (int phase = 0; phase < kPhases; ++phase) {
         char go;
@@ -239,6 +247,7 @@ void sampleSessions(uint16_t port) {
 
 struct ServerView {
     std::map<long, int> loginsPerMinute;  // minutes after publication
+    std::map<long, int> loginsPerSecond;  // the log's whole seconds
     int logins = 0;
     uint64_t poolBytes = 0, manifestBytes = 0;
     int downloads = 0, incomplete = 0;
@@ -256,6 +265,7 @@ ServerView readServerLogs(const std::string& work, uint64_t ownFrom, uint64_t xf
         }
         const time_t at = ::timegm(&stamp);
         ++view.logins;
+        ++view.loginsPerSecond[static_cast<long>(at)];
         // The log's stamps are whole seconds: a login in the second of the
         // publication is counted in its first minute.
         ++view.loginsPerMinute[static_cast<long>(std::floor((at - std::floor(publishedUnix)) * 1000.0 / minuteMs))];
@@ -313,6 +323,10 @@ void report(const char* title, const Options& o, const std::vector<const Look*>&
     }
     std::printf("\n  busiest minute %d against twice the mean of the %d-minute spread %.1f: %s\n", maxMinute,
                 o.spreadMinutes, 2 * mean, maxMinute <= 2 * mean ? "within" : "OVER");
+    int maxSecond = 0;
+    for (const auto& [second, count] : server.loginsPerSecond) maxSecond = std::max(maxSecond, count);
+    std::printf("  busiest second of logins %d against 5 %% of the fleet %.1f: %s\n", maxSecond, 0.05 * o.sites,
+                maxSecond <= 0.05 * o.sites ? "within" : "OVER");
     const uint64_t served = server.poolBytes + server.manifestBytes;
     const double bound = 1.02 * o.sites * static_cast<double>(neededPerSite);
     std::printf("  bytes served (vsftpd's transfer log): %llu (pool %llu, manifests %llu; %d downloads, %d cut short)\n",
@@ -335,6 +349,11 @@ int main(int argc, char** argv) {
                                               {"--spread-minutes", &o.spreadMinutes}, {"--kbps", &o.kbps},
                                               {"--minute-ms", &o.minuteMs},   {"--tries", &o.tries}};
     for (int i = 1; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--restart") == 0) {
+            o.restart = true;
+            --i;
+            continue;
+        }
         const auto key = keys.find(argv[i]);
         if (key == keys.end() || i + 1 >= argc) {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
