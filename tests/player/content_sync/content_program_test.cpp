@@ -8,10 +8,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "common/sha256.h"
 #include "support/core_fixture.h"
 #include "support/ftp_server_process.h"
 #include "support/item_changes.h"
@@ -153,6 +155,64 @@ TEST_F(ContentProgramTest, NewScreenStartsEmptyAndItsShowBeginsWithTheFirstSet) 
     EXPECT_NE(log.find("Content Sync, No Slides Or Videos Yet, The Show Begins With The First Set"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Content Sync Switched To Version v1"), std::string::npos) << log;
+}
+
+// A long fetch at a cap over midnight: the status runs keep their period
+// and carry the fetch's progress, and the night's upload arrives while the
+// files still come. Once, the look held the connection to its last file.
+TEST_F(ContentProgramTest, StatusKeepsItsPeriodAndTheNightArrivesDuringALongFetch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime must be loaded before any preloaded library";
+#endif
+    if (::geteuid() != 0) GTEST_SKIP() << "a server on port 21 needs root";
+    picture(folder + "/Slides/start.jpg", "red");
+    std::string big(5u << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : big) c = static_cast<char>(random());
+    fs::create_directories(folder + "/head-office/v1/Videos");
+    writeFile(folder + "/head-office/v1/Videos/big.bin", big);
+    publish("v1", {"y1.jpg"}, "yellow");
+    writeFile(folder + "/Tovashel.Set",
+              runnableSettingsText({"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
+                                    "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
+                                    "AUTO_TRANSFER_MODE=1", "STATUS_UPLOAD_MINUTES=5", "CONTENT_SYNC_PATH=content",
+                                    "CONTENT_SYNC_MINUTES=5", "CONTENT_SYNC_KBPS=40"}));
+    ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21", "--command-times"}), "");
+    // Ten times the real speed: a status interval of five minutes is 30 s.
+    ProgramRun player(TOVASHEL_BINARY, folder, true,
+                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                       "FAKETIME=@2026-12-14 23:56:00 x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    bool progressSent = false;
+    const bool taken = waitFor(300000, [&] {
+        progressSent |= readFile(folder + "/server/Content Test/Tovashel-Status.txt").find("content_state=fetching") !=
+                        std::string::npos;
+        return shown("y1.jpg");
+    });
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+    const std::string log = readFile(folder + "/Logs/Tovashel.Log");
+    ASSERT_TRUE(taken) << log;
+    EXPECT_TRUE(progressSent) << "a status during the fetch names its progress";
+
+    // The command log's real seconds: status arrivals, the big file's
+    // requests, the night's copy.
+    std::vector<double> statusAt, bigAt;
+    double nightAt = -1;
+    const std::string bigPath = "RETR content/pool/" + sha256Hex(big);
+    for (const std::string& line : server.commands()) {
+        const double at = std::atof(line.c_str());
+        const std::string command = line.substr(line.find(' ') + 1);
+        if (command.rfind("RNFR Content Test/Tovashel-Status.txt", 0) == 0) statusAt.push_back(at);
+        if (command.rfind(bigPath, 0) == 0) bigAt.push_back(at);
+        if (nightAt < 0 && command.find("Content Test/VidShows-20261214.Log") != std::string::npos) nightAt = at;
+    }
+    ASSERT_GE(bigAt.size(), 2u) << "the fetch gave the connection up and went on";
+    ASSERT_GE(statusAt.size(), 3u);
+    for (size_t i = 1; i < statusAt.size(); ++i) {
+        EXPECT_LE(statusAt[i] - statusAt[i - 1], 36.0) << "within its period of 30 s and a minute of 6 s";
+    }
+    EXPECT_GT(nightAt, bigAt.front()) << log;
+    EXPECT_LT(nightAt, bigAt.back()) << "the night's copy came while the files still did";
 }
 
 }  // namespace
