@@ -5,6 +5,7 @@
 // a change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +156,62 @@ TEST_F(ContentProgramTest, NewScreenStartsEmptyAndItsShowBeginsWithTheFirstSet) 
     EXPECT_NE(log.find("Content Sync, No Slides Or Videos Yet, The Show Begins With The First Set"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Content Sync Switched To Version v1"), std::string::npos) << log;
+}
+
+// What the head office gets wrong never darkens a screen: a version without
+// the slides the site shows is refused before any fetch, a manifest read
+// half-written is read again, and the old slide plays on until a good
+// version comes.
+TEST_F(ContentProgramTest, VersionWithoutSlidesAndAHalfWrittenManifestLeaveTheOldSlidePlaying) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime must be loaded before any preloaded library";
+#endif
+    if (::geteuid() != 0) GTEST_SKIP() << "a server on port 21 needs root";
+    picture(folder + "/Slides/start.jpg", "red");
+    fs::create_directories(folder + "/head-office/videos-only/Videos");
+    writeFile(folder + "/head-office/videos-only/Videos/clip.mp4", "not a slide");
+    publish("videos-only", {}, "");
+    writeFile(folder + "/Tovashel.Set",
+              runnableSettingsText({"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
+                                    "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
+                                    "CONTENT_SYNC_PATH=content", "CONTENT_SYNC_MINUTES=5"}));
+    ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21"}), "");
+    ProgramRun player(TOVASHEL_BINARY, folder, true,
+                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                       "FAKETIME=@2026-12-14 10:00:00 x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const std::string logPath = folder + "/Logs/Tovashel.Log";
+    const bool refused = waitFor(60000, [&] {
+        return readFile(logPath).find("Content Sync Refused Version videos-only, no slides for SLIDE_SHOW") !=
+               std::string::npos;
+    });
+    // The good version, its manifest first served half-written.
+    publish("v2", {"y1.jpg"}, "yellow");
+    const std::string manifestPath = folder + "/server/content/Tovashel-Content.txt";
+    const std::string whole = readFile(manifestPath);
+    writeFile(manifestPath, whole.substr(0, whole.size() / 2));
+    const bool half = waitFor(60000, [&] {
+        return readFile(logPath).find("Content Sync Refused Version v2, not whole") != std::string::npos;
+    });
+    writeFile(manifestPath, whole);
+    const bool taken = waitFor(60000, [&] { return shown("y1.jpg"); });
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+    const std::string log = readFile(logPath);
+    EXPECT_TRUE(refused) << log;
+    EXPECT_TRUE(half) << log;
+    ASSERT_TRUE(taken) << log;
+    std::vector<std::string> before;
+    for (const std::string& name : showLog()) {
+        if (name == "y1.jpg") break;
+        before.push_back(name);
+    }
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const std::string& n) { return n == "start.jpg"; }))
+        << "the old slide until the good version";
+    const std::vector<std::string> commands = server.commands();
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& c) {
+        return c.find("RETR content/pool/" + sha256Hex("not a slide")) != std::string::npos;
+    })) << "nothing of the refused version was fetched";
 }
 
 // A long fetch at a cap over midnight: the status runs keep their period
