@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -65,6 +66,29 @@ protected:
         return false;
     }
 
+    // The site's FTP server on port 21 of its own loopback address, then the
+    // player with a slide show of 20 s that syncs from it every five minutes
+    // (and `settings` besides), its clock from `start` at ten times the real
+    // speed.
+    std::unique_ptr<ProgramRun> startPlayer(const std::vector<std::string>& settings,
+                                            const std::vector<std::string>& serverOptions = {},
+                                            const std::string& start = "2026-12-14 10:00:00") {
+        std::vector<std::string> lines = {"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
+                                          "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
+                                          "CONTENT_SYNC_PATH=content", "CONTENT_SYNC_MINUTES=5"};
+        lines.insert(lines.end(), settings.begin(), settings.end());
+        writeFile(folder + "/Tovashel.Set", runnableSettingsText(lines));
+        std::vector<std::string> options = {"--host", host, "--port", "21"};
+        options.insert(options.end(), serverOptions.begin(), serverOptions.end());
+        const std::string failure = server.start(folder + "/server", options);
+        EXPECT_EQ(failure, "");
+        if (!failure.empty()) return nullptr;
+        return std::make_unique<ProgramRun>(
+            TOVASHEL_BINARY, folder, true,
+            std::vector<std::string>{"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+                                     "FAKETIME=@" + start + " x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    }
+
     std::string host;
     FtpServerProcess server;
     static constexpr int kX = 360, kY = 200;
@@ -77,14 +101,9 @@ TEST_F(ContentProgramTest, EachVersionTakesOverBetweenTwoSlidesWithoutBlack) {
     if (::geteuid() != 0) GTEST_SKIP() << "a server on port 21 needs root";
     picture(folder + "/Slides/start.jpg", "red");
     publish("v1", {"y1.jpg", "y2.jpg"}, "yellow");
-    writeFile(folder + "/Tovashel.Set",
-              runnableSettingsText({"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
-                                    "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
-                                    "CONTENT_SYNC_PATH=content", "CONTENT_SYNC_MINUTES=5"}));
-    ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21"}), "");
-    ProgramRun player(TOVASHEL_BINARY, folder, true,
-                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
-                       "FAKETIME=@2026-12-14 10:00:00 x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const std::unique_ptr<ProgramRun> run = startPlayer({});
+    ASSERT_NE(run, nullptr);
+    ProgramRun& player = *run;
     ASSERT_TRUE(waitFor(60000, [&] { return shown("start.jpg"); })) << "the show never began";
     PixelWatch watch(kX, kY);
     ASSERT_EQ(watch.error(), "");
@@ -137,14 +156,9 @@ TEST_F(ContentProgramTest, NewScreenStartsEmptyAndItsShowBeginsWithTheFirstSet) 
 #endif
     if (::geteuid() != 0) GTEST_SKIP() << "a server on port 21 needs root";
     publish("v1", {"y1.jpg", "y2.jpg"}, "yellow");
-    writeFile(folder + "/Tovashel.Set",
-              runnableSettingsText({"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
-                                    "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
-                                    "CONTENT_SYNC_PATH=content", "CONTENT_SYNC_MINUTES=5"}));
-    ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21"}), "");
-    ProgramRun player(TOVASHEL_BINARY, folder, true,
-                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
-                       "FAKETIME=@2026-12-14 10:00:00 x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const std::unique_ptr<ProgramRun> run = startPlayer({});
+    ASSERT_NE(run, nullptr);
+    ProgramRun& player = *run;
     const bool shownFirst = waitFor(60000, [&] { return shown("y1.jpg") || shown("y2.jpg"); });
     player.signal(SIGTERM);
     EXPECT_EQ(player.wait(30), 0);
@@ -171,14 +185,9 @@ TEST_F(ContentProgramTest, VersionWithoutSlidesAndAHalfWrittenManifestLeaveTheOl
     fs::create_directories(folder + "/head-office/videos-only/Videos");
     writeFile(folder + "/head-office/videos-only/Videos/clip.mp4", "not a slide");
     publish("videos-only", {}, "");
-    writeFile(folder + "/Tovashel.Set",
-              runnableSettingsText({"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
-                                    "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
-                                    "CONTENT_SYNC_PATH=content", "CONTENT_SYNC_MINUTES=5"}));
-    ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21"}), "");
-    ProgramRun player(TOVASHEL_BINARY, folder, true,
-                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
-                       "FAKETIME=@2026-12-14 10:00:00 x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const std::unique_ptr<ProgramRun> run = startPlayer({});
+    ASSERT_NE(run, nullptr);
+    ProgramRun& player = *run;
     const std::string logPath = folder + "/Logs/Tovashel.Log";
     const bool refused = waitFor(60000, [&] {
         return readFile(logPath).find("Content Sync Refused Version videos-only, no slides for SLIDE_SHOW") !=
@@ -229,16 +238,12 @@ TEST_F(ContentProgramTest, StatusKeepsItsPeriodAndTheNightArrivesDuringALongFetc
     fs::create_directories(folder + "/head-office/v1/Videos");
     writeFile(folder + "/head-office/v1/Videos/big.bin", big);
     publish("v1", {"y1.jpg"}, "yellow");
-    writeFile(folder + "/Tovashel.Set",
-              runnableSettingsText({"SITE_ID_STRING=Content_Test", "DEBUG_LOGGING=N", "SLIDE_SHOW=20",
-                                    "FTP_HOST=" + host, "FTP_USER_NAME=player", "FTP_PASSWORD=Secret7",
-                                    "AUTO_TRANSFER_MODE=1", "STATUS_UPLOAD_MINUTES=5", "CONTENT_SYNC_PATH=content",
-                                    "CONTENT_SYNC_MINUTES=5", "CONTENT_SYNC_KBPS=40"}));
-    ASSERT_EQ(server.start(folder + "/server", {"--host", host, "--port", "21", "--command-times"}), "");
     // Ten times the real speed: a status interval of five minutes is 30 s.
-    ProgramRun player(TOVASHEL_BINARY, folder, true,
-                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
-                       "FAKETIME=@2026-12-14 23:56:00 x10", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const std::unique_ptr<ProgramRun> run =
+        startPlayer({"AUTO_TRANSFER_MODE=1", "STATUS_UPLOAD_MINUTES=5", "CONTENT_SYNC_KBPS=40"}, {"--command-times"},
+                    "2026-12-14 23:56:00");
+    ASSERT_NE(run, nullptr);
+    ProgramRun& player = *run;
     bool progressSent = false;
     const bool taken = waitFor(300000, [&] {
         progressSent |= readFile(folder + "/server/Content Test/Tovashel-Status.txt").find("content_state=fetching") !=
