@@ -116,8 +116,9 @@ Room makeRoom(ContentStore& store, const ContentManifest& manifest, uint64_t nee
             if (diskSpace(ps.programFolder, total, free) && free >= wanted) return {};
         }
     }
-    return {"not enough disk space: " + megabytes(needed) + " to fetch, " +
-                megabytes(free > reservedBytes(total) ? free - reservedBytes(total) : 0) + " free beyond the logs' room",
+    const uint64_t beyond = free > reservedBytes(total) ? free - reservedBytes(total) : 0;
+    return {"not enough disk space: " + megabytes(needed) + " to fetch, " + megabytes(beyond) +
+                " free beyond the logs' room",
             wanted > total};
 }
 
@@ -146,6 +147,21 @@ void giveTurn(FtpClient& client, std::unique_lock<std::mutex>& connection) {
     });
 }
 
+// One file's fetch, giving the connection to any run that waits for it and
+// going on from its byte afterwards.
+bool fetchTakingTurns(FtpClient& client, std::unique_lock<std::mutex>& connection, ContentStore& store,
+                      FetchPace& pace, const ContentManifest& manifest, const ManifestFile& file, uint64_t doneBefore,
+                      uint64_t total, std::string& noRoom) {
+    for (;;) {
+        if (connectionWanted()) giveTurn(client, connection);
+        if (ps.stopRequested != 0) return false;
+        try {
+            return fetchStep(client, store, pace, manifest, file, doneBefore, total, noRoom);
+        } catch (const TurnGiven&) {
+        }
+    }
+}
+
 // The bytes of the lists of the set that the show reads, by their paths:
 // from the set when it is made, from a copy here, or fetched first of all
 // the set's files. False when the look ends here (its state set).
@@ -167,15 +183,9 @@ bool readShowLists(FtpClient& client, std::unique_lock<std::mutex>& connection, 
                 throw StepFailed("Fetch", "Cannot Make " + store.incomingFolder());
             }
             std::string noRoom;
-            bool matched = false;
-            for (;;) {
-                if (connectionWanted()) giveTurn(client, connection);
-                try {
-                    matched = fetchStep(client, store, pace, manifest, *file, 0, file->size, noRoom);
-                    break;
-                } catch (const TurnGiven&) {
-                }
-            }
+            const bool matched =
+                fetchTakingTurns(client, connection, store, pace, manifest, *file, 0, file->size, noRoom);
+            if (ps.stopRequested != 0) return false;
             if (!noRoom.empty()) {
                 refuse(manifest.version, noRoom, "room");
                 return false;
@@ -255,18 +265,13 @@ void look(FtpClient* client, std::unique_lock<std::mutex>& connection, const Loc
                     return;
                 }
                 std::string noRoom;
-                bool matched = false;
-                for (;;) {
-                    if (connectionWanted()) giveTurn(*client, connection);
-                    if (ps.stopRequested != 0) return;
-                    try {
-                        matched = fetchStep(*client, store, pace, manifest, file, done, plan.bytes, noRoom);
-                        break;
-                    } catch (const TurnGiven&) {
-                    }
-                }
+                const bool matched =
+                    fetchTakingTurns(*client, connection, store, pace, manifest, file, done, plan.bytes, noRoom);
+                if (ps.stopRequested != 0) return;
                 if (!noRoom.empty()) return refuse(manifest.version, noRoom, "room");
-                if (!matched) return refuseForGood(store, id, manifest.version, "does not match its hash: " + file.path);
+                if (!matched) {
+                    return refuseForGood(store, id, manifest.version, "does not match its hash: " + file.path);
+                }
                 done += file.size;
             }
         }

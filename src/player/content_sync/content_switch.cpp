@@ -34,7 +34,8 @@ constexpr long long kRetrySeconds = 30;
 // Whether a look before the start was cut short in the middle of a file.
 bool fetchWasCut() {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(ContentStore(ps.programFolder).incomingFolder(), ignored)) {
+    const std::string incoming = ContentStore(ps.programFolder).incomingFolder();
+    for (const auto& entry : std::filesystem::directory_iterator(incoming, ignored)) {
         if (entry.path().extension() == ".part") return true;
     }
     return false;

@@ -92,10 +92,16 @@ std::vector<std::string> emptyShowParts(const ContentManifest& manifest,
                            [&](const ManifestFile& file) { return file.path.rfind(folder + "/", 0) == 0; });
     };
     for (const char* folder : {"Slides", "AltSlides", "Videos", "AltVideos"}) {
-        if (!hasFileIn(folder)) lines.push_back(std::string(folder) + "/ is empty: a site whose show reads it refuses this version");
+        if (!hasFileIn(folder)) {
+            lines.push_back(std::string(folder) + "/ is empty: a site whose show reads it refuses this version");
+        }
     }
     const std::pair<const char*, const char*> listFolders[] = {
-        {"Tovashel.ssl", "Slides"}, {"Tovashel.asl", "AltSlides"}, {"Tovashel.svl", "Videos"}, {"Tovashel.avl", "AltVideos"}};
+        {"Tovashel.ssl", "Slides"},
+        {"Tovashel.asl", "AltSlides"},
+        {"Tovashel.svl", "Videos"},
+        {"Tovashel.avl", "AltVideos"},
+    };
     for (const auto& [list, folder] : listFolders) {
         const auto text = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == list; });
         if (text == lists.end()) continue;
@@ -108,7 +114,10 @@ std::vector<std::string> emptyShowParts(const ContentManifest& manifest,
             names = std::any_of(manifest.files.begin(), manifest.files.end(),
                                 [&](const ManifestFile& file) { return file.path == path; });
         }
-        if (!names) lines.push_back(std::string(list) + " names no file of " + folder + "/: a site that plays by it refuses this version");
+        if (!names) {
+            lines.push_back(std::string(list) + " names no file of " + folder +
+                            "/: a site that plays by it refuses this version");
+        }
     }
     return lines;
 }

@@ -60,7 +60,9 @@ int publishContent(const PublishOptions& options, std::ostream& out, std::ostrea
                            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
     const std::vector<std::string> empty = emptyShowParts(manifest, lists);
-    for (const std::string& line : empty) err << "tovashel-publish: " << (options.strict ? "" : "warning: ") << line << "\n";
+    for (const std::string& line : empty) {
+        err << "tovashel-publish: " << (options.strict ? "" : "warning: ") << line << "\n";
+    }
     if (options.strict && !empty.empty()) return fail(err, "nothing published (--strict)");
     const std::string text = manifestText(manifest);
     // The players' own check, so that nothing they would refuse is published.
