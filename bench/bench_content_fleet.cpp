@@ -314,15 +314,17 @@ void report(const char* title, const Options& o, const std::vector<const Look*>&
                 q(lengths, 0.9), q(lengths, 1.0));
     std::printf("  peak sessions on the server at once: %d (its established control connections, sampled every 50 ms)\n",
                 peakSampled);
-    const double mean = static_cast<double>(server.logins) / o.spreadMinutes;
+    // The minutes the looks spread over: after a start, the first five.
+    const int spread = o.restart ? std::min(5, o.spreadMinutes) : o.spreadMinutes;
+    const double mean = static_cast<double>(server.logins) / spread;
     int maxMinute = 0;
     std::printf("  logins per minute after publication (vsftpd's log, %d in all):", server.logins);
     for (const auto& [minute, count] : server.loginsPerMinute) {
         std::printf(" %02ld:%d", minute, count);
         maxMinute = std::max(maxMinute, count);
     }
-    std::printf("\n  busiest minute %d against twice the mean of the %d-minute spread %.1f: %s\n", maxMinute,
-                o.spreadMinutes, 2 * mean, maxMinute <= 2 * mean ? "within" : "OVER");
+    std::printf("\n  busiest minute %d against twice the mean of the %d-minute spread %.1f: %s\n", maxMinute, spread,
+                2 * mean, maxMinute <= 2 * mean ? "within" : "OVER");
     int maxSecond = 0;
     for (const auto& [second, count] : server.loginsPerSecond) maxSecond = std::max(maxSecond, count);
     std::printf("  busiest second of logins %d against 5 %% of the fleet %.1f: %s\n", maxSecond, 0.05 * o.sites,
