@@ -56,6 +56,21 @@ ManifestReading refused(ManifestReading reading, std::string reason) {
 
 }  // namespace
 
+std::vector<std::string> playListLines(std::string_view text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '%' || line[0] == '#' || line[0] == ' ' || line[0] == '\r') continue;
+        while (line.size() > 1 && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        names.push_back(std::move(line));
+    }
+    return names;
+}
+
 std::string manifestSetId(std::string_view text) {
     Sha256 hash;
     hash.add(text.data(), text.size());

@@ -66,5 +66,11 @@ bool isVersionText(std::string_view version, std::string& why);
 // status, the report compares it with the published one.
 std::string manifestSetId(std::string_view text);
 
+// The file lines of a play-order list as a player reads them: lines that
+// start with '%', '#', a blank or their end are skipped, and the blanks and
+// line ends after the name dropped. The player's own reader and the publish
+// tool's warning see the same names.
+std::vector<std::string> playListLines(std::string_view text);
+
 // `path` as a reason shows it: control characters and backslashes as \xNN.
 std::string shownPath(std::string_view path);

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -27,6 +25,7 @@
 #include "player/content_sync/content_fetch.h"
 #include "player/content_sync/content_store.h"
 #include "player/content_sync/show_check.h"
+#include "player/content_sync/store_files.h"
 #include "player/content_sync/sync_state.h"
 #include "player/log/program_log.h"
 
@@ -124,11 +123,6 @@ Room makeRoom(ContentStore& store, const ContentManifest& manifest, uint64_t nee
 
 bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Gives the connection to the status or nightly run that waits for it, so
 // that status keeps its period and the nightly proof of play its night
 // during a long fetch, then takes it back and logs in again.
@@ -196,7 +190,7 @@ bool readShowLists(FtpClient& client, std::unique_lock<std::mutex>& connection, 
             }
             copy = store.incomingFolder() + "/" + file->sha256;
         }
-        lists[path] = fileText(copy);
+        lists[path] = store_files::readText(copy);
     }
     return true;
 }

@@ -1,9 +1,7 @@
 #include "player/content_sync/show_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <strings.h>
 #include <vector>
 
@@ -78,10 +76,7 @@ bool hasDvdTitle(const ContentManifest& manifest, const std::string& folder) {
 
 // Whether the list, read as the catalogue reads it, names a file of the set.
 bool listNamesAFile(const ContentManifest& manifest, const std::string& folder, const std::string& text) {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || std::strchr("%# \r", line[0]) != nullptr) continue;
-        while (line.size() > 1 && std::strchr("\r\n \t", line.back()) != nullptr) line.pop_back();
+    for (const std::string& line : playListLines(text)) {
         if (lineLeavesFolder(line.c_str())) continue;
         const std::string path = std::filesystem::path(folder + "/" + line).lexically_normal().string();
         if (hasPath(manifest, path)) return true;

@@ -1,12 +1,10 @@
 #include "publish/core/content_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include "common/durable_file.h"
 #include "common/sha256.h"
@@ -106,13 +104,10 @@ std::vector<std::string> emptyShowParts(const ContentManifest& manifest,
         const auto text = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == list; });
         if (text == lists.end()) continue;
         bool names = false;
-        std::istringstream in(text->second);
-        for (std::string line; std::getline(in, line) && !names;) {
-            if (line.empty() || std::strchr("%# \r", line[0]) != nullptr) continue;
-            while (!line.empty() && std::strchr("\r\n \t", line.back()) != nullptr) line.pop_back();
+        for (const std::string& line : playListLines(text->second)) {
             const std::string path = std::string(folder) + "/" + line;
-            names = std::any_of(manifest.files.begin(), manifest.files.end(),
-                                [&](const ManifestFile& file) { return file.path == path; });
+            names = names || std::any_of(manifest.files.begin(), manifest.files.end(),
+                                         [&](const ManifestFile& file) { return file.path == path; });
         }
         if (!names) {
             lines.push_back(std::string(list) + " names no file of " + folder +
