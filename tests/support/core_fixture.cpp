@@ -8,10 +8,14 @@
 
 #include "player/base/player_state.h"
 #include "player/base/show_tally.h"
+#include "player/catalogue/left_out_files.h"
+#include "player/schedule/failure_reasons.h"
 
 void CoreTest::SetUp() {
     resetPlayerState();
     resetShowTally();
+    forgetLeftOutFiles();
+    forgetFailureReasons();
     char cwd[4096];
     previousDirectory_ = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     std::string pattern = (std::filesystem::temp_directory_path() / "tovashel-XXXXXX").string();
@@ -40,6 +44,8 @@ void CoreTest::TearDown() {
     std::filesystem::remove_all(folder, ignored);
     resetPlayerState();
     resetShowTally();
+    forgetLeftOutFiles();
+    forgetFailureReasons();
 }
 
 void CoreTest::useProgramFolder() {

@@ -44,6 +44,9 @@ public:
     int surfaceState() override { return state; }
     int64_t playProgress() override { return progressFrozen ? progress : progress++; }
     std::string lastFileName() override { return fileName; }
+    // What failureReason answers after a failed load or open.
+    std::string reason = "the fault of the test's file";
+    std::string failureReason() override { return reason; }
     bool startLiveSound() override {
         calls.push_back("startLiveSound");
         return audioResult;

@@ -38,6 +38,9 @@ public:
     virtual int64_t playProgress() = 0;
     // The last file's path, still readable after stop.
     virtual std::string lastFileName() = 0;
+    // Why the last slide load or open failed, for the operator: "empty
+    // file", "a PNG picture under a .jpg name", a decoder's error.
+    virtual std::string failureReason() = 0;
     // True when the capture device's sound plays through the output device.
     virtual bool startLiveSound() = 0;
 };

@@ -54,6 +54,13 @@ void noteItemFailed(const std::string& line) {
     tally.lastFailureTime = now;
 }
 
+void noteLastFailure(const std::string& line) {
+    const double now = nowValue();
+    std::lock_guard<std::mutex> guard(tallyLock);
+    tally.lastFailure = line;
+    tally.lastFailureTime = now;
+}
+
 ShowTally showTally() {
     const double now = nowValue();
     std::lock_guard<std::mutex> guard(tallyLock);

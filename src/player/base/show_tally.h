@@ -22,6 +22,9 @@ void noteItemShown(const char* name, bool slide);
 void noteSlideBack();
 // An item failed to show or was stopped for good; `line` says which and why.
 void noteItemFailed(const std::string& line);
+// Something the operator should know of that is not an item failing to
+// show (a file left out of the show): the last failure, not counted.
+void noteLastFailure(const std::string& line);
 
 // A copy; the counts of a day already over read as 0.
 ShowTally showTally();

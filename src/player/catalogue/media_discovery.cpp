@@ -6,6 +6,7 @@
 
 #include "player/base/player_state.h"
 #include "player/catalogue/directory_search.h"
+#include "player/catalogue/left_out_files.h"
 #include "player/catalogue/play_order_lists.h"
 
 namespace {
@@ -65,25 +66,28 @@ int findSlidesOnDisk() {
     ps.slideCount = 0;
     char pattern[kPatternSize];
     std::snprintf(pattern, sizeof pattern, "%s*.bmp", folder);
-    searchSlideFolder(pattern, folder);
+    int overCapacity = searchSlideFolder(pattern, folder);
     std::snprintf(pattern, sizeof pattern, "%s*.jpg", folder);
-    searchSlideFolder(pattern, folder);
+    overCapacity += searchSlideFolder(pattern, folder);
+    if (!ps.stopRequested) reportSlidesLeftOut(alternate ? "AltSlides" : "Slides", folder, overCapacity);
     return 0;
 }
 
-void searchSlideFolder(const char* pattern, const char* folder) {
+int searchSlideFolder(const char* pattern, const char* folder) {
     DirectorySearch& search = slideSearch();
-    if (!search.start(pattern)) return;
+    if (!search.start(pattern)) return 0;
     if (ps.stopRequested) {
         search.close();
-        return;
+        return 0;
     }
     char path[kPathSize];
+    int overCapacity = 0;
     for (int i = 0; i < search.count(); ++i) {
         if (!formatInto(path, "%s%s", folder, search.name(i))) continue;
-        addSlideToList(path, search.name(i));
+        if (addSlideToList(path, search.name(i)) != 0 && ps.slideCount >= kContentCapacity) ++overCapacity;
     }
     search.close();
+    return overCapacity;
 }
 
 int addSlideToList(const char* path, const char* name) {
@@ -114,28 +118,31 @@ int findVideosOnDisk() {
     ps.videoCount = 0;
     char pattern[kPatternSize];
     std::snprintf(pattern, sizeof pattern, "%s*.*", folder);
-    searchVideoFolder(pattern, folder);
+    const int overCapacity = searchVideoFolder(pattern, folder);
+    if (!ps.stopRequested) reportVideosLeftOut(alternate ? "AltVideos" : "Videos", folder, overCapacity);
     return 0;
 }
 
-void searchVideoFolder(const char* pattern, const char* folder) {
+int searchVideoFolder(const char* pattern, const char* folder) {
     DirectorySearch& search = videoSearch();
-    if (!search.start(pattern)) return;
+    if (!search.start(pattern)) return 0;
     if (ps.stopRequested) {
         search.close();
-        return;
+        return 0;
     }
     char path[kPathSize];
+    int overCapacity = 0;
     for (int i = 0; i < search.count(); ++i) {
         const char* name = search.name(i);
         if (name[0] == '.') continue;
         if (search.isFolder(i)) {
-            searchDvdFolder(name, folder);
+            overCapacity += searchDvdFolder(name, folder);
         } else if (::strcasecmp(name, "Thumbs.db") != 0 && formatInto(path, "%s%s", folder, name)) {
-            addVideoToList(path, name);
+            if (addVideoToList(path, name) != 0 && ps.videoCount + 1 >= kContentCapacity) ++overCapacity;
         }
     }
     search.close();
+    return overCapacity;
 }
 
 int addVideoToList(const char* path, const char* name) {
@@ -146,7 +153,7 @@ int addVideoToList(const char* path, const char* name) {
     return 0;
 }
 
-void searchDvdFolder(const char* subfolder, const char* folder) {
+int searchDvdFolder(const char* subfolder, const char* folder) {
     DirectorySearch& search = dvdSearch();
     char pattern[kPatternSize];
 
@@ -158,20 +165,24 @@ void searchDvdFolder(const char* subfolder, const char* folder) {
         }
     }
     search.close();
-    if (videoTs[0] == '\0') return;
+    if (videoTs[0] == '\0') return 0;
 
-    if (!formatInto(pattern, "%s%s/%s/VTS_01_*.VOB", folder, subfolder, videoTs)) return;
-    if (!search.start(pattern)) return;
+    if (!formatInto(pattern, "%s%s/%s/VTS_01_*.VOB", folder, subfolder, videoTs)) return 0;
+    if (!search.start(pattern)) return 0;
     if (ps.stopRequested) {
         search.close();
-        return;
+        return 0;
     }
     char path[kPathSize];
+    int overCapacity = 0;
     for (int i = 0; i < search.count(); ++i) {
         if (!formatInto(path, "%s%s/%s/%s", folder, subfolder, videoTs, search.name(i))) continue;
-        addDvdTitleToList(path, search.name(i), subfolder);
+        if (addDvdTitleToList(path, search.name(i), subfolder) != 0 && ps.videoCount + 1 >= kContentCapacity) {
+            ++overCapacity;
+        }
     }
     search.close();
+    return overCapacity;
 }
 
 int addDvdTitleToList(const char* path, const char* vobName, const char* subfolder) {

@@ -12,18 +12,20 @@ int findSlidesOnDisk();
 // Clear reloadVideos and refill videoList and videoCount. Always 0.
 int findVideosOnDisk();
 
-// Adds every item matching `pattern` in `folder` (ending in '/') to the slide list.
-void searchSlideFolder(const char* pattern, const char* folder);
+// Adds every item matching `pattern` in `folder` (ending in '/') to the slide
+// list. Returns how many did not fit the full list.
+int searchSlideFolder(const char* pattern, const char* folder);
 // 0 = stored, 1 = all 500 entries are taken or the text does not fit an entry.
 int addSlideToList(const char* path, const char* name);
 
 // Adds the files matching `pattern` in `folder` to the video list and hands
-// its subfolders to searchDvdFolder.
-void searchVideoFolder(const char* pattern, const char* folder);
+// its subfolders to searchDvdFolder. Returns how many did not fit the full list.
+int searchVideoFolder(const char* pattern, const char* folder);
 // 0 = stored, 1 = the list holds 499 entries or the text does not fit an entry.
 int addVideoToList(const char* path, const char* name);
 
-// Adds the title-set-1 VOB files of `subfolder` of `folder` to the video list.
-void searchDvdFolder(const char* subfolder, const char* folder);
+// Adds the title-set-1 VOB files of `subfolder` of `folder` to the video
+// list. Returns how many did not fit the full list.
+int searchDvdFolder(const char* subfolder, const char* folder);
 // 0 = stored, 1 = the list holds 499 entries or the name does not fit an entry.
 int addDvdTitleToList(const char* path, const char* vobName, const char* subfolder);

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 
+#include <QColorSpace>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -17,6 +18,8 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "player/catalogue/file_fault.h"
 
 MediaSurfaceWidget::MediaSurfaceWidget(QWidget* parent) : QWidget(parent) {
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
@@ -33,37 +36,60 @@ MediaSurfaceWidget::~MediaSurfaceWidget() {
     prepared_.reset();
 }
 
-bool MediaSurfaceWidget::readSlide(const std::string& path, const char* format) {
+bool MediaSurfaceWidget::readSlide(const std::string& path, const char* format, const char* kind) {
+    lastError_.clear();
+    const auto failed = [&](const QString& readerError) {
+        // The reader's own words ("Unsupported image format") do not tell an
+        // operator that the file is empty or a PNG under a .jpg name.
+        const std::string fault = fileFaultReason(path, kind);
+        lastError_ = fault.empty() ? readerError : QString::fromStdString(fault);
+        return false;
+    };
     // The name goes to the system as the bytes on disk: through a QString it
     // would be taken for UTF-8, and a file named in Latin-1 would not be found.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(QString());
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return false;
+        return failed(file.errorString());
     }
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
+    // A photo is stored as the camera's sensor lay, its EXIF telling how to
+    // turn it; a phone held upright stores it on its side.
+    reader.setAutoTransform(true);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     QSize own = reader.size();
+    if (turned) own.transpose();
     if (own.isValid() && width() > 0 && height() > 0 &&
         (own.width() > width() || own.height() > height())) {
-        // Decoding straight to the fitted size is cheaper than scaling after.
-        reader.setScaledSize(own.scaled(size(), Qt::KeepAspectRatio));
+        // Decoding straight to the fitted size is cheaper than scaling after;
+        // the reader scales the picture as stored, before it turns it.
+        QSize fitted = own.scaled(size(), Qt::KeepAspectRatio);
+        if (turned) fitted.transpose();
+        reader.setScaledSize(fitted);
     }
     QImage image = reader.read();
-    if (image.isNull()) return false;
+    if (image.isNull()) return failed(reader.errorString());
+    // A picture that says which colours its values mean (a phone's Display
+    // P3, a camera's Adobe RGB) is drawn in the screen's sRGB; read as sRGB
+    // as it is, its greens and reds come out dull.
+    const QColorSpace colours = image.colorSpace();
+    if (colours.isValid() && colours != QColorSpace(QColorSpace::SRgb)) {
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
     slide_ = image;
     update();
     return true;
 }
 
 bool MediaSurfaceWidget::loadBmpSlide(const std::string& path) {
-    return readSlide(path, "bmp");
+    return readSlide(path, "bmp", "BMP");
 }
 
 bool MediaSurfaceWidget::loadJpegSlide(const std::string& path) {
-    return readSlide(path, "jpeg");
+    return readSlide(path, "jpeg", "JPEG");
 }
 
 void MediaSurfaceWidget::setSlideShown(bool shown) {
@@ -168,12 +194,19 @@ bool MediaSurfaceWidget::openFile(const std::string& path) {
         prepared_.reset();
         next = makePipeline(fileName_, lastError_);
     }
+    const auto failed = [this] {
+        // An empty file or a picture in the video folder says more than the
+        // demuxer's complaint about it.
+        const std::string fault = fileFaultReason(fileName_, "");
+        if (!fault.empty()) lastError_ = QString::fromStdString(fault);
+        state_ = kSurfaceClosed;
+        return false;
+    };
     if (!next || !next->waitPrerolled(deadline, lastError_)) {
         if (lastError_ == "no picture or sound in time") {
             lastError_ = QString("no picture or sound within %1 ms").arg(kOpenTimeLimitMs);
         }
-        state_ = kSurfaceClosed;
-        return false;
+        return failed();
     }
 
     const unsigned generation = generation_;
@@ -201,8 +234,7 @@ bool MediaSurfaceWidget::openFile(const std::string& path) {
     if (!pipeline_->play()) {
         teardown();
         lastError_ = "the file cannot be played";
-        state_ = kSurfaceClosed;
-        return false;
+        return failed();
     }
     pipeline_->watchBus();
     videoCodec_ = pipeline_->videoCodec();

@@ -31,6 +31,8 @@ public:
     ~MediaSurfaceWidget() override;
 
     // Each reads only its own format: a JPEG named .bmp fails here as a BMP.
+    // A JPEG is turned as its EXIF orientation says and converted to sRGB
+    // when it carries a colour profile of another space.
     // True when the picture became the slide; on false the old slide stays.
     bool loadBmpSlide(const std::string& path) override;
     bool loadJpegSlide(const std::string& path) override;
@@ -67,6 +69,7 @@ public:
     // -1 when no file is open.
     int64_t playProgress() override;
     QString lastErrorText() const { return lastError_; }
+    std::string failureReason() override { return lastError_.toStdString(); }
 
     // From the tags of the open file; empty when none were given.
     QString videoCodecName() const { return videoCodec_; }
@@ -96,7 +99,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    bool readSlide(const std::string& path, const char* format);
+    bool readSlide(const std::string& path, const char* format, const char* kind);
     static bool isPlayableFile(const std::string& path, QString& error);
     static std::string fileIdentity(const std::string& path);
     std::unique_ptr<VideoPipeline> makePipeline(const std::string& path, QString& error);

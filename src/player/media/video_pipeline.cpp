@@ -27,7 +27,14 @@ QString takeErrorText(GstMessage* message) {
     GError* error = nullptr;
     gchar* debug = nullptr;
     gst_message_parse_error(message, &error, &debug);
-    QString text = error ? QString::fromUtf8(error->message) : QString("unknown error");
+    QString text("unknown error");
+    if (error && g_error_matches(error, GST_STREAM_ERROR, GST_STREAM_ERROR_TYPE_NOT_FOUND)) {
+        // The typefinder's "Could not determine type of stream.": nothing in
+        // the file that GStreamer knows as a video or a sound.
+        text = "not a video";
+    } else if (error) {
+        text = QString::fromUtf8(error->message);
+    }
     if (error) g_error_free(error);
     g_free(debug);
     return text;

@@ -11,6 +11,7 @@
 #include "player/base/text_format.h"
 #include "player/log/program_log.h"
 #include "player/schedule/content_cycle.h"
+#include "player/schedule/failure_reasons.h"
 
 namespace {
 
@@ -39,14 +40,17 @@ void loadSlide() {
         ps.savedSlideCaption = caption;
 
         bool loaded = false;
+        std::string reason;
         try {
             if (surface) {
                 loaded = namesBitmap(entry.name) ? surface->loadBmpSlide(entry.path)
                                                  : surface->loadJpegSlide(entry.path);
                 if (loaded) surface->setSlideShown(true);
+                if (!loaded) reason = surface->failureReason();
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             loaded = false;
+            reason = error.what();
         }
         if (loaded) {
             writeShowLog(entry.name);
@@ -58,6 +62,7 @@ void loadSlide() {
         // after it.
         const FailedStart failed = countFailedStart(ps.slideFailStreak, ps.slideRetryWait, ps.slideCount);
         if (failed.logEntry) writeProgramLog(entry.path);
+        tellFailureReason("loadSlide Cannot Show", entry.path, reason);
         noteItemFailed(entry.path);
         if (failed.logAllFailed) writeProgramLog("loadSlide All Slides Failed, Next Try In 10 Seconds");
         // The file may have been removed or renamed under the list (a sync

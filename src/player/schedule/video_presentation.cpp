@@ -12,6 +12,7 @@
 #include "player/base/text_format.h"
 #include "player/log/program_log.h"
 #include "player/schedule/content_cycle.h"
+#include "player/schedule/failure_reasons.h"
 
 namespace {
 
@@ -22,9 +23,10 @@ constexpr int64_t kStallUnwatched = std::numeric_limits<int64_t>::min();
 // streak of failures and the whole list's failure once, so a folder of
 // unplayable files does not fill the log; the time thread holds the next try
 // back while the streak covers the whole list.
-void failedStart(const std::string& line) {
+void failedStart(const std::string& line, const std::string& path, const std::string& reason) {
     const FailedStart failed = countFailedStart(ps.videoFailStreak, ps.videoRetryWait, ps.videoCount);
     if (failed.logEntry) writeProgramLog(line);
+    tellFailureReason("loadVideo Cannot Play", path, reason);
     noteItemFailed(line);
     if (failed.logAllFailed) writeProgramLog("loadVideo All Videos Failed, Next Try In 10 Seconds");
     finishVideo();
@@ -62,12 +64,13 @@ void loadVideo() {
             surface->muteLiveSound(false);
             opened = surface->openFile(entry.path);
         }
-    } catch (const std::exception&) {
-        failedStart(formatText("loadVideo catch rc=%d, %s", 0, entry.path));
+    } catch (const std::exception& error) {
+        failedStart(formatText("loadVideo catch rc=%d, %s", 0, entry.path), entry.path, error.what());
         return;
     }
     if (!opened) {
-        failedStart(formatText("loadVideo FAILED rc=%d, %s", 0, entry.path));
+        failedStart(formatText("loadVideo FAILED rc=%d, %s", 0, entry.path), entry.path,
+                    surface ? surface->failureReason() : std::string());
         return;
     }
     countGoodStart(ps.videoFailStreak, ps.videoRetryWait);

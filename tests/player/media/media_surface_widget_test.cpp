@@ -65,6 +65,7 @@ struct LogoCase {
     const char* writtenAs;  // nullptr: random bytes; "": zero bytes; "-": no file
     bool viaBmpLoader;
     bool loads;
+    const char* reason = "";  // failureReason after the load
 };
 
 class LogoLoadTest : public SurfaceTest, public testing::WithParamInterface<LogoCase> {};
@@ -85,16 +86,19 @@ TEST_P(LogoLoadTest, LoadsOnlyItsOwnFormatAndKeepsTheOldLogoOnFailure) {
     bool loaded = c.viaBmpLoader ? surface->loadBmpSlide(path) : surface->loadJpegSlide(path);
     EXPECT_EQ(loaded, c.loads);
     EXPECT_EQ(surface->slideImage().size(), c.loads ? QSize(64, 48) : QSize(40, 30));
+    EXPECT_EQ(surface->failureReason(), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, LogoLoadTest,
     testing::Values(LogoCase{"bmp", "a.bmp", "BMP", true, true}, LogoCase{"jpeg", "a.jpg", "JPEG", false, true},
-                    LogoCase{"jpegNamedBmp", "b.bmp", "JPEG", true, false},
-                    LogoCase{"bmpThroughJpegLoader", "c.jpg", "BMP", false, false},
-                    LogoCase{"randomBytesJpeg", "d.jpg", nullptr, false, false},
-                    LogoCase{"randomBytesBmp", "d.bmp", nullptr, true, false},
-                    LogoCase{"zeroBytes", "e.jpg", "", false, false}, LogoCase{"missing", "f.bmp", "-", true, false},
+                    LogoCase{"jpegNamedBmp", "b.bmp", "JPEG", true, false, "a JPEG picture under a .bmp name"},
+                    LogoCase{"bmpThroughJpegLoader", "c.jpg", "BMP", false, false, "a BMP picture under a .jpg name"},
+                    LogoCase{"pngNamedJpg", "p.JPG", "PNG", false, false, "a PNG picture under a .JPG name"},
+                    LogoCase{"randomBytesJpeg", "d.jpg", nullptr, false, false, "Unable to read image data"},
+                    LogoCase{"randomBytesBmp", "d.bmp", nullptr, true, false, "Unable to read image data"},
+                    LogoCase{"zeroBytes", "e.jpg", "", false, false, "empty file"},
+                    LogoCase{"missing", "f.bmp", "-", true, false, "No such file or directory"},
                     // Names as the bytes on disk, not UTF-8.
                     LogoCase{"latin1NamedJpeg", "caf\xe9.jpg", "JPEG", false, true},
                     LogoCase{"latin1NamedBmp", "\xe9t\xe9.bmp", "BMP", true, true}),
@@ -457,17 +461,17 @@ TEST_P(BadFileTest, OpenFailsQuicklyWithoutAnEvent) {
     const BadFile& c = GetParam();
     EXPECT_FALSE(open(media.*c.file));
     EXPECT_EQ(surface->surfaceState(), kSurfaceClosed);
-    EXPECT_EQ(surface->lastErrorText().toStdString(), c.error);
+    EXPECT_EQ(surface->failureReason(), c.error);
     processEventsFor(300);
     EXPECT_EQ(endEvents, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Videos, BadFileTest,
-    testing::Values(BadFile{"randomBytes", &MediaFiles::randomBytes, "Could not determine type of stream."},
-                    BadFile{"zeroBytes", &MediaFiles::emptyFile, "Stream contains no data."},
+    testing::Values(BadFile{"randomBytes", &MediaFiles::randomBytes, "not a video"},
+                    BadFile{"zeroBytes", &MediaFiles::emptyFile, "empty file"},
                     BadFile{"truncatedMp4", &MediaFiles::truncatedMp4, "This file contains no playable streams."},
-                    BadFile{"missing", &MediaFiles::missingFile, "Resource not found."},
+                    BadFile{"missing", &MediaFiles::missingFile, "No such file or directory"},
                     BadFile{"namedPipe", &MediaFiles::namedPipe, "Not a file or folder."}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 

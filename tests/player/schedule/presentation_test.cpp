@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "player/base/player_state.h"
+#include "player/base/show_tally.h"
+#include "player/schedule/failure_reasons.h"
 #include "player/schedule/slide_presentation.h"
 #include "player/schedule/video_presentation.h"
 #include "support/show_fixture.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -37,9 +42,11 @@ TEST_F(PresentationTest, BadSlideIsLoggedAndSkippedWithoutStartingTheRoundAgain)
     surface.badPictures = {path("Slides", "B.jpg")};
     for (int i = 0; i < 4; ++i) loadSlide();
     EXPECT_EQ(showLogNames(), (std::vector<std::string>{"A.jpg", "C.jpg", "A.jpg", "C.jpg"}));
-    EXPECT_EQ(programLogTexts(), (std::vector<std::string>{"Video Player Log", path("Slides", "B.jpg"),
-                                                           path("Slides", "B.jpg")}))
-        << "once in each round";
+    EXPECT_EQ(programLogTexts(),
+              (std::vector<std::string>{"Video Player Log", path("Slides", "B.jpg"),
+                                        "loadSlide Cannot Show " + path("Slides", "B.jpg") + ", the fault of the test's file",
+                                        path("Slides", "B.jpg")}))
+        << "the path once in each round, the reason once a day";
     EXPECT_EQ(ps.reloadSlides, kReloadKeepingRound) << "a fresh list would start the round again at A";
 
     // The operator's reload, already asked for, stays a fresh one.
@@ -56,13 +63,70 @@ TEST_F(PresentationTest, FourBadSlidesInARowGiveUp) {
     for (const char* name : {"A.jpg", "B.jpg", "C.jpg", "D.jpg"}) surface.badPictures.insert(path("Slides", name));
     loadSlide();
     std::vector<std::string> log = programLogTexts();
-    ASSERT_GE(log.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+    std::vector<std::string> paths;
+    for (const std::string& line : log) {
+        if (line.rfind("loadSlide Cannot Show ", 0) != 0) paths.push_back(line);
+    }
+    ASSERT_GE(paths.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(paths.end() - 5, paths.end()),
               (std::vector<std::string>{path("Slides", "A.jpg"), path("Slides", "B.jpg"), path("Slides", "C.jpg"),
                                         path("Slides", "D.jpg"), "loadSlide Error cnt exceeded"}));
     EXPECT_TRUE(showLogNames().empty());
     loadSlide();
     EXPECT_EQ(showLogNames(), std::vector<std::string>{"E.jpg"}) << "the next call counts from 0 again";
+}
+
+TEST_F(PresentationTest, AFailingFilesReasonIsToldOnceADayBesideItsName) {
+    struct Case {
+        const char* label;
+        const char* folder;
+        const char* reasonLine;  // the line's start, before the path
+    } cases[] = {
+        {"slide", "Slides", "loadSlide Cannot Show "},
+        {"video", "Videos", "loadVideo Cannot Play "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool slides = std::string(c.folder) == "Slides";
+        configure(slides ? 10 : 0, slides ? 0 : -1);
+        const std::string bad = path(c.folder, slides ? "bad.jpg" : "bad.mp4");
+        addFiles(c.folder, {slides ? "bad.jpg" : "bad.mp4", slides ? "good.jpg" : "good.mp4"});
+        fillLists();
+        surface.badPictures = {bad};
+        surface.badVideos = {bad};
+        surface.reason = "a PNG picture under a .jpg name";
+        const auto reasonLines = [&] {
+            int count = 0;
+            for (const std::string& line : programLogTexts()) count += line.rfind(c.reasonLine, 0) == 0;
+            return count;
+        };
+        const auto showRounds = [&](int rounds) {
+            for (int i = 0; i < 2 * rounds; ++i) {
+                if (slides) {
+                    loadSlide();
+                } else {
+                    loadVideo();
+                }
+            }
+        };
+        clock.set(2026, 12, 13, 9, 0, 0);
+        showRounds(3);
+        EXPECT_EQ(reasonLines(), 1);
+        EXPECT_EQ(programLogTexts()[2], c.reasonLine + bad + ", a PNG picture under a .jpg name");
+        EXPECT_GE(showTally().failuresToday, 3) << "each failure counts, as before, not once a day";
+
+        clock.set(2026, 12, 14, 0, 0, 1);
+        showRounds(1);
+        EXPECT_EQ(reasonLines(), 2) << "again on the next day";
+
+        // A surface that knows no reason adds no line.
+        forgetFailureReasons();
+        surface.reason.clear();
+        showRounds(1);
+        EXPECT_EQ(reasonLines(), 2);
+        fs::remove(ps.programLogPath);
+        surface.reason = "the fault of the test's file";
+    }
 }
 
 TEST_F(PresentationTest, EmptySlideListShowsAndLogsNothing) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "player/base/player_state.h"
+#include "player/schedule/failure_reasons.h"
 #include "player/log/program_log.h"
 #include "player/schedule/time_thread.h"
 #include "player/schedule/video_presentation.h"
@@ -35,6 +36,7 @@ TEST_F(TimeThreadTest, AnEmptiedFolderPausesTheShowUntilALaterReloadFindsFiles) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         resetPlayerState();
+        forgetFailureReasons();
         useProgramFolder();
         fs::remove_all(folder + "/Slides");
         fs::remove_all(folder + "/Videos");
@@ -130,6 +132,7 @@ TEST_F(TimeThreadTest, AListThatCannotBeOpenedIsReportedOnceWhileThePausedShowRe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         resetPlayerState();
+        forgetFailureReasons();
         useProgramFolder();
         const std::string list = folder + "/" + c.list;
         copyText(ps.stdSlideListPath, (folder + "/Tovashel.ssl").c_str());
@@ -192,6 +195,7 @@ TEST_F(TimeThreadTest, ASlideRemovedOrRenamedLeavesTheRoundAndANewNameJoinsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         resetPlayerState();
+        forgetFailureReasons();
         useProgramFolder();
         fs::remove_all(folder + "/Slides");
         fs::create_directories(folder + "/Slides");
@@ -223,7 +227,8 @@ TEST_F(TimeThreadTest, ASlideRemovedOrRenamedLeavesTheRoundAndANewNameJoinsIt) {
 
         EXPECT_EQ(showLogNames(), c.shown);
         EXPECT_EQ(surface.count("JPEG " + gone), 1u) << "tried once, then out of the round";
-        std::vector<std::string> log{"Video Player Log", gone};
+        std::vector<std::string> log{"Video Player Log", gone,
+                                     "loadSlide Cannot Show " + gone + ", the fault of the test's file"};
         for (std::string line : c.logAfterPath) log.push_back(line.replace(line.find("<F>"), 3, folder + "/Slides/"));
         EXPECT_EQ(programLogTexts(), log);
     }
@@ -238,14 +243,18 @@ TEST_F(TimeThreadTest, WhenEveryFileFailsTheStreakIsLoggedOnceAndTriedAgainEvery
         std::vector<std::string> expectedLog;  // after the folder, in the log's order
     } cases[] = {
         {"continuous videos", 0, -1, "Videos", "openFile",
-         {"loadVideo FAILED rc=0, /Videos/1.mp4", "loadVideo FAILED rc=0, /Videos/2.mp4",
+         {"loadVideo FAILED rc=0, /Videos/1.mp4", "loadVideo Cannot Play /Videos/1.mp4, the fault of the test's file",
+          "loadVideo FAILED rc=0, /Videos/2.mp4", "loadVideo Cannot Play /Videos/2.mp4, the fault of the test's file",
           "loadVideo All Videos Failed, Next Try In 10 Seconds"}},
         {"slides", 5, 0, "Slides", "JPEG ",
-         {"/Slides/1.jpg", "/Slides/2.jpg", "loadSlide All Slides Failed, Next Try In 10 Seconds"}},
+         {"/Slides/1.jpg", "loadSlide Cannot Show /Slides/1.jpg, the fault of the test's file", "/Slides/2.jpg",
+          "loadSlide Cannot Show /Slides/2.jpg, the fault of the test's file",
+          "loadSlide All Slides Failed, Next Try In 10 Seconds"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         resetPlayerState();
+        forgetFailureReasons();
         useProgramFolder();
         fs::remove_all(folder + "/" + c.folderName);
         fs::create_directories(folder + "/" + c.folderName);
@@ -305,6 +314,7 @@ TEST_F(TimeThreadTest, AForcedEndGoesOnWithTheNewContentAndKeepsTheLiveSound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         resetPlayerState();
+        forgetFailureReasons();
         useProgramFolder();
         configure(c.slides, c.videos);
         ps.ALTERNATE_SHOW_START_HOUR = 22;

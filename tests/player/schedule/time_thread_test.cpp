@@ -66,7 +66,11 @@ TEST_F(TimeThreadTest, ContinuousVideosBackToBackSkippingAnUnplayableOne) {
     passAt(8, 0, 1);  // 2.mp4 fails and ends at once
     passAt(8, 0, 1);  // so the next pass plays 3.mp4
     EXPECT_EQ(showLogNames(), (std::vector<std::string>{"1.mp4", "3.mp4"}));
-    EXPECT_EQ(programLogTexts().back(), "loadVideo FAILED rc=0, " + path("Videos", "2.mp4"));
+    const std::vector<std::string> log = programLogTexts();
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"loadVideo FAILED rc=0, " + path("Videos", "2.mp4"),
+                                        "loadVideo Cannot Play " + path("Videos", "2.mp4") +
+                                            ", the fault of the test's file"}));
 }
 
 TEST_F(TimeThreadTest, EveryVideoUnplayableIsLoggedOnceNotAtEveryPass) {
@@ -77,6 +81,8 @@ TEST_F(TimeThreadTest, EveryVideoUnplayableIsLoggedOnceNotAtEveryPass) {
     for (int i = 0; i < 4; ++i) passAt(8, 0, 0);
     EXPECT_EQ(programLogTexts(),
               (std::vector<std::string>{"Video Player Log", "loadVideo FAILED rc=0, " + path("Videos", "bad.mp4"),
+                                        "loadVideo Cannot Play " + path("Videos", "bad.mp4") +
+                                            ", the fault of the test's file",
                                         "loadVideo All Videos Failed, Next Try In 10 Seconds"}));
     EXPECT_EQ(surface.count("openFile"), 1u);
 }
