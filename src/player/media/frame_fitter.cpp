@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "player/media/frame_halver.h"
 
@@ -50,6 +51,27 @@ int colourSpaceOf(GstVideoColorMatrix matrix) {
 
 }  // namespace
 
+bool frameTurnOf(const GstTagList* tags, FrameTurn& turn) {
+    gchar* value = nullptr;
+    if (!tags || !gst_tag_list_get_string(tags, GST_TAG_IMAGE_ORIENTATION, &value)) return false;
+    static const struct {
+        const char* tag;
+        FrameTurn turn;
+    } kTurns[] = {{"rotate-0", FrameTurn::None},           {"rotate-90", FrameTurn::Right},
+                  {"rotate-180", FrameTurn::UpsideDown},   {"rotate-270", FrameTurn::Left},
+                  {"flip-rotate-0", FrameTurn::Mirror},    {"flip-rotate-90", FrameTurn::MirrorRight},
+                  {"flip-rotate-180", FrameTurn::MirrorUpsideDown}, {"flip-rotate-270", FrameTurn::MirrorLeft}};
+    bool known = false;
+    for (const auto& entry : kTurns) {
+        if (std::strcmp(value, entry.tag) == 0) {
+            turn = entry.turn;
+            known = true;
+        }
+    }
+    g_free(value);
+    return known;
+}
+
 QSize fittedPictureSize(int width, int height, int parN, int parD, int surfaceWidth, int surfaceHeight) {
     // The picture's shape as the viewer should see it: its pixels need not be square.
     const double aspect = double(width) * std::max(parN, 1) / (double(height) * std::max(parD, 1));
@@ -88,7 +110,7 @@ QImage& FrameFitter::freeImage() {
     return pool_.back();
 }
 
-DecodedFrame::DecodedFrame(const DecodedFrame& other) : sample_(other.sample_) {
+DecodedFrame::DecodedFrame(const DecodedFrame& other) : sample_(other.sample_), turn_(other.turn_) {
     if (sample_) gst_sample_ref(sample_);
 }
 
@@ -97,6 +119,7 @@ DecodedFrame& DecodedFrame::operator=(const DecodedFrame& other) {
         if (other.sample_) gst_sample_ref(other.sample_);
         if (sample_) gst_sample_unref(sample_);
         sample_ = other.sample_;
+        turn_ = other.turn_;
     }
     return *this;
 }
@@ -105,6 +128,7 @@ DecodedFrame& DecodedFrame::operator=(DecodedFrame&& other) noexcept {
     if (this != &other) {
         if (sample_) gst_sample_unref(sample_);
         sample_ = other.sample_;
+        turn_ = other.turn_;
         other.sample_ = nullptr;
     }
     return *this;
@@ -114,7 +138,7 @@ DecodedFrame::~DecodedFrame() {
     if (sample_) gst_sample_unref(sample_);
 }
 
-bool FrameFitter::prepare(GstSample* sample, int column) {
+bool FrameFitter::prepare(GstSample* sample, int column, FrameTurn turn) {
     GstCaps* caps = gst_sample_get_caps(sample);
     if (!caps || !gst_sample_get_buffer(sample) || !gst_video_info_from_caps(info_, caps)) return false;
     const Source source = sourceOf(GST_VIDEO_INFO_FORMAT(info_));
@@ -122,10 +146,18 @@ bool FrameFitter::prepare(GstSample* sample, int column) {
     if (source.format == AV_PIX_FMT_NONE || width <= 0 || height <= 0) return false;
     format_ = int(source.format);
 
-    const QSize picture = fittedPictureSize(width, height, GST_VIDEO_INFO_PAR_N(info_), GST_VIDEO_INFO_PAR_D(info_),
-                                            width_, height_);
+    // The picture as it is seen, upright: a frame turned sideways has its
+    // width as its height, and its pixels' shape turned with it.
+    const bool sideways = turnsSideways(turn);
+    const int parN = GST_VIDEO_INFO_PAR_N(info_), parD = GST_VIDEO_INFO_PAR_D(info_);
+    const QSize picture = sideways ? fittedPictureSize(height, width, parD, parN, width_, height_)
+                                   : fittedPictureSize(width, height, parN, parD, width_, height_);
     const int pictureWidth = picture.width();
     const int pictureHeight = picture.height();
+    turn_ = turn;
+    // What the scaler makes: the picture as the frame is stored.
+    const int outWidth = sideways ? pictureHeight : pictureWidth;
+    const int outHeight = sideways ? pictureWidth : pictureHeight;
     // Whole 16-byte steps keep the scaler on its fast path; a few pixels off
     // the centre at most.
     const int centre = (width_ - pictureWidth) / 2;
@@ -146,19 +178,19 @@ bool FrameFitter::prepare(GstSample* sample, int column) {
     // costs for the same step (a 4K frame onto a full-HD screen: 2 ms
     // against 7). Sizes in fours keep both planes' halves whole.
     halve_ = source.format == AV_PIX_FMT_YUV420P && width % 4 == 0 && height % 4 == 0 &&
-             width >= 2 * pictureWidth && height >= 2 * pictureHeight;
+             width >= 2 * outWidth && height >= 2 * outHeight;
     const int scaledWidth = halve_ ? width / 2 : width;
     const int scaledHeight = halve_ ? height / 2 : height;
 
     const GstVideoColorimetry& colour = GST_VIDEO_INFO_COLORIMETRY(info_);
-    const Settings settings{scaledWidth, scaledHeight, int(source.format), pictureWidth, pictureHeight,
+    const Settings settings{scaledWidth, scaledHeight, int(source.format), outWidth, outHeight,
                             source.yuv ? colourSpaceOf(colour.matrix) : -1,
                             source.yuv && colour.range == GST_VIDEO_COLOR_RANGE_0_255 ? 1 : 0};
     if (!context_ || !(settings == settings_)) {
         // A stream may change its size or colours on the way; the scaler is
         // made again for them, and its colour details set anew.
         sws_freeContext(context_);
-        context_ = sws_getContext(scaledWidth, scaledHeight, source.format, pictureWidth, pictureHeight, AV_PIX_FMT_BGRA, SWS_AREA,
+        context_ = sws_getContext(scaledWidth, scaledHeight, source.format, outWidth, outHeight, AV_PIX_FMT_BGRA, SWS_AREA,
                                   nullptr, nullptr, nullptr);
         if (!context_) return false;
         if (source.yuv) {
@@ -199,22 +231,48 @@ bool FrameFitter::scale(GstSample* sample, uchar* picture, qsizetype bytesPerLin
         }
         height /= 2;
     }
-    uint8_t* target[4] = {picture, nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {int(bytesPerLine), 0, 0, 0};
+    const bool turned = turn_ != FrameTurn::None;
+    if (turned) unturned_.resize(size_t(settings_.scaledWidth) * settings_.scaledHeight);
+    uint8_t* target[4] = {turned ? reinterpret_cast<uint8_t*>(unturned_.data()) : picture, nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {turned ? settings_.scaledWidth * 4 : int(bytesPerLine), 0, 0, 0};
     const int rows = sws_scale(context_, planes, strides, 0, height, target, targetStrides);
     gst_video_frame_unmap(&frame);
+    if (rows > 0 && turned) turnInto(picture, bytesPerLine);
     return rows > 0;
 }
 
-QImage FrameFitter::fit(GstSample* sample) {
-    if (!prepare(sample, 0)) return {};
+void FrameFitter::turnInto(uchar* picture, qsizetype bytesPerLine) const {
+    // Each pixel of the picture on the surface comes from unturned_ at
+    // start + x * stepX + y * stepY.
+    const qsizetype w = settings_.scaledWidth, h = settings_.scaledHeight;
+    qsizetype start = 0, stepX = 1, stepY = w;
+    switch (turn_) {
+        case FrameTurn::None: break;
+        case FrameTurn::Right: start = (h - 1) * w, stepX = -w, stepY = 1; break;
+        case FrameTurn::UpsideDown: start = h * w - 1, stepX = -1, stepY = -w; break;
+        case FrameTurn::Left: start = w - 1, stepX = w, stepY = -1; break;
+        case FrameTurn::Mirror: start = w - 1, stepX = -1, stepY = w; break;
+        case FrameTurn::MirrorRight: start = h * w - 1, stepX = -w, stepY = -1; break;
+        case FrameTurn::MirrorUpsideDown: start = (h - 1) * w, stepX = 1, stepY = -w; break;
+        case FrameTurn::MirrorLeft: start = 0, stepX = w, stepY = 1; break;
+    }
+    const uint32_t* from = unturned_.data();
+    for (int y = 0; y < pictureHeight_; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(picture + qsizetype(y) * bytesPerLine);
+        qsizetype at = start + y * stepY;
+        for (int x = 0; x < pictureWidth_; ++x, at += stepX) line[x] = from[at];
+    }
+}
+
+QImage FrameFitter::fit(GstSample* sample, FrameTurn turn) {
+    if (!prepare(sample, 0, turn)) return {};
     QImage& image = freeImage();
     uchar* picture = image.bits() + qsizetype(top_) * image.bytesPerLine() + left_ * 4;
     return scale(sample, picture, image.bytesPerLine()) ? image : QImage();
 }
 
-bool FrameFitter::fitInto(GstSample* sample, uchar* pixels, qsizetype bytesPerLine, int column) {
-    if (!prepare(sample, column)) return false;
+bool FrameFitter::fitInto(GstSample* sample, uchar* pixels, qsizetype bytesPerLine, int column, FrameTurn turn) {
+    if (!prepare(sample, column, turn)) return false;
     // The bars, every time: what was painted there before may be anything.
     const auto fillBlack = [&](int x, int y, int w, int h) {
         for (int row = y; row < y + h; ++row) {

@@ -48,6 +48,9 @@ struct FrameHalver {
     GstVideoFilter parent;
     int surfaceWidth;
     int surfaceHeight;
+    // The stream's tags turn its frames sideways (a phone's upright clip):
+    // they are judged against the surface turned the other way.
+    bool sideways;
     // The planes between the halvings of a frame halved more than once,
     // kept from frame to frame.
     std::vector<uint8_t>* between;  // two
@@ -88,7 +91,8 @@ void keepColours(GstCaps* caps, guint index, GstStructure* out) {
 GstCaps* transformCaps(GstBaseTransform* transform, GstPadDirection direction, GstCaps* caps, GstCaps* filter) {
     FrameHalver* self = asHalver(transform);
     GST_OBJECT_LOCK(self);
-    const int surfaceWidth = self->surfaceWidth, surfaceHeight = self->surfaceHeight;
+    const int surfaceWidth = self->sideways ? self->surfaceHeight : self->surfaceWidth;
+    const int surfaceHeight = self->sideways ? self->surfaceWidth : self->surfaceHeight;
     GST_OBJECT_UNLOCK(self);
     GstCaps* result = gst_caps_new_empty();
     for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
@@ -169,6 +173,26 @@ GstFlowReturn transformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideo
 
 GstBaseTransformClass* parentTransform = nullptr;
 
+gboolean sinkEvent(GstBaseTransform* transform, GstEvent* event) {
+    // A new stream (the next of a chained file) starts upright until its tags say otherwise.
+    const bool streamStart = GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START;
+    if (streamStart || GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        GstTagList* tags = nullptr;
+        if (!streamStart) gst_event_parse_tag(event, &tags);
+        FrameTurn turn = FrameTurn::None;
+        if (streamStart || frameTurnOf(tags, turn)) {
+            FrameHalver* self = asHalver(transform);
+            GST_OBJECT_LOCK(self);
+            const bool changed = self->sideways != turnsSideways(turn);
+            self->sideways = turnsSideways(turn);
+            GST_OBJECT_UNLOCK(self);
+            // The tags come after the caps: the size out is chosen again.
+            if (changed) gst_base_transform_reconfigure_src(transform);
+        }
+    }
+    return parentTransform->sink_event(transform, event);
+}
+
 gboolean proposeAllocation(GstBaseTransform* transform, GstQuery* decided, GstQuery* query) {
     if (gst_base_transform_is_passthrough(transform)) {
         return parentTransform->propose_allocation(transform, decided, query);
@@ -235,6 +259,7 @@ void initInstance(GTypeInstance* instance, gpointer) {
     FrameHalver* self = reinterpret_cast<FrameHalver*>(instance);
     self->surfaceWidth = 0;
     self->surfaceHeight = 0;
+    self->sideways = false;
     self->between = new std::vector<uint8_t>[2];
 }
 
@@ -264,6 +289,7 @@ void initClass(gpointer klass, gpointer) {
     transform->transform_caps = transformCaps;
     transform->propose_allocation = proposeAllocation;
     transform->decide_allocation = decideAllocation;
+    transform->sink_event = sinkEvent;
     GstVideoFilterClass* video = GST_VIDEO_FILTER_CLASS(klass);
     video->set_info = setInfo;
     video->transform_frame = transformFrame;

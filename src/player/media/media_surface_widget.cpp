@@ -66,7 +66,7 @@ bool MediaSurfaceWidget::readSlide(const std::string& path, const char* format, 
         (own.width() > width() || own.height() > height())) {
         // Decoding straight to the fitted size is cheaper than scaling after;
         // the reader scales the picture as stored, before it turns it.
-        QSize fitted = own.scaled(size(), Qt::KeepAspectRatio);
+        QSize fitted = fittedPictureSize(own.width(), own.height(), 1, 1, width(), height());
         if (turned) fitted.transpose();
         reader.setScaledSize(fitted);
     }
@@ -376,13 +376,13 @@ void MediaSurfaceWidget::paintFrame(QPainter& painter) {
             // Whatever else was drawn there first is drawn over; nothing is.
             painter.beginNativePainting();
             const bool painted = fitter_->fitInto(frame_.sample(), image->bits() + qsizetype(at.y()) * image->bytesPerLine() + at.x() * 4,
-                                                  image->bytesPerLine(), at.x());
+                                                  image->bytesPerLine(), at.x(), frame_.turn());
             painter.endNativePainting();
             if (!painted) painter.fillRect(rect(), Qt::black);
             return;
         }
     }
-    const QImage fitted = fitter_->fit(frame_.sample());
+    const QImage fitted = fitter_->fit(frame_.sample(), frame_.turn());
     if (fitted.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;

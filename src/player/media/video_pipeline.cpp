@@ -151,7 +151,8 @@ void VideoPipeline::watchDecoding(GstElement* frameSink) {
     gst_object_unref(halver);
     if (!pad) return;
     // The end of the stream passes here once the decoder has handed over
-    // its last picture.
+    // its last picture; the stream's tags, with how to turn its frames,
+    // before its first.
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
         [](GstPad*, GstPadProbeInfo* info, gpointer data) {
@@ -160,6 +161,13 @@ void VideoPipeline::watchDecoding(GstElement* frameSink) {
             if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
                 std::lock_guard<std::mutex> lock(self->decodersLock_);
                 if (!self->decodingEnded_.exchange(true) && self->decodingEndedCall_) self->decodingEndedCall_();
+            } else if (event && GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+                self->turn_ = int(FrameTurn::None);
+            } else if (event && GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+                GstTagList* tags = nullptr;
+                gst_event_parse_tag(event, &tags);
+                FrameTurn turn = FrameTurn::None;
+                if (frameTurnOf(tags, turn)) self->turn_ = int(turn);
             }
             return GST_PAD_PROBE_OK;
         },
@@ -200,7 +208,7 @@ void VideoPipeline::deliver(VideoPipeline* self, GstSample* sample) {
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) self->shown(int64_t(GST_BUFFER_PTS(buffer)));
     // Fitted where it is painted, straight into the window's image.
-    DecodedFrame frame(sample);
+    DecodedFrame frame(sample, FrameTurn(self->turn_.load()));
     bool announce = false;
     {
         std::lock_guard<std::mutex> lock(self->frameLock_);

@@ -128,6 +128,7 @@ private:
     int64_t waitSinceUs_ = -1;     // since when it waits within the shown one's time; -1: not so
     int64_t coveredUntil_ = -1;    // the end of the picture before it (or the segment's start)
     std::atomic<bool> decodingEnded_{false};
+    std::atomic<int32_t> turn_{int32_t(FrameTurn::None)};  // the FrameTurn the stream's tags ask for
     std::function<void()> decodingEndedCall_;  // under decodersLock_
     GstElement* framesAhead_ = nullptr;   // the queue in front of the sink
     std::mutex decodersLock_;

@@ -150,4 +150,66 @@ TEST(FitterHalving, HalvedFrameMatchesTheScalersOwn) {
                          << text(fitted[1].pixelColor(at));
 }
 
+struct TurnCase {
+    const char* tag;  // the file's image-orientation, as GStreamer names it
+};
+
+class FitterTurns : public testing::TestWithParam<TurnCase> {};
+
+// The test card tagged as a file would be, fitted turned by the fitter, and
+// turned first by GStreamer's own videoflip and fitted as it is: the same
+// picture. The card's bars and its lower rows tell every turn and mirror
+// apart.
+TEST_P(FitterTurns, FrameTurnsAsGStreamersVideoflipTurnsIt) {
+    const TurnCase& c = GetParam();
+    const std::string card = "videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,format=I420,width=320,height=240 ! ";
+    GstSample* stored = firstFrame(card + "appsink name=frames sync=false");
+    GstSample* flipped = firstFrame(card + "taginject tags=\"image-orientation=" + c.tag +
+                                    "\" ! videoflip video-direction=auto ! appsink name=frames sync=false");
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(flipped, nullptr);
+    GstTagList* tags = gst_tag_list_new(GST_TAG_IMAGE_ORIENTATION, c.tag, nullptr);
+    FrameTurn turn = FrameTurn::None;
+    EXPECT_TRUE(frameTurnOf(tags, turn));
+    gst_tag_list_unref(tags);
+
+    // A surface of neither shape, so that the picture's size on it shows
+    // whether it was turned sideways.
+    FrameFitter turning(300, 300), plain(300, 300);
+    const QImage ours = turning.fit(stored, turn).copy();
+    const QImage theirs = plain.fit(flipped).copy();
+    gst_sample_unref(stored);
+    gst_sample_unref(flipped);
+    ASSERT_FALSE(ours.isNull());
+    ASSERT_FALSE(theirs.isNull());
+    int seen = 0, apart = 0;
+    QPoint at;
+    for (int y = 2; y < 300; y += 5) {
+        for (int x = 2; x < 300; x += 5) {
+            const QColor a = ours.pixelColor(x, y), b = theirs.pixelColor(x, y);
+            const int difference = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            ++seen;
+            if (difference > 60) {
+                ++apart;
+                at = {x, y};
+            }
+        }
+    }
+    // Bar edges, a pixel wide, blend differently scaled after the turn or
+    // before it; a wrong turn moves whole bars.
+    EXPECT_LT(double(apart) / seen, 0.02) << apart << " of " << seen << " points apart, such as " << at.x() << ","
+                                          << at.y() << ": " << text(ours.pixelColor(at)) << " against "
+                                          << text(theirs.pixelColor(at));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fitter, FitterTurns,
+                         testing::Values(TurnCase{"rotate-0"}, TurnCase{"rotate-90"}, TurnCase{"rotate-180"},
+                                         TurnCase{"rotate-270"}, TurnCase{"flip-rotate-0"}, TurnCase{"flip-rotate-90"},
+                                         TurnCase{"flip-rotate-180"}, TurnCase{"flip-rotate-270"}),
+                         [](const testing::TestParamInfo<TurnCase>& info) {
+                             std::string name = info.param.tag;
+                             for (char& ch : name) ch = ch == '-' ? '_' : ch;
+                             return name;
+                         });
+
 }  // namespace

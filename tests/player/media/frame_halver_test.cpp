@@ -129,4 +129,27 @@ INSTANTIATE_TEST_SUITE_P(Halver, HalvedFrames,
                                          FrameCase{"nv12PassesWhole", "NV12", {1920, 1080}, {3840, 2160}}),
                          [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.what); });
 
+// A phone's QHD clip, stored 2560x1440 and tagged to turn, on a portrait
+// screen: upright it fills 1080x1920 and needs more than half its pixels,
+// so it passes whole; judged as stored it would be halved and the picture
+// scaled up again from 1280x720.
+TEST(HalvedTurnedFrames, AFrameTurnedSidewaysIsJudgedUpright) {
+    registerFrameHalver();
+    struct Case {
+        const char* orientation;
+        QSize leaves;
+    } cases[] = {{"rotate-90", {2560, 1440}}, {"flip-rotate-270", {2560, 1440}}, {"rotate-180", {1280, 720}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        GstSample* sample = firstFrame(
+            std::string("videotestsrc num-buffers=1 ! video/x-raw,format=I420,width=2560,height=1440 ! "
+                        "taginject tags=\"image-orientation=") +
+            c.orientation + "\" ! " + kFrameHalverName +
+            " surface-width=1080 surface-height=1920 ! appsink name=frames sync=false");
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sizeOf(sample), c.leaves);
+        gst_sample_unref(sample);
+    }
+}
+
 }  // namespace
