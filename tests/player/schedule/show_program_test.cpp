@@ -112,6 +112,8 @@ TEST_F(ShowProgramTest, ContinuousVideosPlayBackToBackAndSkipAnUnplayableFile) {
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
               (std::vector<std::string>{"a.mp4", "c.mp4", "a.mp4"}));
     EXPECT_NE(programLog().find("loadVideo FAILED rc=0, " + folder + "/Videos/b.mp4\r\n"), std::string::npos);
+    EXPECT_EQ(logCount(" loadVideo Cannot Play " + folder + "/Videos/b.mp4, This appears to be a text file\r\n"), 1u)
+        << programLog();
     EXPECT_NE(programLog().find("TimeThread Finished\r\n"), std::string::npos);
 }
 
@@ -265,4 +267,59 @@ TEST_F(ShowProgramTest, AForcedEndAtTheStartHourGoesOnWithTheAlternateVideos) {
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 2),
               (std::vector<std::string>{"standard.mp4", "alternate.mp4"}));
+}
+
+// A folder as a site owner fills it from a phone and a design tool: PNG,
+// GIF, WebP and .jpeg files, a PNG saved under a .jpg name, and more
+// pictures than the list holds. Each file left out is named once, the file
+// that cannot be read once with what it is, and the show does not pause.
+TEST_F(ShowProgramTest, FilesLeftOutAreNamedOnceAndTheShowGoesOn) {
+    settings(5, 0);
+    const std::string slides = folder + "/Slides/";
+    const auto convert = [&](const std::string& options, const std::string& name) {
+        ASSERT_EQ(std::system(("/usr/bin/convert " + options + " '" + slides + name + "'").c_str()), 0) << name;
+    };
+    convert("-size 64x48 xc:red", "logo.png");
+    convert("-delay 50 -size 64x48 xc:red xc:blue", "anim.gif");
+    convert("-size 64x48 xc:red", "photo.webp");
+    convert("-size 64x48 xc:red", "photo.jpeg");
+    convert("-size 64x48 xc:red", "0000-fake.png");
+    // Sorting first, it is the first slide the show tries.
+    fs::rename(slides + "0000-fake.png", slides + "0000-fake.jpg");
+    convert("-size 640x360 xc:red", "0000.jpg");
+    for (int i = 1; i < 600; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d.jpg", i);
+        fs::copy_file(slides + "0000.jpg", slides + name);
+    }
+
+    ProgramRun player(TOVASHEL_BINARY, folder);
+    ASSERT_TRUE(waitFor(40000, [&] { return showLog().size() >= 3; })) << programLog();
+    player.signal(SIGTERM);
+    EXPECT_EQ(player.wait(30), 0);
+
+    for (const std::string line : {"Slides: anim.gif is not a BMP or JPEG picture, not shown",
+                                   "Slides: logo.png is not a BMP or JPEG picture, not shown",
+                                   "Slides: photo.jpeg is not shown, only names ending .bmp or .jpg are",
+                                   "Slides: photo.webp is not a BMP or JPEG picture, not shown",
+                                   "Slides: Max Files 500 Reached, Balance Discarded, 101 files not shown"}) {
+        EXPECT_EQ(logCount(" " + line + "\r\n"), 1u) << line;
+    }
+    EXPECT_EQ(logCount(" " + slides + "0000-fake.jpg\r\n"), 1u) << "the line the player always wrote";
+    EXPECT_EQ(logCount(" loadSlide Cannot Show " + slides + "0000-fake.jpg, a PNG picture under a .jpg name\r\n"), 1u);
+
+    // A slide every five seconds from the first, the unreadable one skipped
+    // within its turn: no turn of the show stands still for longer.
+    const std::vector<std::string> lines = readLines(folder + "/Logs/VidShows.Log");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(withoutStamp(lines[1]), "0000.jpg");
+    int before = -1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const int second = std::stoi(lines[i].substr(9, 2)) * 3600 + std::stoi(lines[i].substr(12, 2)) * 60 +
+                           std::stoi(lines[i].substr(15, 2));
+        if (before >= 0) {
+            EXPECT_LE((second - before + 86400) % 86400, 6) << lines[i];
+        }
+        before = second;
+    }
 }
