@@ -1,8 +1,11 @@
 #include "player/catalogue/left_out_files.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 #include "player/base/player_state.h"
@@ -17,9 +20,13 @@ namespace {
 // Slide fills run on the main thread at start-up and on the time thread
 // later; the lock keeps the memory whole if they ever meet.
 std::mutex leftOutLock;
-// Per folder: the files named, each as name and reason, and the count of
-// files over the list's capacity last named.
-std::map<std::string, std::set<std::string>> namedFiles;
+// Per folder: the files named, and the count of files over the list's
+// capacity last named.
+struct Named {
+    std::unordered_set<std::string> names;
+    uint64_t fingerprint = 0;  // of the names, in the order read
+};
+std::map<std::string, Named> namedFiles;
 std::map<std::string, int> namedOverCapacity;
 
 void tell(const std::string& line) {
@@ -43,8 +50,8 @@ void reportOverCapacity(const char* label, const char* folder, int overCapacity,
 
 }  // namespace
 
-std::string slideLeftOutReason(const char* name) {
-    if (nameMatches("*.bmp", name) || nameMatches("*.jpg", name) || isSystemFile(name)) return "";
+const char* slideLeftOutReason(const char* name) {
+    if (nameMatches("*.bmp", name) || nameMatches("*.jpg", name) || isSystemFile(name)) return nullptr;
     // A JPEG under another of its usual names is the one case an operator
     // can mend with a rename alone.
     for (const char* jpegName : {"*.jpeg", "*.jpe", "*.jfif"}) {
@@ -53,42 +60,42 @@ std::string slideLeftOutReason(const char* name) {
     return "is not a BMP or JPEG picture, not shown";
 }
 
-void reportSlidesLeftOut(const char* label, const char* folder, int overCapacity) {
-    struct LeftOut {
-        std::string key;  // the name and the reason: a file left out for a new reason is named again
-        std::string line;
-    };
-    thread_local DirectorySearch search;
-    std::vector<LeftOut> found;
-    if (search.start(formatText("%s*.*", folder).c_str())) {
-        for (int i = 0; i < search.count(); ++i) {
-            if (search.isFolder(i)) continue;
-            const std::string reason = slideLeftOutReason(search.name(i));
-            if (reason.empty()) continue;
-            found.push_back({std::string(search.name(i)) + '\n' + reason,
-                             formatText("%s: %s %s", label, search.name(i), reason.c_str())});
-        }
+void reportSlidesLeftOut(const char* label, const char* folder, const DirectorySearch& search, int overCapacity) {
+    // The names left out, in the search's order, and a fingerprint of them:
+    // a folder read again unchanged (at every slide interval while the show
+    // is empty, a folder of thousands of files) costs no set of its names.
+    std::vector<std::pair<const char*, const char*>> leftOut;
+    uint64_t fingerprint = 14695981039346656037u;
+    for (int i = 0; i < search.count(); ++i) {
+        if (search.isFolder(i)) continue;
+        const char* reason = slideLeftOutReason(search.name(i));
+        if (reason == nullptr) continue;
+        leftOut.emplace_back(search.name(i), reason);
+        for (const char* c = search.name(i); *c != '\0'; ++c) fingerprint = (fingerprint ^ uint8_t(*c)) * 1099511628211u;
+        fingerprint = (fingerprint ^ '/') * 1099511628211u;
     }
-    search.close();
 
     std::lock_guard<std::mutex> guard(leftOutLock);
-    std::set<std::string>& named = namedFiles[folder];
-    std::set<std::string> leftOut;
+    reportOverCapacity(label, folder, overCapacity, kContentCapacity);
+    Named& named = namedFiles[folder];
+    if (named.fingerprint == fingerprint) return;
+    // The reason follows from the name alone, so a file is known by its name.
+    std::unordered_set<std::string> now;
     int told = 0;
     int untold = 0;
-    for (const LeftOut& file : found) {
-        leftOut.insert(file.key);
-        if (named.count(file.key) != 0) continue;
+    for (const auto& [name, reason] : leftOut) {
+        now.insert(name);
+        if (named.names.count(name) != 0) continue;
         if (told < kLeftOutNamedPerSearch) {
-            tell(file.line);
+            tell(formatText("%s: %s %s", label, name, reason));
             ++told;
         } else {
             ++untold;
         }
     }
     if (untold > 0) tell(formatText("%s: %d more files left out, not shown", label, untold));
-    named = std::move(leftOut);
-    reportOverCapacity(label, folder, overCapacity, kContentCapacity);
+    named.names = std::move(now);
+    named.fingerprint = fingerprint;
 }
 
 void reportVideosLeftOut(const char* label, const char* folder, int overCapacity) {

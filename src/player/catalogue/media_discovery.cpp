@@ -64,29 +64,30 @@ int findSlidesOnDisk() {
 
     std::memset(ps.slideList, 0, sizeof ps.slideList);
     ps.slideCount = 0;
-    char pattern[kPatternSize];
-    std::snprintf(pattern, sizeof pattern, "%s*.bmp", folder);
-    int overCapacity = searchSlideFolder(pattern, folder);
-    std::snprintf(pattern, sizeof pattern, "%s*.jpg", folder);
-    overCapacity += searchSlideFolder(pattern, folder);
-    if (!ps.stopRequested) reportSlidesLeftOut(alternate ? "AltSlides" : "Slides", folder, overCapacity);
-    return 0;
-}
-
-int searchSlideFolder(const char* pattern, const char* folder) {
+    // One reading of the folder gives the BMP files, then the JPEG files,
+    // each in name order, and the files left out.
     DirectorySearch& search = slideSearch();
-    if (!search.start(pattern)) return 0;
+    char pattern[kPatternSize];
+    std::snprintf(pattern, sizeof pattern, "%s*.*", folder);
+    search.start(pattern);
     if (ps.stopRequested) {
         search.close();
         return 0;
     }
+    const int overCapacity = addSlidesMatching(search, "*.bmp", folder) + addSlidesMatching(search, "*.jpg", folder);
+    reportSlidesLeftOut(alternate ? "AltSlides" : "Slides", folder, search, overCapacity);
+    search.close();
+    return 0;
+}
+
+int addSlidesMatching(const DirectorySearch& search, const char* namePattern, const char* folder) {
     char path[kPathSize];
     int overCapacity = 0;
     for (int i = 0; i < search.count(); ++i) {
+        if (!nameMatches(namePattern, search.name(i))) continue;
         if (!formatInto(path, "%s%s", folder, search.name(i))) continue;
         if (addSlideToList(path, search.name(i)) != 0 && ps.slideCount >= kContentCapacity) ++overCapacity;
     }
-    search.close();
     return overCapacity;
 }
 

@@ -12,9 +12,12 @@ int findSlidesOnDisk();
 // Clear reloadVideos and refill videoList and videoCount. Always 0.
 int findVideosOnDisk();
 
-// Adds every item matching `pattern` in `folder` (ending in '/') to the slide
-// list. Returns how many did not fit the full list.
-int searchSlideFolder(const char* pattern, const char* folder);
+class DirectorySearch;
+
+// Adds the items of `search`, a reading of `folder` (ending in '/'), whose
+// names match `namePattern` to the slide list. Returns how many did not fit
+// the full list.
+int addSlidesMatching(const DirectorySearch& search, const char* namePattern, const char* folder);
 // 0 = stored, 1 = all 500 entries are taken or the text does not fit an entry.
 int addSlideToList(const char* path, const char* name);
 
