@@ -10,7 +10,9 @@
 # The clips take minutes to encode on two cores: they are kept in
 # $BENCH_MEDIA (default $BUILD_DIR/bench-media) for the next run.
 #   SIZES="fixed full"   the sizes to measure
-#   CLIPS="hd30 hd60 uhd30-a"   the clips for frames per second
+#   CLIPS="hd30 hd60 uhd30-a phone30"   the clips for frames per second; phone30 is
+#                        hd30's kind stored 1920 x 1080 and tagged to turn a
+#                        quarter (a phone's portrait clip), shown upright
 #   CHANGES=1            also the changes between 4K items
 #   STEADY_SECONDS=8     seconds counted per clip and player, after SETTLE_SECONDS=2
 #   CHANGE_SECONDS=40    seconds of two 4K clips in turn as continuous videos
@@ -29,7 +31,7 @@ steady_seconds=${STEADY_SECONDS:-8}
 settle_seconds=${SETTLE_SECONDS:-2}
 change_seconds=${CHANGE_SECONDS:-40}
 with_slides=${SLIDES:-1}
-clips=${CLIPS:-hd30 hd60 uhd30-a}
+clips=${CLIPS:-hd30 hd60 uhd30-a phone30}
 with_changes=${CHANGES:-1}
 for program in "$binary" "$sampler"; do
   [ -x "$program" ] || { echo "missing $program: build it first (scripts/build)" >&2; exit 1; }
@@ -47,8 +49,8 @@ source bench/lib/screen.sh
 # A clip of moving noise over a test picture, its left tenth a strip whose
 # colour changes at every frame; green never falls below 64, so the strip is
 # never black. PHASE sets the colours apart between two clips.
-make_clip() {  # file, WxH, rate, bitrate, phase
-  local file=$1 size=$2 rate=$3 bitrate=$4 phase=$5 w=${2%x*} h=${2#*x}
+make_clip() {  # file, WxH, rate, bitrate, phase[, ffmpeg's rotate tag]
+  local file=$1 size=$2 rate=$3 bitrate=$4 phase=$5 rotate=${6:-} w=${2%x*} h=${2#*x}
   [ -s "$file" ] && return 0
   note "encoding $(basename "$file") (once; kept in $media)"
   ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=$size:rate=$rate" \
@@ -56,6 +58,12 @@ make_clip() {  # file, WxH, rate, bitrate, phase
     -filter_complex "[0]noise=alls=10:allf=t[bg];[1]scale=$((w / 10)):$h:flags=neighbor[s];[bg][s]overlay=0:0:shortest=1" \
     -t 12 -c:v libx264 -preset veryfast -b:v "$bitrate" -maxrate "$bitrate" -bufsize "$bitrate" -pix_fmt yuv420p \
     "$file.part.mp4"
+  if [ -n "$rotate" ]; then
+    # ffmpeg's 270 (counter-clockwise) is GStreamer's rotate-90: the stored
+    # left strip comes to the top of the upright picture.
+    ffmpeg -loglevel error -y -i "$file.part.mp4" -c copy -metadata:s:v:0 rotate="$rotate" "$file.turned.mp4"
+    mv "$file.turned.mp4" "$file.part.mp4"
+  fi
   mv "$file.part.mp4" "$file"
 }
 
@@ -65,6 +73,7 @@ clip_of() {  # name: makes the clip of that name
     hd60) make_clip "$media/hd60.mp4" 1920x1080 60 12M 0 ;;
     uhd30-a) make_clip "$media/uhd30-a.mp4" 3840x2160 30 25M 0 ;;
     uhd30-b) make_clip "$media/uhd30-b.mp4" 3840x2160 30 25M 101 ;;
+    phone30) make_clip "$media/phone30.mp4" 1920x1080 30 8M 0 270 ;;
   esac
 }
 
@@ -135,15 +144,24 @@ steady_player() {  # clip -> result line
 }
 
 steady_reference() {  # clip -> result line
-  local w h reference
+  local w h reference sink place
   read -r w h _ _ <<<"$(picture)"
-  gst-play-1.0 -q --videosink="videoscale ! video/x-raw,width=$w,height=$h ! videoconvert ! ximagesink" \
-    "$media/$1" "$media/$1" </dev/null >"$work/reference.txt" 2>&1 &
+  # Its window has the picture's size, at the screen's corner.
+  sink="videoscale ! video/x-raw,width=$w,height=$h ! videoconvert ! ximagesink"
+  place="$w $h 0 0"
+  if [ "${portrait:-0}" = 1 ]; then
+    # Scaled as stored to the picture's size turned, then turned by
+    # GStreamer's own videoflip as the tag says: the same picture. The window,
+    # made before the tag arrives, keeps the stored shape; the upright frame
+    # is drawn into it centred across, from its top row.
+    sink="videoscale ! video/x-raw,width=$h,height=$w ! videoflip video-direction=auto ! videoconvert ! ximagesink"
+    place="$w $h $(((h - w) / 2)) 0"
+  fi
+  gst-play-1.0 -q --videosink="$sink" "$media/$1" "$media/$1" </dev/null >"$work/reference.txt" 2>&1 &
   reference=$!
   started_pids+=("$reference")
   wait_until 60 "the gst-play-1.0 window" gst_window
-  # Its window has the picture's size, at the screen's corner.
-  measure_steady "$reference" "$(strip_point "$w $h 0 0")" gst-play-1.0
+  measure_steady "$reference" "$(strip_point "$place")" gst-play-1.0
   stop_process "$reference"
 }
 
@@ -195,10 +213,13 @@ steady_rows=()
 change_rows=()
 for size in $sizes; do
   for clip in $clips; do
+    portrait=0
+    [ "$clip" = phone30 ] && portrait=1
     note "$size: $clip, the player then gst-play-1.0"
     steady_rows+=("$size $clip $(steady_player "$clip.mp4")")
     steady_rows+=("$size $clip $(steady_reference "$clip.mp4")")
   done
+  portrait=0
   [ "$with_changes" = 1 ] || continue
   note "$size: two 4K clips in turn as continuous videos, $change_seconds s"
   change_rows+=("$size continuous $(changes_continuous)")

@@ -17,14 +17,18 @@ gst_window() { xwininfo -root -children 2>/dev/null | grep -q '"gst-play'; }
 # The picture of a 16:9 clip on the screen, "W H LEFT TOP": the player's
 # display window sits at the monitor's corner; its surface is 720 x 570 or the
 # whole screen. gst-play-1.0's ximagesink window, at the corner too, is
-# scaled to the same picture.
+# scaled to the same picture. With portrait=1, a phone's clip turned upright
+# (9:16), centred between bars.
 picture() {
-  if [ "$size" = full ]; then echo "1920 1080 0 0"; else echo "720 405 0 $(((570 - 405) / 2))"; fi
+  if [ "${portrait:-0}" = 1 ]; then
+    if [ "$size" = full ]; then echo "608 1080 $(((1920 - 608) / 2)) 0"; else echo "321 570 $(((720 - 321) / 2)) 0"; fi
+  elif [ "$size" = full ]; then echo "1920 1080 0 0"; else echo "720 405 0 $(((570 - 405) / 2))"; fi
 }
-# A point in the strip, away from the console in the screen's middle.
+# A point in the strip, away from the console in the screen's middle: the
+# stored frame's left tenth, at the top of a portrait clip turned upright.
 strip_point() {  # "W H LEFT TOP" -> "X Y"
   read -r w h left top <<<"$1"
-  echo "$((left + w / 20)) $((top + h / 2))"
+  if [ "${portrait:-0}" = 1 ]; then echo "$((left + w / 4)) $((top + h / 20))"; else echo "$((left + w / 20)) $((top + h / 2))"; fi
 }
 
 # --- counting ---------------------------------------------------------------------

@@ -65,14 +65,15 @@ void reportSlidesLeftOut(const char* label, const char* folder, const DirectoryS
     // a folder read again unchanged (at every slide interval while the show
     // is empty, a folder of thousands of files) costs no set of its names.
     std::vector<std::pair<const char*, const char*>> leftOut;
+    constexpr uint64_t kFnvPrime = 1099511628211u;
     uint64_t fingerprint = 14695981039346656037u;
     for (int i = 0; i < search.count(); ++i) {
         if (search.isFolder(i)) continue;
         const char* reason = slideLeftOutReason(search.name(i));
         if (reason == nullptr) continue;
         leftOut.emplace_back(search.name(i), reason);
-        for (const char* c = search.name(i); *c != '\0'; ++c) fingerprint = (fingerprint ^ uint8_t(*c)) * 1099511628211u;
-        fingerprint = (fingerprint ^ '/') * 1099511628211u;
+        for (const char* c = search.name(i); *c != '\0'; ++c) fingerprint = (fingerprint ^ uint8_t(*c)) * kFnvPrime;
+        fingerprint = (fingerprint ^ '/') * kFnvPrime;
     }
 
     std::lock_guard<std::mutex> guard(leftOutLock);

@@ -39,7 +39,9 @@ public:
     explicit DecodedFrame(GstSample* sample, FrameTurn turn = FrameTurn::None) : sample_(sample), turn_(turn) {}
     DecodedFrame(const DecodedFrame& other);
     DecodedFrame& operator=(const DecodedFrame& other);
-    DecodedFrame(DecodedFrame&& other) noexcept : sample_(other.sample_), turn_(other.turn_) { other.sample_ = nullptr; }
+    DecodedFrame(DecodedFrame&& other) noexcept : sample_(other.sample_), turn_(other.turn_) {
+        other.sample_ = nullptr;
+    }
     DecodedFrame& operator=(DecodedFrame&& other) noexcept;
     ~DecodedFrame();
 
