@@ -218,36 +218,27 @@ TEST_F(ReportFleetTest, ContentVersionOfEachSiteAgainstThePublishedOne) {
     writeFile(published + "/Tovashel-Content.txt", manifestText({"spring", {}}));
     writeFile(cut + "/Tovashel-Content.txt", manifestText({"summer", {}}).substr(0, 40));
     struct Case {
-        std::string keys, content, cell, paragraph;
+        std::string keys, content, version, sync, paragraph;
     };
     const std::string behind = "<div class=\"behind\">content behind</div>";
+    const std::string idle = "idle<div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>";
+    const std::string spring = "<p id=\"content\">Published content: version spring.</p>";
     for (const Case& c : {
-             Case{"", "", "<div class=\"small\"></div><div class=\"small\"></div>", ""},
-             Case{current, "",
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>", ""},
-             Case{current, published,
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
-                  "<p id=\"content\">Published content: version spring.</p>"},
+             Case{"", "", "", "<div class=\"small\"></div>", ""},
+             Case{current, "", "spring", idle, ""},
+             Case{current, published, "spring", idle, spring},
              Case{"content_version=winter\ncontent_state=fetching 1048576 of 7340032 bytes\n", published,
-                  "winter<div class=\"small\">fetching 1048576 of 7340032 bytes</div><div class=\"small\"></div>" + behind,
-                  "<p id=\"content\">Published content: version spring.</p>"},
+                  "winter" + behind, "fetching 1048576 of 7340032 bytes<div class=\"small\"></div>", spring},
              Case{"content_version=winter\ncontent_state=refused: not sorted: Slides/a.jpg\n", published,
-                  "winter<div class=\"small\">refused: not sorted: Slides/a.jpg</div><div class=\"small\"></div>" + behind,
-                  "<p id=\"content\">Published content: version spring.</p>"},
-             Case{"", published, "<div class=\"small\"></div><div class=\"small\"></div>" + behind,
-                  "<p id=\"content\">Published content: version spring.</p>"},
+                  "winter" + behind, "refused: not sorted: Slides/a.jpg<div class=\"small\"></div>", spring},
+             Case{"", published, behind, "<div class=\"small\"></div>", spring},
              // The set id the player gives decides: a version text used twice cannot hide a site on the first.
-             Case{current + "content_set=" + manifestSetId(manifestText({"spring", {}})) + "\n", published,
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
-                  "<p id=\"content\">Published content: version spring.</p>"},
-             Case{current + "content_set=0123456789abcdef\n", published,
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>" +
-                      behind,
-                  "<p id=\"content\">Published content: version spring.</p>"},
-             Case{current, cut,
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
+             Case{current + "content_set=" + manifestSetId(manifestText({"spring", {}})) + "\n", published, "spring", idle,
+                  spring},
+             Case{current + "content_set=0123456789abcdef\n", published, "spring" + behind, idle, spring},
+             Case{current, cut, "spring", idle,
                   "<p id=\"content\">Published content not read: " + cut + "/Tovashel-Content.txt: not whole.</p>"},
-             Case{"", empty, "<div class=\"small\"></div><div class=\"small\"></div>",
+             Case{"", empty, "", "<div class=\"small\"></div>",
                   "<p id=\"content\">Published content not read: " + empty +
                       "/Tovashel-Content.txt: No such file or directory.</p>"},
          }) {
@@ -257,10 +248,13 @@ TEST_F(ReportFleetTest, ContentVersionOfEachSiteAgainstThePublishedOne) {
         const std::string page = readFile(out + "/index.html");
         const size_t row = page.find(">Main Street</a>");
         ASSERT_NE(row, std::string::npos);
-        const size_t cell = page.find("<td class=\"content\">", row);
-        ASSERT_NE(cell, std::string::npos);
-        const size_t start = cell + std::string("<td class=\"content\">").size();
-        EXPECT_EQ(page.substr(start, page.find("</td>", start) - start), c.cell) << c.keys << c.content;
+        const auto cell = [&](const std::string& kind) {
+            const std::string head = "<td class=\"" + kind + "\">";
+            const size_t start = page.find(head, row);
+            return start == std::string::npos ? "no cell" : page.substr(start + head.size(), page.find("</td>", start) - start - head.size());
+        };
+        EXPECT_EQ(cell("content"), c.version) << c.keys << c.content;
+        EXPECT_EQ(cell("sync"), c.sync) << c.keys << c.content;
         const size_t paragraph = page.find("<p id=\"content\">");
         EXPECT_EQ(paragraph == std::string::npos ? "" : page.substr(paragraph, page.find("</p>", paragraph) + 4 - paragraph),
                   c.paragraph) << c.keys << c.content;
