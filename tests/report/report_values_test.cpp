@@ -233,10 +233,10 @@ TEST(FleetPage, PlayerVersionAndLastAlertColumns) {
 TEST(FleetPage, PagesOfRowsPastOnePage) {
     std::vector<FleetRow> rows;
     for (int i = 7; i >= 1; --i) rows.push_back(fleetRow("Site " + std::to_string(i)));
-    rows.push_back(fleetRow("Caf\xC3\xA9 \"A\\B\" <b>", "silent"));
+    rows.push_back(fleetRow("Caf\xC3\xA9 \"A\\B\" 'C' <b>", "silent"));
     const std::vector<PageFile> files = fleetPages(rows, "2026-12-15 11:00:00", {}, 3);
     ASSERT_EQ(fileNames(files), (std::vector<std::string>{"index.html", "fleet-2.html", "fleet-3.html", "fleet-sites.js"}));
-    EXPECT_EQ(rowNames(files[0].text), (std::vector<std::string>{"Caf\xC3\xA9 &quot;A\\B&quot; &lt;b&gt;", "Site 1", "Site 2"}));
+    EXPECT_EQ(rowNames(files[0].text), (std::vector<std::string>{"Caf\xC3\xA9 &quot;A\\B&quot; &apos;C&apos; &lt;b&gt;", "Site 1", "Site 2"}));
     EXPECT_EQ(rowNames(files[1].text), (std::vector<std::string>{"Site 3", "Site 4", "Site 5"}));
     EXPECT_EQ(rowNames(files[2].text), (std::vector<std::string>{"Site 6", "Site 7"}));
     for (const PageFile& page : {files[0], files[1], files[2]}) {
@@ -262,11 +262,11 @@ TEST(FleetPage, PagesOfRowsPastOnePage) {
 
     // Every site, in the pages' order, its name for the filter and its row as the pages have it.
     const std::string& all = files[3].text;
-    EXPECT_EQ(all.substr(0, all.find(",\"<tr")), "fleetSites([\n[\"Caf\\u00e9 \\\"A\\\\B\\\" <b>\"");
-    EXPECT_NE(all.find("\n[\"Site 7\",\"<tr class=\\\"site on-air\\\">\\u000a<td class=\\\"name\\\"><a href=\\\"\\\">Site 7</a>"),
+    EXPECT_EQ(all.substr(0, all.find(",'<tr")), "fleetSites([\n['Caf\\u00e9 \"A\\\\B\" \\'C\\' <b>'");
+    EXPECT_NE(all.find("\n['Site 7','<tr class=\"site on-air\">\\n<td class=\"name\"><a href=\"\">Site 7</a>"),
               std::string::npos)
         << all;
-    const std::string end = "</tr>\\u000a\"]\n]);\n";
+    const std::string end = "</tr>\\n']\n]);\n";
     EXPECT_EQ(all.substr(all.size() - end.size()), end);
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 10);
 

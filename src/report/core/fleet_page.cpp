@@ -221,13 +221,15 @@ void appendUtf16(std::string& out, unsigned unit) {
 }
 
 // `text` as a JavaScript string literal in ASCII alone, so that the file
-// reads the same whatever encoding a browser takes it in.
+// reads the same whatever encoding a browser takes it in. In single quotes:
+// a row's markup is full of double ones, and its texts have none of either.
 std::string jsString(const std::string& text) {
-    std::string out = "\"";
+    std::string out = "'";
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
+            if (c == '\'' || c == '\\') out += '\\', out += static_cast<char>(c);
+            else if (c == '\n') out += "\\n";
             else if (c < 0x20 || c == 0x7F) appendUtf16(out, c);
             else out += static_cast<char>(c);
             ++i;
@@ -256,7 +258,7 @@ std::string jsString(const std::string& text) {
         }
         i += length;
     }
-    return out + "\"";
+    return out + "'";
 }
 
 }  // namespace
