@@ -60,7 +60,8 @@ struct PageFile {
     std::string text;
 };
 
-// A fleet of up to this many sites is one page.
+// A fleet of up to this many sites is one page; a larger one has pages of
+// this many rows.
 constexpr size_t kFleetPageRows = 500;
 
 // The fleet page. Trouble first: silent sites, then late ones, then those
