@@ -3,7 +3,9 @@
 // of the sites silent and a tenth late), a report run from scratch and one
 // five minutes later, then headless
 // Chromium loading index.html to its DOM, against an empty page loaded the
-// same way (the browser's own start), the median of a few loads each.
+// same way (the browser's own start), the median of a few loads each. A fleet
+// of several pages also times its last page and index.html with a filter
+// given in its address, which loads the list of every site and finds one.
 //   bench_fleet_page [--sites 1000] [--days 30] [--loads 5] [--keep]
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "report/core/pages.h"
 #include "report/core/report_run.h"
 #include "report/database/poco_report_store.h"
 
@@ -113,6 +116,14 @@ int main(int argc, char** argv) {
         std::printf("report run: %.1f s from scratch, %.1f s five minutes later; fleet page %.0f kB\n", first,
                     secondsSince(start), fs::file_size(out + "/index.html") / 1e3);
     }
+    int pages = 0;
+    uintmax_t allBytes = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "index.html" || isFleetPageFile(name)) allBytes += entry.file_size();
+        if (name == "index.html" || (isFleetPageFile(name) && name.find(".html") != std::string::npos)) ++pages;
+    }
+    std::printf("fleet page files: %d pages, %.0f kB with the list of all sites\n", pages, allBytes / 1e3);
 
     const std::string home = root + "/browser";
     fs::create_directories(home);
@@ -121,6 +132,14 @@ int main(int argc, char** argv) {
     const double fleet = medianLoad(home, out + "/index.html", loads);
     std::printf("headless Chromium to the DOM (median of %d): fleet page %.2f s, empty page %.2f s, the page's own %.2f s\n",
                 loads, fleet, empty, fleet - empty);
+    if (pages > 1) {
+        const std::string last = out + "/fleet-" + std::to_string(pages) + ".html";
+        const double lastPage = medianLoad(home, last, loads);
+        // The site last in the order, wherever its page is.
+        const double filtered = medianLoad(home, out + "/index.html#filter=Site%20" + std::to_string(sites - 1), loads);
+        std::printf("its page %d: %.2f s, its own %.2f s; index.html#filter= one site: %.2f s, its own %.2f s\n", pages,
+                    lastPage, lastPage - empty, filtered, filtered - empty);
+    }
     if (!keep) fs::remove_all(root);
     else std::printf("kept %s\n", root.c_str());
     return 0;

@@ -10,6 +10,7 @@
 #include "common/content_manifest.h"
 #include "fleet_fixture.h"
 #include "postgres_server.h"
+#include "report/core/pages.h"
 #include "report/core/report_run.h"
 #include "report/database/poco_report_store.h"
 
@@ -90,6 +91,8 @@ TEST_F(ReportFleetTest, FleetPageRowsAndSitePageGaps) {
               std::string::npos);
     EXPECT_NE(page.find("<td class=\"on-screen\">say &quot;hi&quot; &amp; go.jpg"), std::string::npos);
     EXPECT_NE(page.find("<td class=\"disk\">52.0 GB</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"player\">1.0.0.1</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"player\">unknown</td>"), std::string::npos) << "Airport Hall's status gives none";
 
     const std::string site = readFile(out + "/sites/Main_20Street/index.html");
     EXPECT_NE(site.find("<ul id=\"gaps\"><li>2026-12-14: 11:00, 12:00</li></ul>"), std::string::npos);
@@ -97,6 +100,46 @@ TEST_F(ReportFleetTest, FleetPageRowsAndSitePageGaps) {
     const std::string day = readFile(out + "/sites/Main_20Street/2026-12-14.html");
     EXPECT_NE(day.find("<td class=\"item\">say &quot;hi&quot; &amp; go.jpg</td><td class=\"number\">40</td>"),
               std::string::npos);
+}
+
+// Past a page of sites the fleet page comes in pages; once the fleet is
+// smaller again, the pages it no longer fills go, and so does the list of
+// all sites. Files of other names stay.
+TEST_F(ReportFleetTest, FleetPagesFollowTheFleetsSize) {
+    const size_t added = kFleetPageRows + 1 - 3;
+    for (size_t i = 1; i <= added; ++i) {
+        const std::string site = "Kiosk " + std::to_string(i);
+        fs::create_directories(siteFolder(site));
+        writeStatus(site, "site=" + site + "\nversion=1.0.0.1\nutc_offset=+00:00\n", 60);
+    }
+    fs::create_directories(out);
+    writeFile(out + "/fleet-7.html", "a page of a larger fleet");
+    writeFile(out + "/fleet-notes.html", "the operator's own");
+    auto store = sqlite(out);
+    run(*store, out);
+    const auto fleetFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("fleet", 0) == 0 || name == "index.html") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(fleetFiles(), (std::vector<std::string>{"fleet-2.html", "fleet-notes.html", "fleet-sites.js", "index.html"}));
+    const std::string second = readFile(out + "/fleet-2.html");
+    // The silent and the late site, the kiosks without logs, then Main Street with its failure.
+    EXPECT_NE(second.find("<nav class=\"pages\">Sites 501–501 of 501, trouble first."), std::string::npos);
+    EXPECT_NE(second.find(">Main Street</a>"), std::string::npos) << second;
+    EXPECT_NE(readFile(out + "/index.html").find(">Kiosk 498</a>"), std::string::npos);
+    EXPECT_EQ(readFile(out + "/fleet-sites.js").find("fleetSites([\n['Lobby <script>document.title=\\'owned\\'',"), 0u);
+
+    for (size_t i = 1; i <= added; ++i) fs::remove_all(siteFolder("Kiosk " + std::to_string(i)));
+    run(*store, out);
+    EXPECT_EQ(fleetFiles(), (std::vector<std::string>{"fleet-notes.html", "index.html"}));
+    const std::string page = readFile(out + "/index.html");
+    EXPECT_EQ(page.find("<nav"), std::string::npos);
+    EXPECT_NE(page.find("<p id=\"summary\">3 sites:"), std::string::npos);
 }
 
 TEST_F(ReportFleetTest, SecondRunAfterOneMoreDayReadsOnlyItsFiles) {
@@ -218,36 +261,27 @@ TEST_F(ReportFleetTest, ContentVersionOfEachSiteAgainstThePublishedOne) {
     writeFile(published + "/Tovashel-Content.txt", manifestText({"spring", {}}));
     writeFile(cut + "/Tovashel-Content.txt", manifestText({"summer", {}}).substr(0, 40));
     struct Case {
-        std::string keys, content, cell, paragraph;
+        std::string keys, content, version, sync, paragraph;
     };
     const std::string behind = "<div class=\"behind\">content behind</div>";
+    const std::string idle = "idle<div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>";
+    const std::string spring = "<p id=\"content\">Published content: version spring.</p>";
     for (const Case& c : {
-             Case{"", "", "<div class=\"small\"></div><div class=\"small\"></div>", ""},
-             Case{current, "",
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>", ""},
-             Case{current, published,
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
-                  "<p id=\"content\">Published content: version spring.</p>"},
+             Case{"", "", "", "<div class=\"small\"></div>", ""},
+             Case{current, "", "spring", idle, ""},
+             Case{current, published, "spring", idle, spring},
              Case{"content_version=winter\ncontent_state=fetching 1048576 of 7340032 bytes\n", published,
-                  "winter<div class=\"small\">fetching 1048576 of 7340032 bytes</div><div class=\"small\"></div>" + behind,
-                  "<p id=\"content\">Published content: version spring.</p>"},
+                  "winter" + behind, "fetching 1048576 of 7340032 bytes<div class=\"small\"></div>", spring},
              Case{"content_version=winter\ncontent_state=refused: not sorted: Slides/a.jpg\n", published,
-                  "winter<div class=\"small\">refused: not sorted: Slides/a.jpg</div><div class=\"small\"></div>" + behind,
-                  "<p id=\"content\">Published content: version spring.</p>"},
-             Case{"", published, "<div class=\"small\"></div><div class=\"small\"></div>" + behind,
-                  "<p id=\"content\">Published content: version spring.</p>"},
+                  "winter" + behind, "refused: not sorted: Slides/a.jpg<div class=\"small\"></div>", spring},
+             Case{"", published, behind, "<div class=\"small\"></div>", spring},
              // The set id the player gives decides: a version text used twice cannot hide a site on the first.
-             Case{current + "content_set=" + manifestSetId(manifestText({"spring", {}})) + "\n", published,
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
-                  "<p id=\"content\">Published content: version spring.</p>"},
-             Case{current + "content_set=0123456789abcdef\n", published,
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>" +
-                      behind,
-                  "<p id=\"content\">Published content: version spring.</p>"},
-             Case{current, cut,
-                  "spring<div class=\"small\">idle</div><div class=\"small\">switched 2026-12-15 03:10:00 +00:00</div>",
+             Case{current + "content_set=" + manifestSetId(manifestText({"spring", {}})) + "\n", published, "spring", idle,
+                  spring},
+             Case{current + "content_set=0123456789abcdef\n", published, "spring" + behind, idle, spring},
+             Case{current, cut, "spring", idle,
                   "<p id=\"content\">Published content not read: " + cut + "/Tovashel-Content.txt: not whole.</p>"},
-             Case{"", empty, "<div class=\"small\"></div><div class=\"small\"></div>",
+             Case{"", empty, "", "<div class=\"small\"></div>",
                   "<p id=\"content\">Published content not read: " + empty +
                       "/Tovashel-Content.txt: No such file or directory.</p>"},
          }) {
@@ -257,10 +291,13 @@ TEST_F(ReportFleetTest, ContentVersionOfEachSiteAgainstThePublishedOne) {
         const std::string page = readFile(out + "/index.html");
         const size_t row = page.find(">Main Street</a>");
         ASSERT_NE(row, std::string::npos);
-        const size_t cell = page.find("<td class=\"content\">", row);
-        ASSERT_NE(cell, std::string::npos);
-        const size_t start = cell + std::string("<td class=\"content\">").size();
-        EXPECT_EQ(page.substr(start, page.find("</td>", start) - start), c.cell) << c.keys << c.content;
+        const auto cell = [&](const std::string& kind) {
+            const std::string head = "<td class=\"" + kind + "\">";
+            const size_t start = page.find(head, row);
+            return start == std::string::npos ? "no cell" : page.substr(start + head.size(), page.find("</td>", start) - start - head.size());
+        };
+        EXPECT_EQ(cell("content"), c.version) << c.keys << c.content;
+        EXPECT_EQ(cell("sync"), c.sync) << c.keys << c.content;
         const size_t paragraph = page.find("<p id=\"content\">");
         EXPECT_EQ(paragraph == std::string::npos ? "" : page.substr(paragraph, page.find("</p>", paragraph) + 4 - paragraph),
                   c.paragraph) << c.keys << c.content;

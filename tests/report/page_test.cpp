@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "fleet_fixture.h"
+#include "report/core/pages.h"
 #include "support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -69,4 +70,80 @@ TEST_F(FleetTest, BrowserShowsEachSitesStateAndSiteTextsAsText) {
     fs::remove(shot);
     chromium(home, "--screenshot=" + shot + " --window-size=1280,640", out + "/index.html");
     EXPECT_TRUE(fs::exists(shot));
+}
+
+namespace {
+
+// The rows a browser shows: those not hidden, by name, and whether each
+// one's screen picture was given to the browser to fetch.
+std::vector<std::string> shownRows(const std::string& dom) {
+    std::vector<std::string> shown;
+    const std::regex row(R"re(<tr class="site [a-z-]+">\s*<td class="name"><a href="[^"]*">([^<]*)</a>[\s\S]*?<td class="screen">([\s\S]*?)</td>)re");
+    for (auto at = std::sregex_iterator(dom.begin(), dom.end(), row); at != std::sregex_iterator(); ++at) {
+        const std::string screen = (*at)[2].str();
+        const bool fetched = screen.find("<img alt=\"screen\" width=\"160\" src=\"screen.jpg\">") != std::string::npos;
+        shown.push_back((*at)[1].str() + (fetched ? " (picture)" : ""));
+    }
+    return shown;
+}
+
+std::string matchesLine(const std::string& dom) {
+    const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(dom, m, std::regex(R"re(<p id="matches"( hidden="")?>([^<]*)</p>)re"));
+        return m;
+    }();
+    if (found.empty()) return "no line";
+    return found[1].matched ? "hidden" : found[2].str();
+}
+
+}  // namespace
+
+// The filter given in the address, on a fleet of one page and on one of
+// several pages, where it looks through the sites of every page. A "%" that
+// starts no escape is text: the page's script goes on and the pictures of
+// the rows that show come.
+TEST_F(FleetTest, FilterOfTheAddressOverOnePageAndOverAllPages) {
+    if (!fs::exists("/usr/bin/chromium")) GTEST_SKIP() << "Chromium is not installed";
+    std::vector<FleetRow> rows;
+    for (const char* name : {"Site 11", "Site 2", "Outlet 50% Off", "Site 1", "Site 10", "Site 3", "Site 4",
+                                    "Site 5", "Site 6", "Site 7", "Site 8", "Site 9"}) {
+        FleetRow row;
+        row.name = name;
+        row.state = "on air";
+        row.screen = "screen.jpg";
+        rows.push_back(row);
+    }
+    for (const size_t perPage : {kFleetPageRows, size_t{4}}) {
+        const std::string pages = folder + "/pages-" + std::to_string(perPage);
+        fs::create_directories(pages);
+        for (const PageFile& file : fleetPages(rows, "2026-12-15 11:00:00", {}, perPage)) writeFile(pages + "/" + file.name, file.text);
+        ASSERT_EQ(std::system(("/usr/bin/convert -size 64x36 gradient:navy-orange '" + pages + "/screen.jpg'").c_str()), 0);
+    }
+    struct Case {
+        size_t perPage;
+        std::string address;
+        std::vector<std::string> shown;
+        std::string matches;
+    };
+    for (const Case& c : {
+             Case{kFleetPageRows, "index.html#filter=50%", {"Outlet 50% Off (picture)"}, "no line"},
+             Case{kFleetPageRows, "index.html#filter=site%201", {"Site 1 (picture)", "Site 10 (picture)", "Site 11 (picture)"}, "no line"},
+             Case{kFleetPageRows, "index.html#filter=outlet%2050%%20off", {"Outlet 50% Off (picture)"}, "no line"},
+             Case{4, "index.html", {"Outlet 50% Off (picture)", "Site 1 (picture)", "Site 2 (picture)", "Site 3 (picture)"}, "hidden"},
+             Case{4, "fleet-3.html", {"Site 8 (picture)", "Site 9 (picture)", "Site 10 (picture)", "Site 11 (picture)"}, "hidden"},
+             Case{4, "fleet-3.html#filter=50%", {"Outlet 50% Off (picture)"}, "1 site matches."},
+             Case{4, "index.html#filter=site%201", {"Site 1 (picture)", "Site 10 (picture)", "Site 11 (picture)"}, "3 sites match."},
+             Case{4, "index.html#filter=site",
+                  {"Site 1 (picture)", "Site 2 (picture)", "Site 3 (picture)", "Site 4 (picture)"},
+                  "The first 4 of 11 sites that match; type more of the name."},
+             Case{4, "fleet-2.html#filter=nowhere", {}, "0 sites match."},
+         }) {
+        const std::string home = folder + "/browser";
+        fs::create_directories(home);
+        // A window tall enough for every row: their pictures come at once.
+        const std::string dom = chromium(home, "--window-size=800,2400 --dump-dom", folder + "/pages-" + std::to_string(c.perPage) + "/" + c.address);
+        EXPECT_EQ(shownRows(dom), c.shown) << c.address << "\n" << dom;
+        EXPECT_EQ(matchesLine(dom), c.matches) << c.address;
+    }
 }

@@ -2,6 +2,7 @@
 // state of a screen, gaps, and the CSV's quoting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -136,7 +137,7 @@ TEST(FleetPage, BehindTheContentAfterTroubleBeforeTheRest) {
     };
     const std::vector<FleetRow> rows = {row("Fine", "on air", false, false), row("Behind", "on air", false, true),
                                         row("Failing", "on air", true, false), row("Silent", "silent", false, true)};
-    const std::string page = fleetPageHtml(rows, "2026-12-15 11:00:00", {true, true, "spring", "", ""});
+    const std::string page = fleetPages(rows, "2026-12-15 11:00:00", {true, true, "spring", "", ""}).front().text;
     std::vector<std::string> order;
     for (size_t at = page.find("<td class=\"name\"><a href=\"\">"); at != std::string::npos;
          at = page.find("<td class=\"name\"><a href=\"\">", at + 1)) {
@@ -148,7 +149,139 @@ TEST(FleetPage, BehindTheContentAfterTroubleBeforeTheRest) {
                         "1 with content behind, 1 without trouble; 3 on air</p>"),
               std::string::npos)
         << page;
-    EXPECT_EQ(fleetPageHtml(rows, "2026-12-15 11:00:00").find("content behind,"), std::string::npos);
+    EXPECT_EQ(fleetPages(rows, "2026-12-15 11:00:00").front().text.find("content behind,"), std::string::npos);
+}
+
+TEST(SiteNames, NaturalOrder) {
+    struct Case {
+        std::string a, b;
+        bool less;
+    };
+    for (const Case& c : {Case{"Site 2", "Site 10", true}, Case{"Site 10", "Site 2", false}, Case{"Site 9", "Site 9a", true},
+                          Case{"Site 02", "Site 2", true}, Case{"Site 2", "Site 02", false}, Case{"Site 007", "Site 10", true},
+                          Case{"Site 2", "Site 2", false}, Case{"Hall 3", "Site 1", true}, Case{"2 North", "10 East", true},
+                          Case{"Site 99999999999999999999", "Site 100000000000000000000", true},
+                          Case{"Site", "Site 1", true}, Case{"Site 1 West", "Site 1", false}}) {
+        EXPECT_EQ(naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+    }
+}
+
+namespace {
+
+FleetRow fleetRow(const std::string& name, const std::string& state = "on air", bool trouble = false, bool behind = false) {
+    FleetRow row;
+    row.name = name;
+    row.state = state;
+    row.trouble = trouble;
+    row.contentBehind = behind;
+    return row;
+}
+
+// The names of the rows of a page, in order.
+std::vector<std::string> rowNames(const std::string& page) {
+    std::vector<std::string> names;
+    const std::string head = "<td class=\"name\"><a href=\"\">";
+    for (size_t at = page.find(head); at != std::string::npos; at = page.find(head, at + 1)) {
+        const size_t start = at + head.size();
+        names.push_back(page.substr(start, page.find('<', start) - start));
+    }
+    return names;
+}
+
+std::vector<std::string> fileNames(const std::vector<PageFile>& files) {
+    std::vector<std::string> names;
+    for (const PageFile& file : files) names.push_back(file.name);
+    return names;
+}
+
+}  // namespace
+
+TEST(FleetPage, NaturalOrderWithinEachGroup) {
+    const std::vector<FleetRow> rows = {fleetRow("Site 10"), fleetRow("Site 2"), fleetRow("Site 11", "silent"),
+                                        fleetRow("Site 1"), fleetRow("Site 9", "silent"), fleetRow("Site 3", "late")};
+    EXPECT_EQ(rowNames(fleetPages(rows, "2026-12-15 11:00:00").front().text),
+              (std::vector<std::string>{"Site 9", "Site 11", "Site 3", "Site 1", "Site 2", "Site 10"}));
+}
+
+// The player's version and the last alert have columns of their own; a text
+// from elsewhere stays text.
+TEST(FleetPage, PlayerVersionAndLastAlertColumns) {
+    FleetRow alerted = fleetRow("Main Street");
+    alerted.playerVersion = "1.0.0.1";
+    alerted.lastAlert = "2026-12-15 10:42:00 <silent>";
+    alerted.contentVersion = "spring";
+    alerted.contentState = "idle";
+    const std::string page = fleetPages({alerted, fleetRow("Old Player")}, "2026-12-15 11:00:00").front().text;
+    EXPECT_NE(page.find("<th>Content version</th><th>Content sync</th><th>Player version</th><th>Last night's logs</th>"
+                        "<th>Failures yesterday</th><th>Last alert</th><th>Free disk</th>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td class=\"content\">spring</td>\n<td class=\"sync\">idle<div class=\"small\"></div></td>\n"
+                        "<td class=\"player\">1.0.0.1</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td class=\"alert\">2026-12-15 10:42:00 &lt;silent&gt;</td>"), std::string::npos) << page;
+    const size_t old = page.find(">Old Player</a>");
+    ASSERT_NE(old, std::string::npos);
+    EXPECT_NE(page.find("<td class=\"player\">unknown</td>", old), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"alert\"></td>", old), std::string::npos);
+}
+
+// A fleet larger than a page: pages of rows in the one order, trouble first,
+// each with the fleet's counts and plain links to the others, and the list
+// of every site for the filter. A fleet that fits stays one page.
+TEST(FleetPage, PagesOfRowsPastOnePage) {
+    std::vector<FleetRow> rows;
+    for (int i = 7; i >= 1; --i) rows.push_back(fleetRow("Site " + std::to_string(i)));
+    rows.push_back(fleetRow("Caf\xC3\xA9 \"A\\B\" 'C' <b>", "silent"));
+    const std::vector<PageFile> files = fleetPages(rows, "2026-12-15 11:00:00", {}, 3);
+    ASSERT_EQ(fileNames(files), (std::vector<std::string>{"index.html", "fleet-2.html", "fleet-3.html", "fleet-sites.js"}));
+    EXPECT_EQ(rowNames(files[0].text), (std::vector<std::string>{"Caf\xC3\xA9 &quot;A\\B&quot; &apos;C&apos; &lt;b&gt;", "Site 1", "Site 2"}));
+    EXPECT_EQ(rowNames(files[1].text), (std::vector<std::string>{"Site 3", "Site 4", "Site 5"}));
+    EXPECT_EQ(rowNames(files[2].text), (std::vector<std::string>{"Site 6", "Site 7"}));
+    for (const PageFile& page : {files[0], files[1], files[2]}) {
+        EXPECT_NE(page.text.find("<p id=\"summary\">8 sites: 1 silent, 0 late, 0 with failures yesterday or missing days, "
+                                 "7 without trouble; 7 on air</p>"),
+                  std::string::npos)
+            << page.name;
+        EXPECT_NE(page.text.find("<table id=\"fleet\" data-all=\"fleet-sites.js\" data-most=\"3\">"), std::string::npos);
+    }
+    const std::string nav =
+        "<nav class=\"pages\">Sites 4–6 of 8, trouble first.\n<a href=\"index.html\" rel=\"prev\">Previous</a> Pages: "
+        "<a href=\"index.html\">1</a> <strong>2</strong> <a href=\"fleet-3.html\">3</a> <a href=\"fleet-3.html\" "
+        "rel=\"next\">Next</a></nav>";
+    const std::string& second = files[1].text;
+    EXPECT_NE(second.find(nav), std::string::npos) << second;
+    EXPECT_NE(second.find(nav, second.find(nav) + 1), std::string::npos) << "the links below the table too";
+    EXPECT_NE(second.find("<title>Fleet report, sites 4–6</title>"), std::string::npos);
+    EXPECT_NE(files[0].text.find("<nav class=\"pages\">Sites 1–3 of 8, trouble first.\n Pages: <strong>1</strong> "
+                                 "<a href=\"fleet-2.html\">2</a> <a href=\"fleet-3.html\">3</a> <a href=\"fleet-2.html\" "
+                                 "rel=\"next\">Next</a></nav>"),
+              std::string::npos)
+        << files[0].text;
+
+    // Every site, in the pages' order, its name for the filter and its row as the pages have it.
+    const std::string& all = files[3].text;
+    EXPECT_EQ(all.substr(0, all.find(",'<tr")), "fleetSites([\n['Caf\\u00e9 \"A\\\\B\" \\'C\\' <b>'");
+    EXPECT_NE(all.find("\n['Site 7','<tr class=\"site on-air\">\\n<td class=\"name\"><a href=\"\">Site 7</a>"),
+              std::string::npos)
+        << all;
+    const std::string end = "</tr>\\n']\n]);\n";
+    EXPECT_EQ(all.substr(all.size() - end.size()), end);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 10);
+
+    rows.pop_back();
+    const std::vector<PageFile> small = fleetPages(rows, "2026-12-15 11:00:00", {}, 7);
+    EXPECT_EQ(fileNames(small), (std::vector<std::string>{"index.html"}));
+    EXPECT_EQ(small[0].text.find("<nav"), std::string::npos);
+    EXPECT_NE(small[0].text.find("<table id=\"fleet\">"), std::string::npos);
+    EXPECT_NE(small[0].text.find("<title>Fleet report</title>"), std::string::npos);
+}
+
+TEST(FleetPage, ItsFilesAmongTheOutputFolders) {
+    for (const char* name : {"fleet-2.html", "fleet-120.html", "fleet-sites.js"}) EXPECT_TRUE(isFleetPageFile(name)) << name;
+    for (const char* name : {"index.html", "fleet-.html", "fleet-2a.html", "fleet-2.html.new", "my-fleet-2.html", "sites"})
+        EXPECT_FALSE(isFleetPageFile(name)) << name;
 }
 
 TEST(Csv, HeaderAndQuotingOnlyWhereNeeded) {

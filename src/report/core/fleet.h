@@ -39,5 +39,10 @@ std::vector<int> gapHours(const int64_t (&perHour)[24]);
 // where it was cut.
 std::string shortened(const std::string& text, size_t most);
 
+// Whether `a` comes before `b` as a person orders names: runs of digits by
+// their number ("Site 2" before "Site 10"), everything else byte by byte;
+// names that differ only in leading zeros ("Site 02", "Site 2") by their bytes.
+bool naturalLess(const std::string& a, const std::string& b);
+
 // "12.3 GB", "512 MB", "0 B".
 std::string byteText(long long bytes);

@@ -23,6 +23,9 @@ struct FleetRow {
     std::string failuresYesterday;
     std::string lastFailure;
     std::string freeDisk;
+    std::string playerVersion;  // the status's "version"; empty when unknown
+    // When the site's last alert went out; empty when none did.
+    std::string lastAlert;
     // Failures yesterday or days without a show log: after the silent and
     // the late sites, before the rest.
     bool trouble = false;
@@ -51,14 +54,34 @@ struct SitePage {
     std::vector<DayLink> days;  // newest first
 };
 
-// Trouble first: silent sites, then late ones, then those with trouble, then
-// those behind the published content, then the rest, each group in folder
-// order; the counts of each at the top, and a filter by name (a small script:
-// the page reads the same without it, and "index.html#filter=NAME" opens it
-// filtered). The published version, or why it was not read, stands above the
-// table when one was asked for.
-std::string fleetPageHtml(std::vector<FleetRow> rows, const std::string& generatedUtc,
-                          const PublishedContent& published = {});
+// A file of the fleet page, named relative to the output folder.
+struct PageFile {
+    std::string name;
+    std::string text;
+};
+
+// A fleet of up to this many sites is one page; a larger one has pages of
+// this many rows.
+constexpr size_t kFleetPageRows = 500;
+
+// The fleet page. Trouble first: silent sites, then late ones, then those
+// with trouble, then those behind the published content, then the rest, each
+// group in the natural order of the names; the counts of each at the top,
+// and a filter by name (a small script: the page reads the same without it,
+// and "index.html#filter=NAME" opens it filtered). The published version, or
+// why it was not read, stands above the table when one was asked for.
+//
+// One file, index.html, while the fleet fits in `rowsPerPage` rows. A larger
+// fleet is cut into pages of that many rows in the same order (index.html,
+// fleet-2.html, ...), linked to each other by plain links, so that a browser
+// opens one page in the time of a small fleet's and a reader without scripts
+// still finds every site. Then fleet-sites.js holds every site's row for the
+// filter, which searches all of them; a page loads it only once a filter is
+// typed or given in its address.
+std::vector<PageFile> fleetPages(std::vector<FleetRow> rows, const std::string& generatedUtc,
+                                 const PublishedContent& published = {}, size_t rowsPerPage = kFleetPageRows);
+// Whether `name` in the output folder is one of the files fleetPages makes.
+bool isFleetPageFile(const std::string& name);
 std::string sitePageHtml(const SitePage& page);
 std::string dayPageHtml(const std::string& site, const std::string& day, const std::string& utcOffset,
                         const std::vector<ItemPlays>& items);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +131,7 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
         row.lastFailure += (row.lastFailure.empty() ? "" : "; ") + std::string("today ") + std::to_string(*today);
     }
     if (const auto free = status.number("free_bytes")) row.freeDisk = byteText(*free);
+    row.playerVersion = shortened(status.get("version").value_or(""), kShownText);
     const std::string version = status.get("content_version").value_or("");
     row.contentVersion = shortened(version, kShownText);
     row.contentState = shortened(status.get("content_state").value_or(""), kShownText);
@@ -210,6 +212,28 @@ int writeSitePages(const SiteView& view, ReportStore& store, const std::string& 
     return written;
 }
 
+// The fleet's pages go to disk together, so that their links and their list
+// of all sites agree; pages of a larger fleet than this run's go, or a link
+// kept in a bookmark would show sites as they were.
+void writeFleetPages(const std::string& outputFolder, const std::vector<PageFile>& files, ReportLog& log) {
+    DurableBatch batch(outputFolder);
+    std::set<std::string> names;
+    bool ok = true;
+    for (const PageFile& file : files) {
+        ok = batch.add(outputFolder + "/" + file.name, file.text) && ok;
+        names.insert(file.name);
+    }
+    if (!ok || !batch.commit()) {
+        log.write("fleet page not written to " + outputFolder);
+        return;
+    }
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(outputFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (isFleetPageFile(name) && names.count(name) == 0) fs::remove(entry.path(), error);
+    }
+}
+
 }  // namespace
 
 RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog& log) {
@@ -238,9 +262,7 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, pages, log);
         if (!pages.commit()) log.write("pages of " + shownName(site.name) + " not written to " + folder);
     }
-    if (!writeWhole(options.outputFolder + "/index.html", fleetPageHtml(rows, utcStamp(now), published))) {
-        log.write("fleet page not written to " + options.outputFolder);
-    }
+    writeFleetPages(options.outputFolder, fleetPages(std::move(rows), utcStamp(now), published), log);
     const IngestSummary& in = result.ingest;
     log.write("read " + std::to_string(in.filesRead()) + " of " + std::to_string(in.filesSeen) + " files (" +
               std::to_string(in.filesNew) + " new, " + std::to_string(in.filesGrown) + " grown, " +
