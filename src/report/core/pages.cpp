@@ -4,6 +4,7 @@
 #include <kainjow/mustache.hpp>
 
 #include "report/core/calendar.h"
+#include "report/core/fleet_rank.h"
 
 using kainjow::mustache::data;
 using kainjow::mustache::mustache;
@@ -79,12 +80,7 @@ const char* const kPageScript = R"(<script>
 })();
 </script>)";
 
-int troubleRank(const FleetRow& row) {
-    if (row.state == "silent") return 0;
-    if (row.state == "late") return 1;
-    if (row.trouble) return 2;
-    return row.contentBehind ? 3 : 4;
-}
+int troubleRank(const FleetRow& row) { return static_cast<int>(fleetRank(row)); }
 
 }  // namespace
 
