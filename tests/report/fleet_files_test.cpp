@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,10 +82,15 @@ protected:
 
 TEST_F(FleetFilesTest, MetricsOfEachSiteAndOfTheRun) {
     std::string metrics = readFile(out + "/fleet.prom");
-    const std::regex duration("\ntovashel_report_run_duration_seconds [0-9]+\\.[0-9]{3}\n");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(metrics, found, duration)) << metrics;
-    metrics.replace(found.position(), found.length(), "\ntovashel_report_run_duration_seconds D\n");
+    // The run's duration, in seconds with three decimals, is the one value that varies.
+    const std::string duration = "\ntovashel_report_run_duration_seconds ";
+    const size_t at = metrics.find(duration) + duration.size();
+    ASSERT_NE(at, std::string::npos + duration.size()) << metrics;
+    const std::string seconds = metrics.substr(at, metrics.find('\n', at) - at);
+    EXPECT_TRUE(seconds.size() >= 5 && seconds[seconds.size() - 4] == '.' &&
+                seconds.find_first_not_of("0123456789.") == std::string::npos)
+        << seconds;
+    metrics.replace(at, seconds.size(), "D");
     EXPECT_EQ(metrics,
               "# HELP tovashel_site_state 1 for the site's state as the fleet page ranks it (silent, late, trouble, "
               "content_behind, fine), 0 for the others.\n"
