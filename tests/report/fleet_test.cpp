@@ -126,7 +126,8 @@ TEST_F(ReportFleetTest, FleetPagesFollowTheFleetsSize) {
         std::sort(names.begin(), names.end());
         return names;
     };
-    EXPECT_EQ(fleetFiles(), (std::vector<std::string>{"fleet-2.html", "fleet-notes.html", "fleet-sites.js", "index.html"}));
+    EXPECT_EQ(fleetFiles(), (std::vector<std::string>{"fleet-2.html", "fleet-notes.html", "fleet-sites.js", "fleet.json",
+                                                      "fleet.prom", "index.html"}));
     const std::string second = readFile(out + "/fleet-2.html");
     // The silent and the late site, the kiosks without logs, then Main Street with its failure.
     EXPECT_NE(second.find("<nav class=\"pages\">Sites 501–501 of 501, trouble first."), std::string::npos);
@@ -136,7 +137,7 @@ TEST_F(ReportFleetTest, FleetPagesFollowTheFleetsSize) {
 
     for (size_t i = 1; i <= added; ++i) fs::remove_all(siteFolder("Kiosk " + std::to_string(i)));
     run(*store, out);
-    EXPECT_EQ(fleetFiles(), (std::vector<std::string>{"fleet-notes.html", "index.html"}));
+    EXPECT_EQ(fleetFiles(), (std::vector<std::string>{"fleet-notes.html", "fleet.json", "fleet.prom", "index.html"}));
     const std::string page = readFile(out + "/index.html");
     EXPECT_EQ(page.find("<nav"), std::string::npos);
     EXPECT_NE(page.find("<p id=\"summary\">3 sites:"), std::string::npos);

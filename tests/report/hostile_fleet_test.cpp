@@ -31,6 +31,11 @@ std::string showLog(const std::string& site, const std::vector<std::string>& lin
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 struct Outcome {
     std::string printed;  // the binary's output and exit code, of the first run
@@ -233,6 +238,69 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
              EXPECT_EQ(named, 100u);
              EXPECT_TRUE(contains(o.log, "skipped 50 more entries of Strays that are not a site's files\n")) << o.log;
          }},
+        {"a sparse 600 MB screen picture, a few kilobytes on the server",
+         [&] {
+             fs::create_directories(siteFolder("Huge Screen"));
+             writeFile(siteFolder("Huge Screen") + "/VidShows-20261214.Log", showLog("Huge Screen", {}));
+             writeFile(siteFolder("Huge Screen") + "/Tovashel-Screen.jpg", "");
+             fs::resize_file(siteFolder("Huge Screen") + "/Tovashel-Screen.jpg", 600 << 20);
+         },
+         [&](const Outcome& o) {
+             EXPECT_FALSE(fs::exists(o.out + "/sites/Huge_20Screen/screen.jpg"));
+             EXPECT_EQ(count(o.log, "skipped Huge Screen/Tovashel-Screen.jpg: larger than 1 MB\n"), 1u) << o.log;
+             EXPECT_FALSE(contains(o.secondRunLog, "Huge Screen")) << o.secondRunLog;
+             const std::string fleet = readFile(o.out + "/index.html");
+             const size_t row = fleet.find(">Huge Screen</a>");
+             ASSERT_NE(row, std::string::npos);
+             EXPECT_EQ(fleet.find("<td class=\"screen\">", row), fleet.find("<td class=\"screen\">none</td>", row))
+                 << "no link to a picture that is not there";
+         }},
+        {"a screen picture that becomes a sparse 600 MB file after its copy",
+         [&] {
+             fs::create_directories(siteFolder("Screen Grows"));
+             writeFile(siteFolder("Screen Grows") + "/VidShows-20261214.Log", showLog("Screen Grows", {}));
+             writeFile(siteFolder("Screen Grows") + "/Tovashel-Screen.jpg", "the first picture");
+         },
+         [&](const Outcome& o) {
+             const std::string copy = o.out + "/sites/Screen_20Grows/screen.jpg";
+             ASSERT_EQ(fs::file_size(copy), 17u);
+             EXPECT_EQ(readFile(copy), "the first picture");
+             EXPECT_EQ(count(o.secondRunLog, "skipped Screen Grows/Tovashel-Screen.jpg: larger than 1 MB\n"), 1u)
+                 << o.secondRunLog;
+         },
+         [&] {
+             const std::string picture = siteFolder("Screen Grows") + "/Tovashel-Screen.jpg";
+             fs::resize_file(picture, 600 << 20);
+             // Newer than the copy the first run made.
+             const timespec later[2] = {{std::time(nullptr) + 60, 0}, {std::time(nullptr) + 60, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, picture.c_str(), later, 0), 0);
+         }},
+        {"names and status values that a label value or a JSON string must escape",
+         [&] {
+             const std::string site = siteFolder("Quote \"q\" back\\slash");
+             fs::create_directories(site);
+             writeFile(site + "/VidShows-20261214.Log", showLog("Quote", {}));
+             writeFile(site + "/Tovashel-Status.txt",
+                       "version=2.0 \"beta\" \\x\non_screen=caf\xE9.jpg\nfree_bytes=1000\n");
+         },
+         [&](const Outcome& o) {
+             const std::string metrics = readFile(o.out + "/fleet.prom");
+             for (const char* line : {
+                      "tovashel_site_info{site=\"Quote \\\"q\\\" back\\\\\\\\slash\",player_version=\"2.0 "
+                      "\\\"beta\\\" \\\\x\",content_version=\"\"} 1\n",
+                      "tovashel_site_free_bytes{site=\"Quote \\\"q\\\" back\\\\\\\\slash\"} 1000\n",
+                      "tovashel_site_state{site=\"Caf\\\\xE9\",state=\"silent\"} 1\n",
+                      "tovashel_site_state{site=\"Caf\xC3\xA9\",state=\"silent\"} 1\n",
+                  }) {
+                 EXPECT_TRUE(contains(metrics, line)) << line << "\n" << metrics;
+             }
+             // The names as a script reads them: as the fleet page shows them.
+             EXPECT_EQ(commandOutput("/usr/bin/python3 -c \"import json, sys\n"
+                                     "for s in json.load(open(sys.argv[1], encoding='utf-8'))['sites']:\n"
+                                     "    if s['name'].startswith(('Caf', 'Quote')): print(s['name'], s['onScreen'])\" '" +
+                                     o.out + "/fleet.json' 2>&1"),
+                       "Caf\xC3\xA9 \nCaf\\xE9 \nQuote \"q\" back\\\\slash caf\xC3\xA9.jpg\n");
+         }},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,8 +322,17 @@ TEST_F(HostileFleetTest, EachHostileFolderIsBoundedAndTheFleetsCountsStay) {
         if (!page.is_regular_file()) continue;
         EXPECT_FALSE(contains(readFile(page.path()), "outside-secret")) << page.path();
         const std::string kind = page.path().extension();
-        EXPECT_TRUE(kind == ".html" || kind == ".csv" || kind == ".jpg") << "only pages, pictures and CSV files: " << page.path();
+        EXPECT_TRUE(kind == ".html" || kind == ".csv" || kind == ".jpg" || page.path() == out + "/fleet.prom" ||
+                    page.path() == out + "/fleet.json")
+            << "only pages, pictures, CSV files and the fleet's files: " << page.path();
+        EXPECT_LE(fs::file_size(page.path()), 1u << 20) << page.path();
     }
+    // The fleet's files for other tools, whatever the sites are called.
+    if (fs::exists("/usr/bin/promtool")) {
+        EXPECT_EQ(commandOutput("/usr/bin/promtool check metrics < '" + out + "/fleet.prom' 2>&1; echo exit $?"), "exit 0\n");
+    }
+    EXPECT_EQ(commandOutput("/usr/bin/python3 -m json.tool '" + out + "/fleet.json' >/dev/null 2>&1; echo exit $?"),
+              "exit 0\n");
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
         c.holds(outcome);

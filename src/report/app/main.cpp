@@ -69,14 +69,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (state.empty()) state = defaultStateFolder();
-    for (const std::string& folder : {options.outputFolder, state}) {
+    const auto createFolder = [](const std::string& folder) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (error) {
-            std::cerr << "tovashel-report: " << folder << ": " << error.message() << "\n";
-            return 1;
-        }
-    }
+        if (error) std::cerr << "tovashel-report: " << folder << ": " << error.message() << "\n";
+        return !error;
+    };
+    if (!createFolder(state)) return 1;
     // The timer's run and one by hand would write the same pages and rows.
     const std::string lockPath = state + "/tovashel-report.lock";
     const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -90,6 +89,15 @@ int main(int argc, char** argv) {
     try {
         auto store = postgres.empty() ? PocoReportStore::openSqlite(state + "/tovashel-report.sqlite")
                                       : PocoReportStore::openPostgres(postgres);
+        // Before anything is written: a run refused leaves the output folder
+        // and the database as they were.
+        if (const std::string refused = claimServerFolder(*store, options.serverFolder, state, !postgres.empty());
+            !refused.empty()) {
+            log.write(refused);
+            std::cerr << "tovashel-report: " << refused << "\n";
+            return 1;
+        }
+        if (!createFolder(options.outputFolder)) return 1;
         runReport(options, *store, log);
         std::cout << log.lines().back() << "\n";
         if (!csv.empty()) {

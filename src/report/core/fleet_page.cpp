@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "report/core/fleet.h"
+#include "report/core/fleet_rank.h"
 #include "report/core/page_parts.h"
 #include "report/core/pages.h"
 
@@ -158,12 +159,7 @@ const char* const kPage = R"(<!DOCTYPE html>
 </body></html>
 )";
 
-int troubleRank(const FleetRow& row) {
-    if (row.state == "silent") return 0;
-    if (row.state == "late") return 1;
-    if (row.trouble) return 2;
-    return row.contentBehind ? 3 : 4;
-}
+int troubleRank(const FleetRow& row) { return static_cast<int>(fleetRank(row)); }
 
 data rowValues(const FleetRow& row) {
     data site;

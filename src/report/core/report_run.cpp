@@ -1,5 +1,6 @@
 #include "report/core/report_run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #include "report/core/csv_export.h"
 #include "report/core/durable_batch.h"
 #include "report/core/fleet.h"
+#include "report/core/fleet_json.h"
+#include "report/core/fleet_metrics.h"
 #include "report/core/pages.h"
 #include "report/core/published_content.h"
 #include "report/core/server_folder.h"
@@ -140,31 +143,54 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     return row;
 }
 
+// A player sends a picture of a few hundred kilobytes; a larger file is no
+// player's, and a sparse one of hundreds of megabytes, a few kilobytes on the
+// server, would fill the web server's disk at every run.
+constexpr int64_t kMaxScreenBytes = 1 << 20;
+
 // The copy is newer than its source until the site sends a new picture.
 // Copied in pieces: a picture of any size costs no more memory than one.
-void copyScreen(const SiteFolder& site, const std::string& folder, DurableBatch& pages, ReportLog& log) {
-    if (!site.screen) return;
+// True when the site has a copy, this run's or an earlier one's.
+bool copyScreen(const SiteFolder& site, const std::string& folder, DurableBatch& pages, ReportLog& log) {
     const std::string target = folder + "/screen.jpg";
     struct stat copied {};
-    if (::stat(target.c_str(), &copied) == 0 &&
+    const bool hasCopy = ::stat(target.c_str(), &copied) == 0;
+    if (!site.screen) return hasCopy;
+    if (hasCopy &&
         static_cast<int64_t>(copied.st_mtim.tv_sec) * 1000000000 + copied.st_mtim.tv_nsec >= site.screen->mtimeNs)
-        return;
+        return true;
     const std::string shown = shownName(site.name) + "/" + site.screen->name;
     const SiteFile source(*site.screen);
     if (!source.ok()) {
         log.writeOnce("skipped " + shown + ": " + source.why());
-        return;
+        return hasCopy;
+    }
+    const std::string tooLarge = "skipped " + shown + ": larger than 1 MB";
+    if (source.size() > kMaxScreenBytes) {
+        log.writeOnce(tooLarge);
+        return hasCopy;
     }
     const int out = pages.create(target);
     bool ok = out >= 0;
     std::vector<char> piece(1 << 16);
-    for (int64_t at = 0; ok;) {
+    // The file may grow after its size was read: a byte past the limit ends the copy.
+    int64_t at = 0;
+    while (ok && at <= kMaxScreenBytes) {
         const size_t got = source.read(at, piece.data(), piece.size());
         if (got == 0) break;
         ok = ::write(out, piece.data(), got) == static_cast<ssize_t>(got);
         at += static_cast<int64_t>(got);
     }
-    if (out < 0 || !pages.added(out, target, ok)) log.write("screen of " + shownName(site.name) + " not copied");
+    if (at > kMaxScreenBytes) {
+        pages.added(out, target, false);
+        log.writeOnce(tooLarge);
+        return hasCopy;
+    }
+    if (out < 0 || !pages.added(out, target, ok)) {
+        log.write("screen of " + shownName(site.name) + " not copied");
+        return hasCopy;
+    }
+    return true;
 }
 
 int writeSitePages(const SiteView& view, ReportStore& store, const std::string& folder, const IngestSummary& ingest,
@@ -237,6 +263,7 @@ void writeFleetPages(const std::string& outputFolder, const std::vector<PageFile
 }  // namespace
 
 RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog& log) {
+    const auto started = std::chrono::steady_clock::now();
     const int64_t now = options.nowUtc ? options.nowUtc : static_cast<int64_t>(std::time(nullptr));
     RunResult result;
     const ServerScan scan = scanServerFolder(options.serverFolder);
@@ -249,20 +276,32 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         if (!published.read) log.write("published content not read: " + published.why);
     }
     std::vector<FleetRow> rows;
+    std::vector<FleetSite> sites;
     for (const SiteFolder& site : scan.sites) {
         const std::string slug = siteSlug(site.name);
         const std::string folder = options.outputFolder + "/sites/" + slug;
         fs::create_directories(folder);
         const SiteView view = viewOf(site, store, log, now);
-        rows.push_back(fleetRowOf(view, store, slug, published));
         // A site's pages are on disk together, with one sync: a run cut
         // short keeps whole sites, each page old or new.
         DurableBatch pages(folder);
-        copyScreen(site, folder, pages, log);
+        const bool screen = copyScreen(site, folder, pages, log);
+        rows.push_back(fleetRowOf(view, store, slug, published));
+        if (!screen) rows.back().screen.clear();
+        sites.push_back({rows.back(), view.status, std::nullopt});
+        if (site.status) sites.back().statusUtc = site.status->mtimeNs / 1000000000;
         result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, pages, log);
         if (!pages.commit()) log.write("pages of " + shownName(site.name) + " not written to " + folder);
     }
-    writeFleetPages(options.outputFolder, fleetPages(std::move(rows), utcStamp(now), published), log);
+    writeFleetPages(options.outputFolder, fleetPages(rows, utcStamp(now), published), log);
+    // For other tools, whatever else the run was asked for.
+    if (!writeWhole(options.outputFolder + "/fleet.json", fleetJsonText(rows, utcStamp(now)))) {
+        log.write("fleet.json not written to " + options.outputFolder);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!writeWhole(options.outputFolder + "/fleet.prom", fleetMetricsText(sites, {now, seconds, result.ingest}))) {
+        log.write("fleet.prom not written to " + options.outputFolder);
+    }
     const IngestSummary& in = result.ingest;
     log.write("read " + std::to_string(in.filesRead()) + " of " + std::to_string(in.filesSeen) + " files (" +
               std::to_string(in.filesNew) + " new, " + std::to_string(in.filesGrown) + " grown, " +

@@ -71,6 +71,10 @@ public:
     // `to` has files of its own already.
     virtual void moveSite(const std::string& from, const std::string& to) = 0;
     virtual void setUtcOffset(const std::string& site, const std::string& offset) = 0;
+    // The server folder whose sites the store counts, as the first run that
+    // recorded it wrote it; empty in a store that names none yet.
+    virtual std::string serverFolder() = 0;
+    virtual void setServerFolder(const std::string& folder) = 0;
 
     virtual std::string utcOffset(const std::string& site) = 0;
     // Plays per item of each day from `from` to `to` (inclusive), all sites

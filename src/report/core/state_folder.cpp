@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/durable_file.h"
+#include "report/core/text_encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -83,4 +84,22 @@ std::vector<std::string> moveStateOutOfOutput(const std::string& output, const s
     if (lock >= 0) ::close(lock);
     lines.push_back("moved the database and log from " + output + " to " + state);
     return lines;
+}
+
+std::string claimServerFolder(ReportStore& store, const std::string& serverFolder, const std::string& state,
+                              bool postgres) {
+    std::error_code error;
+    fs::path path = fs::canonical(serverFolder, error);
+    if (error) path = fs::absolute(serverFolder, error);
+    // Paths are bytes; the database keeps text, and the refusal shows it.
+    const std::string folder = shownName(path.string());
+    const std::string recorded = store.serverFolder();
+    if (recorded.empty()) {
+        store.setServerFolder(folder);
+        return "";
+    }
+    if (recorded == folder) return "";
+    return (postgres ? "the database" : "the state folder " + state) + " holds the report of the server folder " +
+           recorded + ", not of " + folder + ": give " + folder + " its own " +
+           (postgres ? "--postgres database and --state FOLDER" : "--state FOLDER");
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "report/core/report_store.h"
+
 // The state folder when none is given: systemd's StateDirectory= for the
 // service, /var/lib/tovashel-report for root, else the user's
 // $XDG_STATE_HOME/tovashel-report (~/.local/state/tovashel-report).
@@ -18,3 +20,13 @@ std::string defaultStateFolder();
 // The caller holds the state folder's lock; this takes the old one in the
 // output folder, so that a run of an old version is not under way.
 std::vector<std::string> moveStateOutOfOutput(const std::string& output, const std::string& state);
+
+// A state folder and its database serve one server folder: the counts of two
+// servers' sites of the same name would take each other's place. Records
+// `serverFolder` (its canonical path) in a store that names none yet, a new
+// one or one of a version before the record, and returns an empty text;
+// returns why the run must stop when the store names another folder.
+// `postgres`: the store is a server's database, which the state folder does
+// not hold.
+std::string claimServerFolder(ReportStore& store, const std::string& serverFolder, const std::string& state,
+                              bool postgres);

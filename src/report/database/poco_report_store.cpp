@@ -89,6 +89,8 @@ void PocoReportStore::createTables() {
                 " PRIMARY KEY (file_id, day))",
         now;
     session_ << "CREATE TABLE IF NOT EXISTS report_sites (site TEXT PRIMARY KEY, utc_offset TEXT NOT NULL)", now;
+    // What the store as a whole belongs to, by name: the server folder now.
+    session_ << "CREATE TABLE IF NOT EXISTS report_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)", now;
 }
 
 void PocoReportStore::begin() { session_.begin(); }
@@ -212,6 +214,21 @@ std::string PocoReportStore::utcOffset(const std::string& site) {
     select << sql("SELECT utc_offset FROM report_sites WHERE site = ?"), into(offset), use(s), limit(1);
     select.execute();
     return offset;
+}
+
+std::string PocoReportStore::serverFolder() {
+    std::string folder;
+    Statement select(session_);
+    select << "SELECT value FROM report_meta WHERE name = 'server_folder'", into(folder), limit(1);
+    select.execute();
+    return folder;
+}
+
+void PocoReportStore::setServerFolder(const std::string& folder) {
+    std::string f = folder;
+    session_ << sql("INSERT INTO report_meta (name, value) VALUES ('server_folder', ?)"
+                    " ON CONFLICT (name) DO UPDATE SET value = excluded.value"),
+        use(f), now;
 }
 
 std::vector<ItemPlays> PocoReportStore::plays(const std::string& site, const std::string& from, const std::string& to) {

@@ -28,6 +28,8 @@ public:
     void addFailures(int64_t fileId, const std::string& site, const std::vector<DayFailures>& failures) override;
     void setUtcOffset(const std::string& site, const std::string& offset) override;
     std::string utcOffset(const std::string& site) override;
+    std::string serverFolder() override;
+    void setServerFolder(const std::string& folder) override;
     std::vector<ItemPlays> plays(const std::string& site, const std::string& from, const std::string& to) override;
     std::vector<HourCount> hourly(const std::string& site, const std::string& from, const std::string& to) override;
     void moveSite(const std::string& from, const std::string& to) override;

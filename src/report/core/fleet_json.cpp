@@ -1,0 +1,74 @@
+#include "report/core/fleet_json.h"
+
+#include <utility>
+#include <variant>
+
+#include "report/core/text_encoding.h"
+
+namespace {
+
+using Field = std::variant<std::string FleetRow::*, bool FleetRow::*>;
+
+// The fields scripts see, in this order: a field of FleetRow is one line here.
+const std::pair<const char*, Field> kFields[] = {
+    {"name", &FleetRow::name},
+    {"link", &FleetRow::link},
+    {"state", &FleetRow::state},
+    {"stateDetail", &FleetRow::stateDetail},
+    {"utcOffset", &FleetRow::utcOffset},
+    {"screen", &FleetRow::screen},
+    {"onScreen", &FleetRow::onScreen},
+    {"onScreenSince", &FleetRow::onScreenSince},
+    {"lastNightArrived", &FleetRow::lastNightArrived},
+    {"missingDays", &FleetRow::missingDays},
+    {"failuresYesterday", &FleetRow::failuresYesterday},
+    {"lastFailure", &FleetRow::lastFailure},
+    {"freeDisk", &FleetRow::freeDisk},
+    {"playerVersion", &FleetRow::playerVersion},
+    {"lastAlert", &FleetRow::lastAlert},
+    {"trouble", &FleetRow::trouble},
+    {"contentVersion", &FleetRow::contentVersion},
+    {"contentState", &FleetRow::contentState},
+    {"contentSwitchedAt", &FleetRow::contentSwitchedAt},
+    {"contentBehind", &FleetRow::contentBehind},
+};
+
+// A JSON string: the quote, the backslash and the control characters
+// escaped, and no byte that is not UTF-8, which a strict parser refuses.
+std::string quoted(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char ch : utf8FromFileName(text)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string valueOf(const FleetRow& row, const Field& field) {
+    if (const auto text = std::get_if<std::string FleetRow::*>(&field)) return quoted(row.**text);
+    return row.*std::get<bool FleetRow::*>(field) ? "true" : "false";
+}
+
+}  // namespace
+
+std::string fleetJsonText(const std::vector<FleetRow>& rows, const std::string& generatedUtc) {
+    std::string out = "{\"generatedUtc\": " + quoted(generatedUtc) + ", \"sites\": [";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out += i == 0 ? "\n{" : ",\n{";
+        for (size_t f = 0; f < std::size(kFields); ++f) {
+            out += (f == 0 ? "" : ", ") + quoted(kFields[f].first) + ": " + valueOf(rows[i], kFields[f].second);
+        }
+        out += "}";
+    }
+    return out + "\n]}\n";
+}
