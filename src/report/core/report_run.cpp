@@ -231,6 +231,7 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         fs::create_directories(folder);
         const SiteView view = viewOf(site, store, log, now);
         rows.push_back(fleetRowOf(view, store, slug, published));
+        result.alertSites.push_back(alertSiteOf(site, view.status, rows.back(), view.today, slug));
         // A site's pages are on disk together, with one sync: a run cut
         // short keeps whole sites, each page old or new.
         DurableBatch pages(folder);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "report/core/alert_judge.h"
 #include "report/core/calendar.h"
 #include "report/core/durable_batch.h"
 #include "report/core/ingest.h"
@@ -24,6 +26,7 @@ struct RunResult {
     IngestSummary ingest;
     int sites = 0;
     int dayPagesWritten = 0;
+    std::vector<AlertSite> alertSites;  // what the alerts judge
 };
 
 RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog& log);
