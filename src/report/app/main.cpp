@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
             char host[256] = "localhost";
             ::gethostname(host, sizeof host - 1);
             runAlerts(alerts.config, result.alertSites, state + "/tovashel-report.alerts", now, sender, log, host);
+            log.keepNoted();
         }
         if (!csv.empty()) {
             if (!writeWhole(csv, rangeCsv(*store, site, fromDay, toDay))) {

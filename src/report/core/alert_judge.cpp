@@ -49,12 +49,17 @@ AlertSite alertSiteOf(const SiteFolder& site, const SiteStatus& status, const Fl
     a.offset = row.utcOffset;
     a.today = today;
     a.onScreen = row.onScreen;
-    a.lastFailure = row.lastFailure;
+    // The status's own, not the row's, which adds today's count to yesterday's line.
+    if (const auto failure = status.get("last_failure")) {
+        a.lastFailure = shortened(*failure, 160);
+        if (const auto at = status.get("last_failure_time")) a.lastFailure += " (" + shortened(*at, 40) + ")";
+    }
     a.contentState = row.contentState;
     // A count, or "no program log".
     if (!row.failuresYesterday.empty() &&
         std::all_of(row.failuresYesterday.begin(), row.failuresYesterday.end(), ::isdigit))
         a.failuresYesterday = std::stoll(row.failuresYesterday);
+    for (const DatedLog& log : site.logs) a.showLogs = a.showLogs || log.kind == LogKind::Show;
     for (size_t at = 0; at < row.missingDays.size(); at += 12) {
         Day day;
         if (parseIsoDay(row.missingDays.substr(at, 10), day)) a.missingDays.push_back(day);
@@ -107,14 +112,23 @@ std::vector<Finding> judgeSite(const AlertSite& site, const AlertsConfig& config
             case TroubleKind::MissingDays: {
                 // Yesterday's show log comes with the night's upload; before
                 // noon of the site's day it may still be on its way.
+                // A site that logs no show (ENABLE_SHOW_LOGGING off) misses nothing.
+                if (!site.showLogs) {
+                    f.verdict = Verdict::Unknown;
+                    break;
+                }
                 const Day yesterday = addDays(site.today, -1);
                 const bool morning = now - midnight < 12 * 3600;
+                std::vector<Day> missed;
                 for (const Day& day : site.missingDays) {
-                    if (day == yesterday && morning) continue;
-                    if (f.detail.empty()) f.since = localMidnightUtc(addDays(day, 1), offset);
-                    f.detail += (f.detail.empty() ? "" : ", ") + isoDay(day);
+                    if (day != yesterday || !morning) missed.push_back(day);
                 }
-                if (!f.detail.empty()) f.verdict = Verdict::Trouble;
+                if (missed.empty()) break;
+                f.verdict = Verdict::Trouble;
+                f.since = localMidnightUtc(addDays(missed.front(), 1), offset);
+                f.detail = missed.size() == 1 ? isoDay(missed.front())
+                                              : std::to_string(missed.size()) + " days, " + isoDay(missed.front()) +
+                                                    " to " + isoDay(missed.back());
                 break;
             }
             case TroubleKind::FailuresToday:

@@ -26,6 +26,7 @@ struct AlertSite {
     Day today;           // the site's own date
     std::string onScreen, lastFailure, contentState;
     std::optional<long long> failuresYesterday;  // nothing without yesterday's program log
+    bool showLogs = false;                       // the site sent a show log once
     std::vector<Day> missingDays;                // days without a show log, up to yesterday
     std::optional<long long> failuresToday, freeBytes;
 };
