@@ -13,6 +13,7 @@
 #include <utime.h>
 
 #include "alert_servers.h"
+#include "report/core/alerts_config.h"
 
 namespace fs = std::filesystem;
 
@@ -287,4 +288,20 @@ TEST_F(AlertMailTest, AFileThatIsNoGoodStopsTheRunWithAMessageNamingIt) {
     fs::remove(file);
     EXPECT_EQ(run(kMorning + 16 * 60), 1);
     EXPECT_EQ(slurp(root + "/stderr"), "tovashel-report: " + file + ": No such file or directory\n");
+}
+
+TEST(PackagedAlertsFile, SendsNothingAsInstalledAndEachOfItsSamplesIsAGoodLine) {
+    const std::string text = slurp(PACKAGED_ALERTS_CONF);
+    const AlertsConfigRead installed = parseAlertsConfig(text, "alerts.conf");
+    EXPECT_EQ(installed.error, "");
+    EXPECT_FALSE(installed.config.anyChannel());
+    std::istringstream lines(text);
+    int samples = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 2 || line[0] != '#' || line.find('=') == std::string::npos || !std::isupper(line[1])) continue;
+        SCOPED_TRACE(line);
+        ++samples;
+        EXPECT_EQ(parseAlertsConfig(line.substr(1) + "\n", "alerts.conf").error, "");
+    }
+    EXPECT_EQ(samples, 13);
 }

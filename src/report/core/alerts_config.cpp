@@ -217,7 +217,7 @@ AlertsConfigRead parseAlertsConfig(const std::string& text, const std::string& s
             c.freeBytesBelow = *bytes;
         } else if (key == "ALERTS_OFF") {
             size_t from = 0;
-            while (from <= value.size()) {
+            while (!value.empty() && from <= value.size()) {
                 size_t to = value.find(',', from);
                 if (to == std::string::npos) to = value.size();
                 const std::string name = trimmed(value.substr(from, to - from));
