@@ -72,6 +72,7 @@ dpkg-deb -c "$deb"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $6}' | sed 's| \./| /|' | sort)
 expected=$(sort <<'EOF'
 -rw-r--r-- /etc/xdg/autostart/tovashel.desktop
+-rw------- /etc/tovashel-report/alerts.conf
 -rw-r--r-- /usr/lib/systemd/user/tovashel.service
 -rw-r--r-- /usr/lib/systemd/system/tovashel-report.service
 -rw-r--r-- /usr/lib/systemd/system/tovashel-report.timer
@@ -99,7 +100,8 @@ expect_eq "files in the package" "$expected" "$files"
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 expect_eq "owner of every entry" "root/root" "$owners"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | grep -qx './conffiles' || fail "no conffiles"
-expect_eq "conffiles" "/etc/xdg/autostart/tovashel.desktop" "$(dpkg-deb -I "$deb" conffiles)"
+expect_eq "conffiles" "/etc/xdg/autostart/tovashel.desktop
+/etc/tovashel-report/alerts.conf" "$(dpkg-deb -I "$deb" conffiles)"
 
 phase "lintian"
 # Errors and warnings fail; the informational tags left on purpose are

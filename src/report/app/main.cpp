@@ -3,7 +3,12 @@
 // by hand:
 //   tovashel-report [--state FOLDER] [--postgres CONNECTION] [--content CONTENT_FOLDER] SERVER_FOLDER OUTPUT_FOLDER
 //   tovashel-report [...] --csv FILE --from YYYY-MM-DD --to YYYY-MM-DD [--site NAME] SERVER_FOLDER OUTPUT_FOLDER
+//   tovashel-report [...] --alerts FILE SERVER_FOLDER OUTPUT_FOLDER
+// For tests only, TOVASHEL_REPORT_NOW (seconds since 1970, UTC) sets the
+// run's time, so that a test walks a timeline through the real binary.
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -15,23 +20,25 @@
 
 #include <Poco/Exception.h>
 
+#include "report/core/alert_run.h"
 #include "report/core/calendar.h"
 #include "report/core/report_run.h"
 #include "report/core/state_folder.h"
 #include "report/database/poco_report_store.h"
+#include "report/notices/system_notice_sender.h"
 
 namespace {
 
 int usage() {
     std::cerr << "usage: tovashel-report [--state FOLDER] [--postgres CONNECTION] [--content CONTENT_FOLDER]"
-                 " [--csv FILE --from YYYY-MM-DD --to YYYY-MM-DD [--site NAME]] SERVER_FOLDER OUTPUT_FOLDER\n";
+                 " [--alerts FILE] [--csv FILE --from YYYY-MM-DD --to YYYY-MM-DD [--site NAME]] SERVER_FOLDER OUTPUT_FOLDER\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string postgres, csv, site, from, to, state, content;
+    std::string postgres, csv, site, from, to, state, content, alertsFile;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -41,8 +48,9 @@ int main(int argc, char** argv) {
             return true;
         };
         if (arg == "--postgres" || arg == "--csv" || arg == "--site" || arg == "--from" || arg == "--to" ||
-            arg == "--state" || arg == "--content") {
-            std::string& into = arg == "--state"    ? state
+            arg == "--state" || arg == "--content" || arg == "--alerts") {
+            std::string& into = arg == "--alerts"   ? alertsFile
+                                : arg == "--state"    ? state
                                 : arg == "--content"  ? content
                                 : arg == "--postgres" ? postgres
                                 : arg == "--csv"    ? csv
@@ -63,7 +71,18 @@ int main(int argc, char** argv) {
     if (folders.size() != 2) return usage();
     if (!csv.empty() && (!parseIsoDay(from, fromDay) || !parseIsoDay(to, toDay))) return usage();
 
-    ReportOptions options{folders[0], folders[1], 0, content};
+    // A bad line stops the run before it writes anything.
+    AlertsConfigRead alerts;
+    if (!alertsFile.empty()) {
+        alerts = readAlertsConfig(alertsFile);
+        if (!alerts.error.empty()) {
+            std::cerr << "tovashel-report: " << alerts.error << "\n";
+            return 1;
+        }
+    }
+    const char* testNow = std::getenv("TOVASHEL_REPORT_NOW");
+    const int64_t now = testNow != nullptr ? std::atoll(testNow) : static_cast<int64_t>(std::time(nullptr));
+    ReportOptions options{folders[0], folders[1], now, content};
     if (!std::filesystem::is_directory(options.serverFolder)) {
         std::cerr << "tovashel-report: " << options.serverFolder << " is not a folder\n";
         return 1;
@@ -98,6 +117,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!createFolder(options.outputFolder)) return 1;
+        const std::string alertsState = state + "/tovashel-report.alerts";
+        options.alertsStatePath = alertsState;
+        SystemNoticeSender sender;
+        if (alerts.config.anyChannel()) {
+            options.judgeAlerts = [&](const std::vector<AlertSite>& sites) {
+                char host[256] = "localhost";
+                ::gethostname(host, sizeof host - 1);
+                runAlerts(alerts.config, sites, alertsState, now, sender, log, host);
+            };
+        }
         runReport(options, *store, log);
         std::cout << log.lines().back() << "\n";
         if (!csv.empty()) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "report/core/alert_run.h"
 #include "report/core/csv_export.h"
 #include "report/core/durable_batch.h"
 #include "report/core/fleet.h"
@@ -288,10 +289,19 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         const bool screen = copyScreen(site, folder, pages, log);
         rows.push_back(fleetRowOf(view, store, slug, published));
         if (!screen) rows.back().screen.clear();
+        result.alertSites.push_back(alertSiteOf(site, view.status, rows.back(), view.today, slug));
         sites.push_back({rows.back(), view.status, std::nullopt});
         if (site.status) sites.back().statusUtc = site.status->mtimeNs / 1000000000;
         result.dayPagesWritten += writeSitePages(view, store, folder, result.ingest, pages, log);
         if (!pages.commit()) log.write("pages of " + shownName(site.name) + " not written to " + folder);
+    }
+    if (options.judgeAlerts) options.judgeAlerts(result.alertSites);
+    if (!options.alertsStatePath.empty()) {
+        const std::map<std::string, std::string> notices = lastAlertTexts(options.alertsStatePath);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto found = notices.find(scan.sites[i].name);
+            if (found != notices.end()) rows[i].lastAlert = found->second;
+        }
     }
     writeFleetPages(options.outputFolder, fleetPages(rows, utcStamp(now), published), log);
     // For other tools, whatever else the run was asked for.

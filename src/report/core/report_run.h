@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+#include <vector>
 
+#include "report/core/alert_judge.h"
 #include "report/core/calendar.h"
 #include "report/core/durable_batch.h"
 #include "report/core/ingest.h"
@@ -18,12 +22,20 @@ struct ReportOptions {
     // The folder tovashel-publish writes into; empty when the sites' content
     // is not compared with what was published.
     std::string contentFolder;
+    // Judges the alerts from the sites the run read, before the fleet page
+    // is written, so that the page shows the notices of this very run; none
+    // when alerting is off.
+    std::function<void(const std::vector<AlertSite>&)> judgeAlerts = {};
+    // The state folder's tovashel-report.alerts, for each site's last
+    // notice on the fleet page; empty for none.
+    std::string alertsStatePath = {};
 };
 
 struct RunResult {
     IngestSummary ingest;
     int sites = 0;
     int dayPagesWritten = 0;
+    std::vector<AlertSite> alertSites;  // what the alerts judge
 };
 
 RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog& log);
