@@ -6,7 +6,10 @@
 // same way (the browser's own start), the median of a few loads each. A fleet
 // of several pages also times its last page and index.html with a filter
 // given in its address, which loads the list of every site and finds one.
-//   bench_fleet_page [--sites 1000] [--days 30] [--loads 5] [--keep]
+// Then runs five minutes apart, in turn without alerts and without fleet.prom
+// and fleet.json, and with both (the alerts judged, their outbox and state
+// written, the notices taken by a receiver in memory): the median of each.
+//   bench_fleet_page [--sites 1000] [--days 30] [--loads 5] [--runs 5] [--keep]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,10 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "report/core/alert_run.h"
 #include "report/core/pages.h"
 #include "report/core/report_run.h"
 #include "report/database/poco_report_store.h"
@@ -51,19 +56,33 @@ double medianLoad(const std::string& home, const std::string& page, int loads) {
     return seconds[seconds.size() / 2];
 }
 
+// Takes every notice at once: what the runs cost, not what a mail server does.
+class AcceptingSender : public NoticeSender {
+public:
+    std::string sendMail(const std::string&, const std::string&) override { return ""; }
+    std::string postWebhook(const std::string&, const std::string&) override { return ""; }
+    std::string postAlerts(const std::string&, const std::string&) override { return ""; }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int sites = 1000, days = 30, loads = 5;
+    int sites = 1000, days = 30, loads = 5, runs = 5;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--sites" && i + 1 < argc) sites = std::atoi(argv[++i]);
         else if (arg == "--days" && i + 1 < argc) days = std::atoi(argv[++i]);
         else if (arg == "--loads" && i + 1 < argc) loads = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--keep") keep = true;
         else {
-            std::fprintf(stderr, "usage: bench_fleet_page [--sites 1000] [--days 30] [--loads 5] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_fleet_page [--sites 1000] [--days 30] [--loads 5] [--runs 5] [--keep]\n");
             return 2;
         }
     }
@@ -115,6 +134,34 @@ int main(int argc, char** argv) {
         runReport({server, out, now + 300, ""}, *store, log);
         std::printf("report run: %.1f s from scratch, %.1f s five minutes later; fleet page %.0f kB\n", first,
                     secondsSince(start), fs::file_size(out + "/index.html") / 1e3);
+
+        AlertsConfig alerts;
+        alerts.mailTo.push_back({"*", "ops@example.com"});
+        AcceptingSender sender;
+        std::vector<double> plain, alerting;
+        int64_t at = now + 300;
+        for (int r = 0; r < runs; ++r) {
+            ReportOptions without{server, out, at += 300, ""};
+            without.toolFiles = false;
+            start = std::chrono::steady_clock::now();
+            runReport(without, *store, log);
+            plain.push_back(secondsSince(start));
+            ReportOptions with{server, out, at += 300, ""};
+            with.alertsStatePath = root + "/tovashel-report.alerts";
+            with.judgeAlerts = [&](const std::vector<AlertSite>& judged) {
+                runAlerts(alerts, judged, with.alertsStatePath, with.nowUtc, sender, log, "bench");
+            };
+            start = std::chrono::steady_clock::now();
+            runReport(with, *store, log);
+            alerting.push_back(secondsSince(start));
+        }
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        std::printf("runs five minutes apart (median of %d): %.2f s without alerts and the two files, %.2f s with"
+                    " them (%+.1f %%); fleet.prom %.0f kB, fleet.json %.0f kB; peak resident %.0f MB\n",
+                    runs, median(plain), median(alerting), 100.0 * (median(alerting) / median(plain) - 1.0),
+                    fs::file_size(out + "/fleet.prom") / 1e3, fs::file_size(out + "/fleet.json") / 1e3,
+                    usage.ru_maxrss / 1024.0);
     }
     int pages = 0;
     uintmax_t allBytes = 0;

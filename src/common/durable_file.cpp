@@ -19,6 +19,19 @@ bool writeAll(int fd, const char* bytes, size_t size) {
     return true;
 }
 
+std::string readAll(int fd, size_t size) {
+    std::string text(size, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
 bool writeAll(int fd, const std::string& bytes) { return writeAll(fd, bytes.data(), bytes.size()); }
 
 bool syncAndClose(int fd) {

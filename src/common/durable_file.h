@@ -14,6 +14,9 @@ std::string errnoText(const std::string& what);
 // (errno tells which), when part may have been written.
 bool writeAll(int fd, const char* bytes, size_t size);
 bool writeAll(int fd, const std::string& bytes);
+// Reads up to `size` bytes from `fd`, going on after interruptions; fewer
+// when the file ends or a read fails first.
+std::string readAll(int fd, size_t size);
 
 // Writes `fd` whole to disk and closes it; false when either failed.
 bool syncAndClose(int fd);

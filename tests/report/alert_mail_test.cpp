@@ -22,19 +22,6 @@ namespace {
 // 2026-12-15 09:00 UTC, 10:00 at the sites (+01:00).
 constexpr int64_t kMorning = 1797325200;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 class AlertMailTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -24,19 +24,6 @@ constexpr int64_t kMorning = 1797325200;
 
 const std::string kSecret = "SECRET-TOKEN";
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 std::string utc(int64_t at, const char* format) {
     const std::time_t t = static_cast<std::time_t>(at);
     std::tm tm{};

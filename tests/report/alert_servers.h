@@ -108,3 +108,8 @@ private:
     uint16_t port_ = 0;
     pid_t pid_ = -1;
 };
+
+// A whole file, or "" when there is none.
+std::string slurp(const std::string& path);
+// How often `what` stands in `text`.
+int count(const std::string& text, const std::string& what);

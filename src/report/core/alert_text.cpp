@@ -166,26 +166,6 @@ std::string mailMessage(const Notice& notice, const AlertsConfig& config, int64_
     return m;
 }
 
-std::string jsonString(const std::string& text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
 
 std::string pageLink(const AlertsConfig& config, const std::string& slug) {
     return config.pageUrl.empty() ? "" : config.pageUrl + "/sites/" + slug + "/index.html";

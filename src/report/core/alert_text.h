@@ -38,6 +38,5 @@ struct ManagedAlert {
 std::string alertmanagerJson(const std::vector<ManagedAlert>& alerts, const AlertsConfig& config);
 const char* severityOf(TroubleKind kind);
 
-std::string jsonString(const std::string& text);
 std::string rfc3339(int64_t utc);  // "2026-12-15T08:12:00Z"
 std::string pageLink(const AlertsConfig& config, const std::string& slug);

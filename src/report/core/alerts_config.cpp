@@ -259,15 +259,7 @@ AlertsConfigRead readAlertsConfig(const std::string& path) {
     } else if (st.st_size > (1 << 20)) {
         read.error = path + ": larger than 1 MB";
     } else {
-        text.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        text.resize(got);
+        text = readAll(fd, static_cast<size_t>(st.st_size));
     }
     ::close(fd);
     if (!read.error.empty()) return read;

@@ -33,26 +33,9 @@ const std::pair<const char*, Field> kFields[] = {
     {"contentBehind", &FleetRow::contentBehind},
 };
 
-// A JSON string: the quote, the backslash and the control characters
-// escaped, and no byte that is not UTF-8, which a strict parser refuses.
-std::string quoted(const std::string& text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char ch : utf8FromFileName(text)) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
+// A site's texts may hold any bytes; a strict parser refuses one that is
+// not UTF-8.
+std::string quoted(const std::string& text) { return jsonString(utf8FromFileName(text)); }
 
 std::string valueOf(const FleetRow& row, const Field& field) {
     if (const auto text = std::get_if<std::string FleetRow::*>(&field)) return quoted(row.**text);

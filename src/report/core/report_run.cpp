@@ -305,11 +305,12 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
     }
     writeFleetPages(options.outputFolder, fleetPages(rows, utcStamp(now), published), log);
     // For other tools, whatever else the run was asked for.
-    if (!writeWhole(options.outputFolder + "/fleet.json", fleetJsonText(rows, utcStamp(now)))) {
+    if (options.toolFiles && !writeWhole(options.outputFolder + "/fleet.json", fleetJsonText(rows, utcStamp(now)))) {
         log.write("fleet.json not written to " + options.outputFolder);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!writeWhole(options.outputFolder + "/fleet.prom", fleetMetricsText(sites, {now, seconds, result.ingest}))) {
+    if (options.toolFiles &&
+        !writeWhole(options.outputFolder + "/fleet.prom", fleetMetricsText(sites, {now, seconds, result.ingest}))) {
         log.write("fleet.prom not written to " + options.outputFolder);
     }
     const IngestSummary& in = result.ingest;

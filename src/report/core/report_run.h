@@ -29,6 +29,8 @@ struct ReportOptions {
     // The state folder's tovashel-report.alerts, for each site's last
     // notice on the fleet page; empty for none.
     std::string alertsStatePath = {};
+    // fleet.prom and fleet.json; off only where a benchmark weighs them.
+    bool toolFiles = true;
 };
 
 struct RunResult {

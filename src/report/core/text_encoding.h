@@ -23,3 +23,7 @@ std::string folderNameOfKey(std::string_view key);
 // escaped ("Caf\xE9", "line\x0Abreak", "a\\b"), so that two names that differ
 // never look the same and no name forges a line.
 std::string shownName(std::string_view bytes);
+
+// A JSON string of `text`, quoted: the quote, the backslash and the control
+// characters escaped. The text must be UTF-8 already (a shown name is).
+std::string jsonString(const std::string& text);
