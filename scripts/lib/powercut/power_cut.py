@@ -41,7 +41,9 @@ SCENARIOS = {
         "promise": "after any cut, Tovashel.Set (the sample of a first start) and Tovashel.Av "
                    "(the console's save) are each the old or the new file, whole, the new one once "
                    "its write had ended; the restarted player reads both",
-        "cases": [],
+        # A sample written without a sync was empty after the cut; a save
+        # renamed without a sync of its folder was gone.
+        "cases": [("sample-done", 1.7), ("av-done", 40.3)],
     },
 }
 

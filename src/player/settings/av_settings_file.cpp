@@ -112,5 +112,11 @@ int writeAudioSelectionToDisk(AudioControls& controls) {
         ::unlink(temporary.c_str());
         return fail(formatText("Error, writeAudioSelectionToDisk Write to %s Failed", ps.avFilePath).c_str());
     }
+    // The rename is only a change of the folder: until the folder reaches
+    // the device, a power cut after the console said "saved" brings back the
+    // old record, or none.
+    if (!syncFolder(parentFolder(ps.avFilePath))) {
+        return fail(formatText("Error, writeAudioSelectionToDisk Write to %s Failed", ps.avFilePath).c_str());
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/durable_file.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
 #include "player/base/setting_keys.h"
@@ -88,17 +89,16 @@ void putWithCrLf(FILE* file, const char* text) {
 
 // The settings hold the FTP password: a sample the player makes is for its
 // user alone (0600), whatever the umask; a file that is there already (one
-// that could not be read) keeps the mode its owner gave it.
-FILE* openSample(const char* path) {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        // A umask can only take bits away from 0600: this gives back the
-        // owner's reading and writing whatever it took.
-        [[maybe_unused]] int rc = ::fchmod(fd, 0600);
-    } else if (errno == EEXIST) {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    }
+// that could not be read) keeps the mode its owner gave it. The sample is
+// written to `temporary`, to be renamed over `path` once it is whole.
+FILE* openSample(const char* path, const char* temporary) {
+    mode_t mode = 0600;
+    struct stat there {};
+    if (::stat(path, &there) == 0) mode = there.st_mode & 07777;
+    int fd = ::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
+    // A umask can only take bits away: this sets the mode exactly.
+    [[maybe_unused]] int rc = ::fchmod(fd, mode);
     FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) ::close(fd);
     return file;
@@ -219,7 +219,13 @@ int readConfigurationFromDisk() {
 }
 
 int writeSampleConfigFile() {
-    FILE* file = openSample(ps.settingsFilePath);
+    // A sample cut short, by a full disk or by a power cut before its bytes
+    // reached the device, would read as a file with missing keys, and the
+    // screen would stay dark until someone came: it is written beside,
+    // synced, renamed into place and its folder synced, so that the next
+    // start finds either no file (and writes it again) or the whole sample.
+    const std::string temporary = std::string(ps.settingsFilePath) + ".new";
+    FILE* file = openSample(ps.settingsFilePath, temporary.c_str());
     if (file == nullptr) {
         return reportBoxThenLog(
             formatText("Error - Create Sample Config File %s Failed", ps.settingsFilePath));
@@ -233,11 +239,12 @@ int writeSampleConfigFile() {
                      key.sampleValue);
     }
     std::fprintf(file, "%s\r\n", kSampleClosingLine);
-    const bool written = !std::ferror(file);
-    if (std::fclose(file) != 0 || !written) {
-        // A cut sample would read as a file with missing keys; better none,
-        // so that the next start writes it whole.
-        std::remove(ps.settingsFilePath);
+    const bool written = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(::fileno(file)) == 0;
+    if (std::fclose(file) != 0 || !written || ::rename(temporary.c_str(), ps.settingsFilePath) != 0) {
+        std::remove(temporary.c_str());
+        return reportBoxThenLog(formatText("Error - Cannot Write Sample Config File %s", ps.settingsFilePath));
+    }
+    if (!syncFolder(parentFolder(ps.settingsFilePath))) {
         return reportBoxThenLog(formatText("Error - Cannot Write Sample Config File %s", ps.settingsFilePath));
     }
     return 0;
