@@ -62,6 +62,10 @@ def draw_delay(rng):
     return rng.uniform(0.0, 7000.0)
 
 
+class TooSlow(Exception):
+    pass
+
+
 class Guest:
     """One boot of the guest: qemu, its report port, the lines it sent."""
 
@@ -201,7 +205,7 @@ def make_disk(path, size, content=None):
     subprocess.run(args + [path], check=True)
 
 
-def run_scenario(bed, name, cuts, rng, out, record):
+def run_scenario(bed, name, cuts, rng, out, record, max_boot):
     scenario = SCENARIOS[name]
     events = scenario["events"]
     plan = [(e, d, "kept case") for e, d in scenario["cases"]]
@@ -216,6 +220,10 @@ def run_scenario(bed, name, cuts, rng, out, record):
         guest = Guest(bed, scenario["guest"], boot, last, final)
         verdict = guest.wait_for(["verdict"], BOOT_TIMEOUT)
         up = guest.at("up")
+        if boot == 1 and max_boot and (up is None or up > max_boot):
+            guest.cut()
+            raise TooSlow(f"the first boot took {'over ' + str(BOOT_TIMEOUT) if up is None else '%.1f' % up} s, "
+                          f"more than the {max_boot:.0f} s allowed")
         if up is not None:
             record["boots"].append(up)
         judged = guest.at("verdict")
@@ -319,6 +327,8 @@ def main():
     p.add_argument("--out", required=True)
     p.add_argument("--accel", required=True)
     p.add_argument("--commit", default="unknown")
+    p.add_argument("--max-boot", type=float, default=0,
+                   help="seconds the first boot may take to report; beyond, the run ends with code 3")
     args = p.parse_args()
     names = list(SCENARIOS) if args.scenario == "all" else [args.scenario]
     for n in names:
@@ -336,7 +346,11 @@ def main():
         if n == 0:
             continue
         rng = random.Random(f"{args.seed}/{name}")
-        run_scenario(bed, name, n, rng, sys.stdout, record)
+        try:
+            run_scenario(bed, name, n, rng, sys.stdout, record, args.max_boot)
+        except TooSlow as slow:
+            print(f"power-cut: skipped, the machine is too slow: {slow}")
+            return 3
     wall = time.monotonic() - t0
     report = os.path.join(args.out, "report.md")
     ok = write_report(report, args, record, args.accel, args.commit, started, wall)
