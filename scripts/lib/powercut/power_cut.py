@@ -302,6 +302,13 @@ def write_report(path, args, record, accel, commit, started, wall):
             if not c["ok"]:
                 by_event[c["event"]][1] += 1
         figures = ", ".join(f"after {e}: {n} cuts" + (f" ({b} failed)" if b else "") for e, (n, b) in by_event.items())
+        # Where the power really went: the last step the guest had reported.
+        landed = {}
+        for c in mine:
+            landed[c["last"]] = landed.get(c["last"], 0) + 1
+        order = SCENARIOS[name]["events"] + ["end"]
+        figures += "; the last report before the cut: " + ", ".join(
+            f"{e} {landed[e]}" for e in sorted(landed, key=lambda e: order.index(e) if e in order else -1))
         errors = [e for e in record["errors"] if e.startswith(name + " ")]
         result = "pass" if mine and not bad and not errors else "FAIL"
         lines.append(f"| {name} | {SCENARIOS[name]['promise']} | {result} | {len(mine)} cuts; {figures} |")
