@@ -19,6 +19,7 @@ real disk.
 """
 
 import argparse
+import ctypes
 import datetime
 import os
 import queue
@@ -62,6 +63,13 @@ def draw_delay(rng):
     return rng.uniform(0.0, 7000.0)
 
 
+def die_with_parent():
+    """qemu gets SIGKILL when this script ends, however it ends, so that no
+    guest runs on without its host."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class TooSlow(Exception):
     pass
 
@@ -97,7 +105,7 @@ class Guest:
         if bed.accel == "kvm":
             args[1:1] = ["-cpu", "host"]
         self.qemu = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=open(os.path.join(run, "qemu.log"), "a"))
+                                     stderr=open(os.path.join(run, "qemu.log"), "a"), preexec_fn=die_with_parent)
         self.sock = self._connect()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
