@@ -8,258 +8,16 @@
 // the report port, at once and with one write, so that the host knows how far
 // the guest got before the power went. The player's boxes go to stderr.
 //
-//   tovashel-powercut-guest operator --folder DIR --boot K --last EVENT [--final]
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+//   tovashel-powercut-guest SCENARIO --folder DIR --payload DIR --boot K --last EVENT [--final]
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "common/durable_file.h"
-#include "player/base/player_state.h"
-#include "player/log/program_log.h"
-#include "player/settings/av_settings_file.h"
-#include "player/settings/settings_file.h"
-
-namespace {
-
-void report(const std::string& line) { writeAll(STDOUT_FILENO, line + "\n"); }
-
-std::string readWhole(const std::string& path, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void setPath(char* field, const std::string& path) {
-    std::memset(field, 0, kPathSize);
-    std::strncpy(field, path.c_str(), kPathSize - 1);
-}
-
-// The record the console saves at boot k: every field moves with k, so that a
-// record mixed of two saves, or of a save and zeros, decodes to no boot.
-AvSelection selectionOfBoot(int k) {
-    AvSelection s;
-    s.audioCaptureDevice = k % 3;
-    s.audioInput = (k + 1) % 4;
-    s.mono = k % 2;
-    s.inputVolume = (k * 7919) % 65536;
-    s.inputBalance = (k * 131) % 32768 - 16384;
-    s.audioRenderer = (k + 2) % 3;
-    s.outputVolume = k;
-    s.outputBalance = 16383 - (k * 17) % 32768;
-    return s;
-}
-
-bool sameSelection(const AvSelection& a, const AvSelection& b) {
-    unsigned char ra[kAvRecordSize], rb[kAvRecordSize];
-    encodeAvSelection(a, ra);
-    encodeAvSelection(b, rb);
-    return std::memcmp(ra, rb, kAvRecordSize) == 0;
-}
-
-// The console's audio controls as the save and the restore reach them: the
-// values on screen are the boot's, what the restore applies is recorded.
-class GuestControls : public AudioControls {
-public:
-    AvSelection screen;
-    AvSelection applied;
-    bool windowsExist() override { return true; }
-    int audioDevicesCount() override { return 3; }
-    int audioInputsCount() override { return 4; }
-    int audioRenderersCount() override { return 3; }
-    void selectCaptureDevice(int index) override { applied.audioCaptureDevice = index; }
-    void selectInput(int index) override { applied.audioInput = index; }
-    void setMono(bool on) override { applied.mono = on ? 1 : 0; }
-    void setInputVolume(int32_t level) override { applied.inputVolume = level; }
-    void setInputBalance(int32_t balance) override { applied.inputBalance = balance; }
-    void selectRenderer(int index) override { applied.audioRenderer = index; }
-    void setOutputVolume(int32_t volume) override { applied.outputVolume = volume; }
-    void setOutputBalance(int32_t balance) override { applied.outputBalance = balance; }
-    AvSelection onScreen() override { return screen; }
-};
-
-// Events in the order a boot reaches them; the host names the last one it
-// saw before the cut.
-const std::vector<std::string> kOperatorEvents = {"none", "sample-begin", "sample-done", "av-begin", "av-done",
-                                                  "end"};
-
-int eventRank(const std::string& event) {
-    for (size_t i = 0; i < kOperatorEvents.size(); ++i) {
-        if (kOperatorEvents[i] == event) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-struct Options {
-    std::string folder;
-    int boot = 0;
-    std::string last = "none";
-    bool final = false;
-};
-
-class OperatorScenario {
-public:
-    explicit OperatorScenario(const Options& o) : options(o) {}
-
-    int run() {
-        const std::string f = options.folder;
-        setPath(ps.programFolder, f);
-        setPath(ps.settingsFilePath, f + "/Tovashel.Set");
-        setPath(ps.avFilePath, f + "/Tovashel.Av");
-        setPath(ps.programLogPath, f + "/Logs/Tovashel.Log");
-        setPath(ps.showLogPath, f + "/Logs/VidShows.Log");
-        ::mkdir((f + "/Logs").c_str(), 0755);
-        initLogLock();
-
-        if (!referenceSample()) return 2;
-        if (options.boot > 1) check();
-        report(problems.empty() ? "verdict ok" : "verdict FAIL " + joinedProblems());
-        if (options.final) {
-            report("final");
-            return problems.empty() ? 0 : 1;
-        }
-        steps();
-        return 0;
-    }
-
-private:
-    const Options& options;
-    std::string sample;
-    std::vector<std::string> problems;
-    int holds = -1;  // the boot whose record Tovashel.Av held at the check
-
-    std::string joinedProblems() const {
-        std::string all;
-        for (const std::string& p : problems) all += (all.empty() ? "" : "; ") + p;
-        return all;
-    }
-
-    // What the player writes as its sample, by its own writer, on a folder
-    // that no cut reaches.
-    bool referenceSample() {
-        const std::string real = ps.settingsFilePath;
-        setPath(ps.settingsFilePath, "/tmp/reference.Set");
-        ::unlink("/tmp/reference.Set");
-        writeSampleConfigFile();
-        bool exists = false;
-        sample = readWhole("/tmp/reference.Set", exists);
-        setPath(ps.settingsFilePath, real);
-        if (!exists || sample.empty()) {
-            report("verdict FAIL the reference sample could not be written");
-            return false;
-        }
-        return true;
-    }
-
-    void check() {
-        const int last = eventRank(options.last);
-        if (last < 0) {
-            problems.push_back("unknown last event " + options.last);
-            return;
-        }
-        const int previous = options.boot - 1;  // the boot the cut ended
-
-        bool exists = false;
-        const std::string settings = readWhole(ps.settingsFilePath, exists);
-        if (exists && settings != sample) {
-            problems.push_back("Tovashel.Set holds " + std::to_string(settings.size()) + " bytes, not the whole sample of " +
-                               std::to_string(sample.size()));
-        }
-        if (!exists && last >= eventRank("sample-done")) {
-            problems.push_back("Tovashel.Set is gone although its sample was written before the cut");
-        }
-
-        // The record the file held when the cut boot began its steps.
-        const std::string note = readWhole(notePath(), exists);
-        if (!exists) {
-            problems.push_back("the note of the record before the cut is missing");
-            return;
-        }
-        const int oldBoot = std::atoi(note.c_str());
-        const std::string av = readWhole(ps.avFilePath, exists);
-        if (exists) {
-            if (av.size() != static_cast<size_t>(kAvRecordSize)) {
-                problems.push_back("Tovashel.Av holds " + std::to_string(av.size()) + " bytes");
-            } else {
-                unsigned char record[kAvRecordSize];
-                std::memcpy(record, av.data(), kAvRecordSize);
-                const AvSelection s = decodeAvSelection(record);
-                if (sameSelection(s, selectionOfBoot(previous))) {
-                    holds = previous;
-                } else if (oldBoot >= 1 && sameSelection(s, selectionOfBoot(oldBoot))) {
-                    holds = oldBoot;
-                } else {
-                    problems.push_back("Tovashel.Av is neither the old nor the new record");
-                }
-            }
-        } else if (oldBoot >= 1) {
-            problems.push_back("Tovashel.Av is gone although an earlier boot had saved it");
-        }
-        if (last >= eventRank("av-done") && exists && holds != previous) {
-            problems.push_back("Tovashel.Av is the old record although the save had ended before the cut");
-        }
-        if (last >= eventRank("av-done") && !exists) {
-            problems.push_back("Tovashel.Av is missing although the save had ended before the cut");
-        }
-
-        // The restarted player's own readers take what is there.
-        if (exists && holds >= 1) {
-            GuestControls controls;
-            if (readAudioSelectionFromDisk(controls) != 0 || !sameSelection(controls.applied, selectionOfBoot(holds))) {
-                problems.push_back("the restarted player did not restore the record it found");
-            }
-        }
-        const bool settingsThere = ::access(ps.settingsFilePath, F_OK) == 0;
-        readConfigurationFromDisk();
-        // A missing file makes the player write its sample; either way it
-        // must be the whole sample afterwards.
-        const std::string after = readWhole(ps.settingsFilePath, exists);
-        if (after != sample) {
-            problems.push_back(std::string("after the restart Tovashel.Set is not the whole sample") +
-                               (settingsThere ? "" : " (it had been missing)"));
-        }
-    }
-
-    std::string notePath() const { return options.folder + "/powercut.av-old"; }
-
-    void steps() {
-        // Which record counts as the old one after a cut in this boot's save.
-        if (!replaceFileDurably(notePath(), std::to_string(holds) + "\n")) report("error " + errnoText("note"));
-        // The first start is made again: without the settings file the
-        // player writes its sample. Its removal reaches the disk before the
-        // window of the cut opens, so that "old" means "none".
-        if (::unlink(ps.settingsFilePath) != 0 && errno != ENOENT) report("error unlink " + errnoText("unlink"));
-        if (!syncFolder(options.folder)) report("error " + errnoText("sync folder"));
-        report("ready");
-
-        report("sample-begin");
-        readConfigurationFromDisk();
-        report("sample-done");
-
-        GuestControls controls;
-        controls.screen = selectionOfBoot(options.boot);
-        report("av-begin");
-        const int saved = writeAudioSelectionToDisk(controls);
-        report(saved == 0 ? "av-done" : "error the A-V save failed");
-        report("end");
-    }
-};
-
-}  // namespace
+#include "guest.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tovashel-powercut-guest operator --folder DIR --boot K --last EVENT [--final]\n");
+        std::fprintf(stderr, "usage: tovashel-powercut-guest SCENARIO --folder DIR --payload DIR --boot K --last EVENT [--final]\n");
         return 2;
     }
     const std::string scenario = argv[1];
@@ -268,6 +26,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (arg == "--folder") options.folder = value();
+        else if (arg == "--payload") options.payload = value();
         else if (arg == "--boot") options.boot = std::atoi(value().c_str());
         else if (arg == "--last") options.last = value();
         else if (arg == "--final") options.final = true;
@@ -276,7 +35,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (scenario == "operator") return OperatorScenario(options).run();
+    if (scenario == "operator") return runOperatorScenario(options);
+    if (scenario == "content") return runContentScenario(options);
     report("verdict FAIL unknown scenario " + scenario);
     return 2;
 }

@@ -32,21 +32,7 @@ import sys
 import threading
 import time
 
-# A scenario: the program the guest runs, the events a cut is drawn after
-# (the steps' beginnings and ends, in the order a boot reaches them), and the
-# cuts that once showed a fault, run before the drawn ones.
-SCENARIOS = {
-    "operator": {
-        "guest": "operator",
-        "events": ["ready", "sample-begin", "sample-done", "av-begin", "av-done"],
-        "promise": "after any cut, Tovashel.Set (the sample of a first start) and Tovashel.Av "
-                   "(the console's save) are each the old or the new file, whole, the new one once "
-                   "its write had ended; the restarted player reads both",
-        # A sample written without a sync was empty after the cut; a save
-        # renamed without a sync of its folder was gone.
-        "cases": [("sample-done", 1.7), ("av-done", 40.3)],
-    },
-}
+from scenarios import SCENARIOS
 
 BOOT_TIMEOUT = 180.0  # seconds from the start of qemu to the step a cut waits for
 
@@ -183,7 +169,7 @@ class Guest:
 
 
 class Bed:
-    def __init__(self, image, guest_binary, guest_run, run_dir, accel):
+    def __init__(self, image, guest_binary, guest_run, extras, run_dir, accel):
         self.image = image
         self.run_dir = run_dir
         self.accel = accel
@@ -193,12 +179,17 @@ class Bed:
         os.makedirs(payload_dir)
         shutil.copy2(guest_binary, payload_dir)
         shutil.copy2(guest_run, os.path.join(payload_dir, "init"))
+        # The scenarios' servers, run on the guest's own loopback.
+        for extra in extras:
+            shutil.copy2(extra, payload_dir)
         self.payload = os.path.join(run_dir, "payload.raw")
         make_disk(self.payload, "64M", payload_dir)
         self.data = os.path.join(run_dir, "data.raw")
 
     def fresh_data_disk(self):
-        make_disk(self.data, "256M")
+        # Room beyond the 256 MB the player keeps free for its logs, which a
+        # look must leave before it fetches.
+        make_disk(self.data, "640M")
 
 
 def make_disk(path, size, content=None):
@@ -241,10 +232,13 @@ def run_scenario(bed, name, cuts, rng, out, record, max_boot):
             event, delay, origin, seen_last, cycle = previous
             ok = verdict == "verdict ok"
             text = verdict[len("verdict FAIL "):] if verdict and not ok else "" if ok else "no verdict (the guest did not boot or its checker hung)"
+            # What the restart went on from, as the scenario's server saw it.
+            notes = [t for _, t in guest.seen if t.startswith("resumed ")]
             record["cuts"].append({"scenario": name, "event": event, "delay": delay, "origin": origin,
-                                   "last": seen_last, "ok": ok, "verdict": text, "seconds": cycle})
-            print(f"cut {len(record['cuts']):4d} {name:9s} {event:>13s} +{delay:8.1f} ms  (last seen: {seen_last:13s}) "
-                  f"-> {'ok' if ok else 'FAIL ' + text}", file=out, flush=True)
+                                   "last": seen_last, "ok": ok, "verdict": text, "seconds": cycle,
+                                   "notes": notes})
+            print(f"cut {len(record['cuts']):4d} {name:9s} {event:>16s} +{delay:8.1f} ms  (last seen: {seen_last:16s}) "
+                  f"-> {'ok' if ok else 'FAIL ' + text}" + "".join(f"; {n}" for n in notes), file=out, flush=True)
         if verdict is None:
             guest.cut()
             record["errors"].append(f"{name} boot {boot}: no verdict")
@@ -317,6 +311,9 @@ def write_report(path, args, record, accel, commit, started, wall):
         order = SCENARIOS[name]["events"] + ["end"]
         figures += "; the last report before the cut: " + ", ".join(
             f"{e} {landed[e]}" for e in sorted(landed, key=lambda e: order.index(e) if e in order else -1))
+        resumed = sum(1 for c in mine for n in c.get("notes", []) if n.startswith("resumed "))
+        if resumed:
+            figures += f"; the restart went on from the bytes kept (the server's REST) after {resumed} cuts"
         errors = [e for e in record["errors"] if e.startswith(name + " ")]
         result = "pass" if mine and not bad and not errors else "FAIL"
         lines.append(f"| {name} | {SCENARIOS[name]['promise']} | {result} | {len(mine)} cuts; {figures} |")
@@ -339,6 +336,7 @@ def main():
     p.add_argument("--image", required=True)
     p.add_argument("--guest", required=True)
     p.add_argument("--guest-run", required=True)
+    p.add_argument("--extra", action="append", default=[], help="a file the guest finds in /payload")
     p.add_argument("--out", required=True)
     p.add_argument("--accel", required=True)
     p.add_argument("--commit", default="unknown")
@@ -353,7 +351,7 @@ def main():
     started = datetime.datetime.now()
     t0 = time.monotonic()
     record = {"cuts": [], "errors": [], "boots": [], "to_verdict": [], "cycles": []}
-    bed = Bed(args.image, args.guest, args.guest_run, os.path.join(args.out, "run"), args.accel)
+    bed = Bed(args.image, args.guest, args.guest_run, args.extra, os.path.join(args.out, "run"), args.accel)
     # The cuts are shared out over the scenarios, each with a generator of
     # its own, so that a scenario's moments do not move when another is added.
     share = [args.cuts // len(names) + (1 if i < args.cuts % len(names) else 0) for i in range(len(names))]

@@ -1,0 +1,29 @@
+"""The power-cut bed's scenarios: what the guest runs, where the host may
+cut, what holds after any cut."""
+
+# A scenario: the program the guest runs, the events a cut is drawn after
+# (the steps' beginnings and ends, in the order a boot reaches them), and the
+# cuts that once showed a fault, run before the drawn ones.
+SCENARIOS = {
+    "operator": {
+        "guest": "operator",
+        "events": ["ready", "sample-begin", "sample-done", "av-begin", "av-done"],
+        "promise": "after any cut, Tovashel.Set (the sample of a first start) and Tovashel.Av "
+                   "(the console's save) are each the old or the new file, whole, the new one once "
+                   "its write had ended; the restarted player reads both",
+        # A sample written without a sync was empty after the cut; a save
+        # renamed without a sync of its folder was gone.
+        "cases": [("sample-done", 1.7), ("av-done", 40.3)],
+    },
+    "content": {
+        "guest": "content",
+        "events": ["ready", "look-begin", "piece-1", "piece-100", "piece-250", "file-kept", "set-made",
+                   "name-moved", "current-replaced", "switch-done"],
+        "promise": "after any cut of a version's fetch (four files, one of 6 MB, at 1500 KB/s from the FTP server "
+                   "on the guest's loopback) and its switch, the show reads one whole set, the old or the new, the "
+                   "new one once the switch had ended; the bytes kept of the large file are those the server sent; "
+                   "the restarted player goes on from them (the server's REST) and ends with the new set whole",
+        "cases": [],
+    },
+}
+
