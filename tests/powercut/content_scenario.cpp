@@ -41,7 +41,7 @@ constexpr size_t kBigSize = 6 * 1024 * 1024;
 // The events in the order a boot reaches them; the host names the last one
 // it saw before the cut. The pieces are those of the whole fetch, counted.
 const std::vector<std::string> kEvents = {"none",       "ready",    "look-begin",  "piece-1",      "piece-100",
-                                          "piece-250",  "file-kept", "set-made",   "name-moved",   "current-replaced",
+                                          "piece-250",  "piece-kept", "file-kept", "set-made",   "name-moved",   "current-replaced",
                                           "switch-done", "end"};
 
 Tree oldSet() { return {{"Slides/old1.jpg", "old slide one"}, {"Slides/old2.jpg", "old slide two"}, {"Videos/old.mp4", "old video"}}; }
@@ -72,6 +72,8 @@ void reportStep(const char* moment) {
     if (m == "piece written") {
         ++gPieces;
         if (gPieces == 1 || gPieces == 100 || gPieces == 250) report("piece-" + std::to_string(gPieces));
+    } else if (m == "piece kept") {
+        report("piece-kept");
     } else if (m == "file kept") {
         report("file-kept");
     } else if (m == "set made") {
@@ -211,6 +213,16 @@ private:
         const size_t keptBytes = exists ? kept.size() : 0;
         if (exists && new_.at("Videos/big.mp4").compare(0, kept.size(), kept) != 0) {
             problems.push_back("the " + std::to_string(kept.size()) + " bytes kept of big.mp4 are not those the server sent");
+        }
+
+        // Once the fetch had synced its first 4 MB, they are kept whatever
+        // came after.
+        bool whole = false;
+        readWhole(options.folder + "/Content/incoming/" + bigHash, whole);
+        if (!isNew && !whole && last >= eventRank(kEvents, "piece-kept") && last < eventRank(kEvents, "set-made") &&
+            keptBytes < (4u << 20)) {
+            problems.push_back("only " + std::to_string(keptBytes) +
+                               " bytes of big.mp4 are kept although its first 4 MB had been synced");
         }
 
         // The restarted player carries on: the look goes on from the bytes

@@ -17,7 +17,7 @@ SCENARIOS = {
     },
     "content": {
         "guest": "content",
-        "events": ["ready", "look-begin", "piece-1", "piece-100", "piece-250", "file-kept", "set-made",
+        "events": ["ready", "look-begin", "piece-1", "piece-100", "piece-250", "piece-kept", "file-kept", "set-made",
                    "name-moved", "current-replaced", "switch-done"],
         "promise": "after any cut of a version's fetch (four files, one of 6 MB, at 1500 KB/s from the FTP server "
                    "on the guest's loopback) and its switch, the show reads one whole set, the old or the new, the "

@@ -23,6 +23,11 @@ namespace {
 
 // How often the state's count of fetched bytes moves on.
 constexpr uint64_t kStateStep = 1u << 20;
+// How often a long fetch syncs what came: otherwise a power cut keeps only
+// what the kernel happened to write back, and a large file at a low cap
+// starts again from nothing. A step of 4 MB costs a sync every few seconds
+// at most on a fast link, and loses at most that much.
+constexpr uint64_t kKeepStep = 4u << 20;
 
 // "" while the disk keeps the logs' room, else why the fetch must stop.
 std::string roomGone() {
@@ -64,6 +69,8 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
         if (read != have) throw std::runtime_error("Cannot Read " + part);
         if (::lseek(fd, static_cast<off_t>(have), SEEK_SET) < 0) throw std::runtime_error("Cannot Seek " + part);
         uint64_t nextState = 0;
+        uint64_t nextKeep = have + kKeepStep;
+        bool partNamed = false;  // the part's name in its folder reached the disk
         const auto showProgress = [&] {
             setSyncState(formatText("fetching %llu of %llu bytes", static_cast<unsigned long long>(doneBefore + have),
                                 static_cast<unsigned long long>(total)));
@@ -92,6 +99,15 @@ bool fetchFile(FtpClient& client, ContentStore& store, FetchPace& pace, const Ma
                                 hash.add(data, size);
                                 have += size;
                                 noteContentStep("piece written");
+                                if (have >= nextKeep) {
+                                    nextKeep = have + kKeepStep;
+                                    if (::fdatasync(fd) != 0 ||
+                                        (!partNamed && !(partNamed = syncFolder(store.incomingFolder())))) {
+                                        writeFailed = true;
+                                        return false;
+                                    }
+                                    noteContentStep("piece kept");
+                                }
                                 if (have >= nextState) {
                                     nextState = have + kStateStep;
                                     showProgress();
