@@ -202,7 +202,9 @@ private:
         const Tree now = shown();
         const bool isOld = now == old_, isNew = now == new_;
         if (!isOld && !isNew) problems.push_back("the show reads neither whole set: " + describe(now));
-        if (isOld && last >= eventRank(kEvents, "current-replaced")) {
+        // The switch ends with the sync of the link's folder, after the link
+        // was replaced.
+        if (isOld && last >= eventRank(kEvents, "switch-done")) {
             problems.push_back("the show reads the old set although the switch had ended before the cut");
         }
 
