@@ -21,9 +21,15 @@ SCENARIOS = {
                    "name-moved", "current-replaced", "switch-done"],
         "promise": "after any cut of a version's fetch (four files, one of 6 MB, at 1500 KB/s from the FTP server "
                    "on the guest's loopback) and its switch, the show reads one whole set, the old or the new, the "
-                   "new one once the switch had ended; the bytes kept of the large file are those the server sent; "
+                   "new one once the switch had ended; the bytes kept of the large file are those the server sent, "
+                   "its first 4 MB at least once the fetch had synced them; "
                    "the restarted player goes on from them (the server's REST) and ends with the new set whole",
-        "cases": [],
+        # Before the fetch synced its part the restart began every file
+        # again from its first byte (16 cuts in the middle of the large
+        # file, none went on); a cut just after the first sync of the part
+        # must go on from it. A cut just after the switch must find the new
+        # set: what a missing sync of the link's folder loses.
+        "cases": [("piece-kept", 3.6), ("switch-done", 30.0)],
     },
 }
 
