@@ -279,7 +279,8 @@ def write_report(path, args, record, accel, commit, started, wall):
     lines = [
         f"# Power cuts of tovashel, {len(cuts)} cuts, {started:%Y-%m-%d}, commit {commit}",
         "",
-        f"- command: `scripts/power-cut --cuts {args.cuts} --scenario {args.scenario} --seed {args.seed}`",
+        f"- command: `scripts/power-cut --cuts {args.cuts} --scenario {args.scenario} --seed {args.seed}`, "
+        f"{args.jobs} scenario{'s' if args.jobs > 1 else ''} at a time",
         f"- guest: Debian 12 minbase, Debian's kernel, ext4 data disk mounted with noauto_da_alloc; "
         f"qemu with {accel.upper() if accel == 'kvm' else 'TCG (software emulation)'}, 512 MB, one CPU; "
         "the data disk a raw image with cache=writeback, cut by SIGKILL of qemu",
@@ -340,6 +341,8 @@ def main():
     p.add_argument("--out", required=True)
     p.add_argument("--accel", required=True)
     p.add_argument("--commit", default="unknown")
+    p.add_argument("--jobs", type=int, default=max(1, min(4, len(os.sched_getaffinity(0)) - 1)),
+                   help="scenarios run side by side, each in a guest of its own")
     p.add_argument("--max-boot", type=float, default=0,
                    help="seconds the first boot may take to report; beyond, the run ends with code 3")
     args = p.parse_args()
@@ -350,20 +353,40 @@ def main():
             return 2
     started = datetime.datetime.now()
     t0 = time.monotonic()
-    record = {"cuts": [], "errors": [], "boots": [], "to_verdict": [], "cycles": []}
-    bed = Bed(args.image, args.guest, args.guest_run, args.extra, os.path.join(args.out, "run"), args.accel)
     # The cuts are shared out over the scenarios, each with a generator of
     # its own, so that a scenario's moments do not move when another is added.
+    # Each scenario has a bed (disks, qemu) of its own, so that scenarios can
+    # run side by side: a cut is drawn after what its guest reported, so a
+    # guest slowed by its neighbours moves its cuts with it.
     share = [args.cuts // len(names) + (1 if i < args.cuts % len(names) else 0) for i in range(len(names))]
-    for name, n in zip(names, share):
-        if n == 0:
-            continue
-        rng = random.Random(f"{args.seed}/{name}")
+    records = {}
+    slow = []
+
+    def run_one(name, n):
+        record = records[name] = {"cuts": [], "errors": [], "boots": [], "to_verdict": [], "cycles": []}
+        bed = Bed(args.image, args.guest, args.guest_run, args.extra, os.path.join(args.out, "run", name), args.accel)
         try:
-            run_scenario(bed, name, n, rng, sys.stdout, record, args.max_boot)
-        except TooSlow as slow:
-            print(f"power-cut: skipped, the machine is too slow: {slow}")
-            return 3
+            run_scenario(bed, name, n, random.Random(f"{args.seed}/{name}"), sys.stdout, record, args.max_boot)
+        except TooSlow as too_slow:
+            slow.append(too_slow)
+        except Exception as error:  # a fault of the bed itself, named in the report
+            record["errors"].append(f"{name} the bed failed: {error!r}")
+
+    pending = [(name, n) for name, n in zip(names, share) if n > 0]
+    while pending:
+        batch, pending = pending[:args.jobs], pending[args.jobs:]
+        threads = [threading.Thread(target=run_one, args=job) for job in batch]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    if slow:
+        print(f"power-cut: skipped, the machine is too slow: {slow[0]}")
+        return 3
+    record = {"cuts": [], "errors": [], "boots": [], "to_verdict": [], "cycles": []}
+    for name in names:
+        for key, values in records.get(name, {}).items():
+            record[key] += values
     wall = time.monotonic() - t0
     report = os.path.join(args.out, "report.md")
     ok = write_report(report, args, record, args.accel, args.commit, started, wall)
