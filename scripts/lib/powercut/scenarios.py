@@ -25,5 +25,15 @@ SCENARIOS = {
                    "the restarted player goes on from them (the server's REST) and ends with the new set whole",
         "cases": [],
     },
+    "midnight": {
+        "guest": "midnight",
+        "events": ["ready", "line-1", "line-2", "line-3", "rotation-begin", "program-rotated", "rotated",
+                   "line-4", "line-5", "line-6", "upload-begin", "show-sent", "program-sent", "uploaded"],
+        "promise": "after any cut around midnight (the clock moved by libfaketime) of the program log's and the show "
+                   "log's lines, their rotation into dated copies and the nightly upload to the FTP server on the "
+                   "guest's loopback (its root on a disk mounted -o sync, as a separate machine's), every line the "
+                   "player had synced is there once, no line is half or doubled, every log file is whole, and after "
+                   "the restart's run every dated copy is on the server whole and once and in Uploaded.Lst",
+        "cases": [],
+    },
 }
-
