@@ -95,13 +95,13 @@ std::string datedName(std::string_view prefix, int day) {
     return std::string(prefix) + formatText("%04d%02d%02d.Log", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
 }
 
-MidnightLogs::Found MidnightLogs::judge(int lastBoot, int synced, std::vector<std::string>& problems) {
+MidnightLogs::Found MidnightLogs::read(bool emptyAllowed, const std::string& when,
+                                       std::vector<std::string>& problems) const {
     Found found;
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(logs_, ec)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    std::set<Write> present;
     for (std::string_view prefix : {kShowLogPrefix, kProgramLogPrefix}) {
         const bool show = prefix == kShowLogPrefix;
         const std::string header = show ? std::string(kShowLogHeader) + ps.SITE_ID_STRING : std::string(kProgramLogHeader);
@@ -117,17 +117,29 @@ MidnightLogs::Found MidnightLogs::judge(int lastBoot, int synced, std::vector<st
         if (fs::exists(logs_ + "/" + live, ec)) files.push_back(live);
         Write previous{0, 0};
         for (const std::string& name : files) {
-            for (const Write& w : linesOf(name, fileOf(logs_ + "/" + name), header, problems)) {
+            const std::string bytes = fileOf(logs_ + "/" + name);
+            // A cut between a new file's name and its first sync leaves it
+            // empty; what the player writes next must then start it whole.
+            if (bytes.empty() && emptyAllowed) continue;
+            std::vector<std::string> faults;
+            const std::vector<Write> writes = linesOf(name, bytes, header, faults);
+            for (const std::string& fault : faults) problems.push_back(when + fault);
+            for (const Write& w : writes) {
                 if (w <= previous) {
-                    problems.push_back(formatText("%s holds write %d of boot %d after write %d of boot %d: doubled or out of order",
-                                                  name.c_str(), w.second, w.first, previous.second, previous.first));
+                    problems.push_back(when + formatText("%s holds write %d of boot %d after write %d of boot %d: doubled or out of order",
+                                                         name.c_str(), w.second, w.first, previous.second, previous.first));
                 }
                 previous = std::max(previous, w);
-                present.insert(w);
+                found.present.insert(w);
             }
         }
     }
+    return found;
+}
 
+MidnightLogs::Found MidnightLogs::judge(int lastBoot, int synced, std::vector<std::string>& problems) {
+    const Found found = read(true, "", problems);
+    const std::set<Write>& present = found.present;
     // The last boot's lines are a beginning of its writes, each synced
     // before the next was written, and hold at least those the host saw.
     int kept = 0;
@@ -144,11 +156,11 @@ MidnightLogs::Found MidnightLogs::judge(int lastBoot, int synced, std::vector<st
     std::string text;
     for (const auto& [boot, count] : ledger) {
         text += formatText("%d %d\n", boot, count);
+        std::string lost;
         for (int n = 1; n <= count; ++n) {
-            if (boot != lastBoot && !present.count({boot, n})) {
-                problems.push_back(formatText("boot %d's write %d, kept by an earlier cut, is lost", boot, n));
-            }
+            if (boot != lastBoot && !present.count({boot, n})) lost += (lost.empty() ? "" : ", ") + std::to_string(n);
         }
+        if (!lost.empty()) problems.push_back(formatText("boot %d's writes %s, kept by an earlier cut, are lost", boot, lost.c_str()));
     }
     if (!replaceFileDurably(ledger_, text)) problems.push_back("the judge cannot keep its record " + ledger_);
     return found;

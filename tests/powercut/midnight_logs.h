@@ -30,8 +30,13 @@ public:
     const std::string& folder() const { return logs_; }
 
     struct Found {
-        std::set<std::string> dated;  // the dated copies in Logs
+        std::set<std::string> dated;                // the dated copies in Logs
+        std::set<std::pair<int, int>> present;      // the scenario's writes there: boot, write
     };
+    // Reads every log in Logs: each must be whole (its header, then whole
+    // stamped lines; or empty, where `emptyAllowed`) and hold the scenario's
+    // writes once, in the order written. Problems start with `when`.
+    Found read(bool emptyAllowed, const std::string& when, std::vector<std::string>& problems) const;
     // Judges Logs after the cut of boot `lastBoot`, whose first `synced`
     // lines the player had synced; adds what is wrong to `problems`. Records
     // how many lines of that boot the disk holds, which every later cut must

@@ -216,6 +216,7 @@ private:
             problems.push_back("the restart's transfer run did not end within a minute");
         }
         if (ps.transferRequested != 0) problems.push_back("the restart's transfer run did not complete");
+        logs.read(false, "after the restart: ", problems);
         logs.judgeServer(problems);
     }
 
