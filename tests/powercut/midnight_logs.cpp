@@ -46,11 +46,12 @@ bool stamped(const std::string& line) {
 std::vector<Write> linesOf(const std::string& name, const std::string& bytes, const std::string& header,
                            std::vector<std::string>& problems) {
     std::vector<Write> writes;
-    if (bytes.compare(0, header.size() + 2, header + "\r\n") != 0) {
-        problems.push_back(formatText("%s (%zu bytes) does not start with its header", name.c_str(), bytes.size()));
-        return writes;
-    }
     size_t at = header.size() + 2;
+    if (bytes.compare(0, at, header + "\r\n") != 0) {
+        problems.push_back(formatText("%s (%zu bytes) does not start with its header", name.c_str(), bytes.size()));
+        // Its lines still count: a file without its header need not have lost them.
+        at = 0;
+    }
     while (at < bytes.size()) {
         const size_t end = bytes.find("\r\n", at);
         const std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);

@@ -209,9 +209,11 @@ private:
         }
 
         // The restarted player: the start's repair of a cut rotation, its
-        // first line, and the first pass's run for the days the server lacks.
+        // first line, its first slide, and the first pass's run for the days
+        // the server lacks.
         finishCutRotation();
         writeProgramLog(formatText("BOJ  after the cut of boot %d", lastBoot));
+        writeShowLog(formatText("restart-%d.jpg", options.boot));
         if (backlogWaiting(ps.AUTO_TRANSFER_MODE) && !transferRun()) {
             problems.push_back("the restart's transfer run did not end within a minute");
         }

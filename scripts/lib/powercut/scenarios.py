@@ -34,6 +34,9 @@ SCENARIOS = {
                    "guest's loopback (its root on a disk mounted -o sync, as a separate machine's), every line the "
                    "player had synced is there once, no line is half or doubled, every log file is whole, and after "
                    "the restart's run every dated copy is on the server whole and once and in Uploaded.Lst",
-        "cases": [],
+        # A new log's name reached the disk before its header did: cut there,
+        # the file stayed empty and the restart's first line went in without
+        # the header (the show log's after the rotation, then the program log's).
+        "cases": [("rotated", 1.5), ("line-4", 1.5), ("rotated", 2.5), ("line-4", 2.5)],
     },
 }
