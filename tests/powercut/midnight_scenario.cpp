@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +20,7 @@
 #include "common/durable_file.h"
 #include "common/site_files.h"
 #include "guest.h"
+#include "midnight_logs.h"
 #include "player/base/console_status.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
@@ -30,7 +29,6 @@
 #include "player/log/program_log.h"
 #include "player/upload/backlog.h"
 #include "player/upload/transfer_thread.h"
-#include "midnight_logs.h"
 #include "support/ftp_server_process.h"
 
 namespace fs = std::filesystem;
