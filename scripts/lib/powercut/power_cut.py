@@ -84,6 +84,7 @@ class Guest:
             "-drive", f"file={os.path.join(image, 'root.raw')},format=raw,if=virtio,readonly=on",
             "-drive", f"file={bed.payload},format=raw,if=virtio,readonly=on",
             "-drive", f"file={bed.data},format=raw,if=virtio,cache=writeback",
+            "-drive", f"file={bed.server},format=raw,if=virtio,cache=writeback",
             "-device", "virtio-serial-pci",
             "-chardev", f"socket,id=report,path={self.socket_path},server=on,wait=on",
             "-device", "virtserialport,chardev=report,name=powercut",
@@ -185,11 +186,16 @@ class Bed:
         self.payload = os.path.join(run_dir, "payload.raw")
         make_disk(self.payload, "64M", payload_dir)
         self.data = os.path.join(run_dir, "data.raw")
+        # The scenarios' FTP server keeps its files here, on a disk the guest
+        # mounts with -o sync: what the server wrote stays, as on a machine
+        # of its own that the cut of the player does not reach.
+        self.server = os.path.join(run_dir, "server.raw")
 
     def fresh_data_disk(self):
         # Room beyond the 256 MB the player keeps free for its logs, which a
         # look must leave before it fetches.
         make_disk(self.data, "640M")
+        make_disk(self.server, "64M")
 
 
 def make_disk(path, size, content=None):

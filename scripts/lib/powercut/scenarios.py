@@ -31,5 +31,18 @@ SCENARIOS = {
         # set: what a missing sync of the link's folder loses.
         "cases": [("piece-kept", 3.6), ("switch-done", 30.0)],
     },
+    "midnight": {
+        "guest": "midnight",
+        "events": ["ready", "line-1", "line-2", "line-3", "rotation-begin", "program-rotated", "rotated",
+                   "line-4", "line-5", "line-6", "upload-begin", "show-sent", "program-sent", "uploaded"],
+        "promise": "after any cut around midnight (the clock moved by libfaketime) of the program log's and the show "
+                   "log's lines, their rotation into dated copies and the nightly upload to the FTP server on the "
+                   "guest's loopback (its root on a disk mounted -o sync, as a separate machine's), every line the "
+                   "player had synced is there once, no line is half or doubled, every log file is whole, and after "
+                   "the restart's run every dated copy is on the server whole and once and in Uploaded.Lst",
+        # A new log's name reached the disk before its header did: cut there,
+        # the file stayed empty and the restart's first line went in without
+        # the header (the show log's after the rotation, then the program log's).
+        "cases": [("rotated", 1.5), ("line-4", 1.5), ("rotated", 2.5), ("line-4", 2.5)],
+    },
 }
-

@@ -119,9 +119,16 @@ Attempt appendLine(const char* path, const std::string& header, const LocalTime&
         attempt.fail(path);
         return attempt;
     }
+    // The new file's name reaches the device before its header does (the
+    // folder's sync above, or any other sync meanwhile): a power cut in
+    // between leaves the log empty, and it would go on without its header.
+    // An empty log gets its header with the line, in the same sync.
+    struct stat st {};
+    const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
     // A public display loses power without warning; the line must be on the
     // device before the writer returns.
-    attempt.written = appendWhole(fd, stampedLine(now, text)) && ::fdatasync(fd) == 0;
+    attempt.written = appendWhole(fd, (empty ? header + "\r\n" : std::string()) + stampedLine(now, text)) &&
+                      ::fdatasync(fd) == 0;
     if (!attempt.written) attempt.fail(path);
     ::close(fd);
     return attempt;

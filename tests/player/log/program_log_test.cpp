@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -55,6 +56,17 @@ TEST_F(LogTest, DeletedFileIsStartedAgainWithItsHeader) {
     fs::remove(ps.programLogPath);
     writeProgramLog("two");
     EXPECT_EQ(readLines(ps.programLogPath), (std::vector<std::string>{"Video Player Log", "01/04/11 12:30:45 two"}));
+}
+
+// What a power cut leaves of a log whose name was on the disk before its header.
+TEST_F(LogTest, EmptyFileIsStartedWithItsHeader) {
+    fs::create_directories(logs());
+    for (const char* path : {ps.programLogPath, ps.showLogPath}) std::ofstream(path, std::ios::binary);
+    writeProgramLog("one");
+    writeShowLog("slide1.jpg");
+    EXPECT_EQ(readLines(ps.programLogPath), (std::vector<std::string>{"Video Player Log", "01/04/11 12:30:45 one"}));
+    EXPECT_EQ(readLines(ps.showLogPath),
+              (std::vector<std::string>{"Video Player Log For Site Main Street", "01/04/11 12:30:45 slide1.jpg"}));
 }
 
 TEST_F(LogTest, WritersDropLinesWithoutPathsOrShowLogging) {
