@@ -32,3 +32,4 @@ bool bringLoopbackUp();
 
 int runOperatorScenario(const Options& options);
 int runContentScenario(const Options& options);
+int runOfficeScenario(const Options& options);
