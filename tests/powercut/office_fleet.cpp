@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,4 +108,30 @@ bool layNight(const std::string& server, int night, NightCounts& counts) {
         ok = ok && ::utimensat(AT_FDCWD, status.c_str(), times, 0) == 0;
     }
     return ok;
+}
+
+bool layServer(const std::string& server, int night) {
+    // The night laid last, so that a boot after the checker's only adds a night.
+    const std::string laid = server + ".night";
+    std::ifstream in(laid);
+    int before = 0;
+    in >> before;
+    if (before == night) return true;
+    std::error_code error;
+    int from = std::max(1, night - 1);
+    if (before == night - 1 && before >= 1) {
+        from = night;
+        int y = 0, m = 0, d = 0;
+        civilFromDays(kFirstNight + night - 2, y, m, d);
+        for (const auto& site : fs::directory_iterator(server, error)) {
+            fs::remove(site.path() / datedLogName(kShowLogPrefix, y, m, d), error);
+            fs::remove(site.path() / datedLogName(kProgramLogPrefix, y, m, d), error);
+        }
+    } else {
+        fs::remove_all(server, error);
+    }
+    NightCounts unused;
+    bool ok = true;
+    for (int n = from; n <= night; ++n) ok = layNight(server, n, unused) && ok;
+    return ok && writeFile(laid, std::to_string(night) + "\n");
 }

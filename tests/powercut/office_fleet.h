@@ -1,5 +1,5 @@
-// The head office's night in the power-cut bed: a thousand sites' folders on
-// the FTP server as the players upload them (each night's dated show and
+// The head office's night in the power-cut bed: the sites' folders on the
+// FTP server as the players upload them (each night's dated show and
 // program logs and the status file), made the same bytes at every boot from
 // the night's number, and what the logs hold counted straight from the lines
 // written, to hold the report's counts to.
@@ -10,7 +10,12 @@
 #include <string>
 #include <tuple>
 
-constexpr int kOfficeSites = 1000;
+// A quarter of a thousand: under software emulation the report reads and
+// pages a thousand sites' night (1.6 million lines) in about a minute and a
+// half, most of it spent per site, not per line, and a cut with the
+// checker's own run after it then takes two and a half; at 250 sites a cut
+// takes well under a minute.
+constexpr int kOfficeSites = 250;
 
 // Night 1 is the first night the bed's fleet sends.
 std::string nightDay(int night);  // "2026-12-01" for night 1
@@ -31,3 +36,7 @@ struct NightCounts {
 // with the sites' status files, sent a few minutes before the morning run.
 // False when a file could not be written.
 bool layNight(const std::string& server, int night, NightCounts& counts);
+
+// The server as the players left it on the morning after `night`: its
+// folders with that night's logs and the night's before, older ones gone.
+bool layServer(const std::string& server, int night);

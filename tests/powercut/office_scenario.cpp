@@ -148,23 +148,14 @@ public:
 private:
     const Options& options;
     const std::string office, state, www, content, csv;
-    const std::string server = "/run/server", source = "/run/source";
+    // On the guest's /tmp, a tmpfs of half its memory (its /run is smaller).
+    const std::string server = "/tmp/server", source = "/tmp/source";
     std::vector<std::string> problems;
 
     NightCounts truthUpTo(int night) {
         NightCounts truth;
         for (int n = 1; n <= night; ++n) layNight("", n, truth);
         return truth;
-    }
-
-    // The server as the players left it on the morning after `night`.
-    bool layServer(int night) {
-        std::error_code error;
-        fs::remove_all(server, error);
-        NightCounts unused;
-        bool ok = true;
-        for (int n = std::max(1, night - 1); n <= night; ++n) ok = layNight(server, n, unused) && ok;
-        return ok;
     }
 
     // The head office's set of `night`: a few slides and a video, two of
@@ -234,7 +225,7 @@ private:
 
         // The restarted runs, on the server as it was: the next timer's
         // report mends what the cut interrupted, and a publish again.
-        if (!layServer(night)) {
+        if (!layServer(server, night)) {
             problems.push_back("the server folder could not be made again");
             return;
         }
@@ -257,7 +248,7 @@ private:
         // The night's logs and the set are in the guest's memory, the
         // office's files on the data disk: only what the programs write is
         // at stake when the power goes.
-        if (!layServer(night)) {
+        if (!layServer(server, night)) {
             report("error the server folder could not be made");
             return;
         }
