@@ -166,10 +166,10 @@ void checkPages(const std::string& output, const NightCounts& truth, const std::
     std::error_code error;
     std::map<PlayKey, int64_t> ofDay;
     int dayFiles = 0;
+    const size_t before = problems.size();
     for (const auto& entry : fs::recursive_directory_iterator(output, error)) {
         if (!entry.is_regular_file()) continue;
         const std::string path = entry.path().string(), ext = entry.path().extension().string();
-        const size_t before = problems.size();
         if (ext == ".html" || ext == ".json" || ext == ".prom") {
             bool exists = false;
             std::string text = readWhole(path, exists);
@@ -186,7 +186,11 @@ void checkPages(const std::string& output, const NightCounts& truth, const std::
                 ++dayFiles;
             }
         }
-        if (problems.size() > before + 2) return;  // one broken page says enough
+        // A few broken files say enough; a cut that broke them breaks hundreds.
+        if (problems.size() >= before + 3) {
+            problems.push_back("and maybe more files of " + output);
+            return;
+        }
     }
     if (error) problems.push_back(output + ": " + error.message());
     if (!wholeDay.empty()) {
@@ -219,7 +223,7 @@ void checkContent(const std::string& contentFolder, const std::vector<std::strin
         return std::find(versions.begin(), versions.end(), version) != versions.end();
     };
     if (!exists) {
-        if (!accepted("")) problems.push_back("no manifest although version " + versions.back() + " was published");
+        if (!accepted("")) problems.push_back("no manifest, where one of version " + versions.front() + " was due");
         return;
     }
     const ManifestReading reading = readManifest(text);

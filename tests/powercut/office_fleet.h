@@ -10,12 +10,12 @@
 #include <string>
 #include <tuple>
 
-// A quarter of a thousand: under software emulation the report reads and
+// A tenth of a thousand: under software emulation the report reads and
 // pages a thousand sites' night (1.6 million lines) in about a minute and a
 // half, most of it spent per site, not per line, and a cut with the
-// checker's own run after it then takes two and a half; at 250 sites a cut
-// takes well under a minute.
-constexpr int kOfficeSites = 250;
+// checker's own run after it then takes two and a half minutes; 250 sites
+// took a minute a cut, 100 take about half a minute.
+constexpr int kOfficeSites = 100;
 
 // Night 1 is the first night the bed's fleet sends.
 std::string nightDay(int night);  // "2026-12-01" for night 1
