@@ -1,12 +1,13 @@
 // The head office, cut anywhere: the real tovashel-report ingests a night of
-// a thousand sites' logs into its SQLite database and writes the fleet's
-// pages and a CSV of every night so far, then the real tovashel-publish
+// the fleet's logs (office_fleet.h says why 100 sites, not a thousand) into
+// its SQLite database and writes the fleet's pages and a CSV of every night
+// so far, then the real tovashel-publish
 // publishes a content set into the pool. Both run as child processes, as
 // their timers start them; the events are what can be seen of their durable
 // steps from outside (a page or file taking its new name, the process ending).
 //
-// Boot K's night is night K. The server folder (in the guest's memory, made
-// again at every boot the same bytes) holds the last two nights, as it would
+// Boot K's night is night K. The server folder (in the guest's memory, the
+// same bytes whenever it is made again) holds the last two nights, as it would
 // after the players' nightly uploads; older nights are counted only in the
 // database. After a cut the database must open and count no play twice and
 // no site in part, every page and CSV must be whole and true, and the
