@@ -2,8 +2,9 @@
 // the fleet's logs (office_fleet.h says why 100 sites, not a thousand) into
 // its SQLite database and writes the fleet's pages and a CSV of every night
 // so far, then the real tovashel-publish publishes a content set into the
-// pool. Both run as child processes, as their timers start them; the events are what can be seen of their durable
-// steps from outside (a page or file taking its new name, the process ending).
+// pool. Both run as child processes, as their timers start them; the events
+// are what can be seen of their durable steps from outside (a page or file
+// taking its new name, the process ending).
 //
 // Boot K's night is night K. The server folder (in the guest's memory, the
 // same bytes whenever it is made again) holds the last two nights, as it would
