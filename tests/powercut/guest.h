@@ -33,3 +33,4 @@ bool bringLoopbackUp();
 int runOperatorScenario(const Options& options);
 int runContentScenario(const Options& options);
 int runMidnightScenario(const Options& options);
+int runOfficeScenario(const Options& options);

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     if (scenario == "operator") return runOperatorScenario(options);
     if (scenario == "content") return runContentScenario(options);
     if (scenario == "midnight") return runMidnightScenario(options);
+    if (scenario == "office") return runOfficeScenario(options);
     report("verdict FAIL unknown scenario " + scenario);
     return 2;
 }

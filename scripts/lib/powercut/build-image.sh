@@ -16,6 +16,9 @@ packages=(
   linux-image-amd64 kmod
   # what the player's core and the programs run on in the guest
   libssl3 libcurl4
+  # the head office's report and publish tools: Poco's data layer on SQLite
+  # (its PostgreSQL connector is linked too) and SQLite itself for the checker
+  libpocofoundation80 libpocodata80 libpocodatasqlite80 libpocodatapostgresql80 libsqlite3-0 libpq5 libcsv3
   # the scenarios' servers and clock
   python3 python3-pyftpdlib libfaketime
 )

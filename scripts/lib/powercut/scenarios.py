@@ -45,4 +45,15 @@ SCENARIOS = {
         # the header (the show log's after the rotation, then the program log's).
         "cases": [("rotated", 1.5), ("line-4", 1.5), ("rotated", 2.5), ("line-4", 2.5)],
     },
+    "office": {
+        "guest": "office",
+        "events": ["ready", "ingest-begin", "ingest-done", "pages-done", "csv-done", "report-done",
+                   "publish-begin", "manifest-replaced", "publish-done"],
+        "promise": "after any cut of the head office's night (tovashel-report reading a night of 100 sites' "
+                   "logs into SQLite and writing the fleet's pages and a CSV of every night, then "
+                   "tovashel-publish publishing a set), the database opens and counts no play twice and no site "
+                   "in part, every page and CSV is whole and true, the manifest names only whole pool files; "
+                   "the next report brings the counts to the logs' own and a publish again ends with the new set",
+        "cases": [],
+    },
 }
