@@ -14,6 +14,10 @@ inline constexpr const char* kManifestFileName = "Tovashel-Content.txt";
 // In the site's folder on the server, replaced at every status run.
 inline constexpr const char* kStatusFileName = "Tovashel-Status.txt";
 inline constexpr const char* kScreenFileName = "Tovashel-Screen.jpg";
+// Written by the head office, read by the players at each status run and
+// content look: in a site's folder for that site, beside the manifest for
+// every site that syncs from that content folder.
+inline constexpr const char* kCommandFileName = "Tovashel-Commands.txt";
 
 // The dated copies of the logs that the midnight rotation makes and the
 // nightly run sends: the prefix, the day as YYYYMMDD and ".Log".
