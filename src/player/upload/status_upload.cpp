@@ -16,6 +16,7 @@
 #include "player/base/seams.h"
 #include "player/base/text_format.h"
 #include "player/base/worker_thread.h"
+#include "player/content_sync/commands.h"
 #include "player/log/program_log.h"
 #include "player/upload/ftp_steps.h"
 #include "player/upload/status_report.h"
@@ -63,8 +64,9 @@ void enterSiteFolder(FtpClient& client) {
 }
 
 // The FTP part of a run; the caller holds the connection lock and
-// disconnects afterwards.
-void sendBoth(const std::string& statusPath, const std::string& picturePath) {
+// disconnects afterwards. The commands are read first, so that the status
+// this run sends carries what became of them.
+void sendBoth(const std::string& picture) {
     FtpClient* client = ftpClient();
     step("Connect", [&] {
         if (client == nullptr) throw std::logic_error("No FTP client installed");
@@ -72,21 +74,22 @@ void sendBoth(const std::string& statusPath, const std::string& picturePath) {
         client->connect();
     });
     step("Site Folder", [&] { enterSiteFolder(*client); });
+    runCommandFiles(*client, CommandOccasion::StatusRun, currentClock().now());
+    std::string statusPath, picturePath;
+    step("Local Copy", [&] {
+        statusPath = writeLocalCopy(kStatusFileName, statusReportText(gatherStatusFacts()));
+        picturePath = writeLocalCopy(kScreenFileName, picture);
+    });
     step("Status File", [&] { replaceRemoteFile(*client, statusPath, kStatusFileName); });
     step("Screen Picture", [&] { replaceRemoteFile(*client, picturePath, kScreenFileName); });
 }
 
 // 0 sent, 1 failed, 2 the connection was the nightly run's.
 int attemptRun() {
-    std::string picture, text, statusPath, picturePath;
+    std::string picture;
     step("Screen Capture", [&] {
         picture = screenPicture(kStatusPictureWidth);
         if (picture.empty()) throw std::runtime_error("The Display Window Could Not Be Taken");
-    });
-    text = statusReportText(gatherStatusFacts());
-    step("Local Copy", [&] {
-        statusPath = writeLocalCopy(kStatusFileName, text);
-        picturePath = writeLocalCopy(kScreenFileName, picture);
     });
 
     // A content look gives the connection up within moments; a nightly run
@@ -101,7 +104,7 @@ int attemptRun() {
             ps.statusConnected = 0;
         }
     } disconnect;
-    sendBoth(statusPath, picturePath);
+    sendBoth(picture);
     return 0;
 }
 
