@@ -18,6 +18,21 @@ inline constexpr const char* kScreenFileName = "Tovashel-Screen.jpg";
 // content look: in a site's folder for that site, beside the manifest for
 // every site that syncs from that content folder.
 inline constexpr const char* kCommandFileName = "Tovashel-Commands.txt";
+// Beside each command file, for the head office's writers alone: two people
+// appending at once take turns on it, so neither's command is lost.
+inline constexpr const char* kCommandLockFileName = "Tovashel-Commands.lock";
+
+// Whether `name` could be a site's folder on the server: the player's
+// SITE_ID_STRING has 1 to 60 characters and names a folder of the server's
+// root, so it starts with no dot and holds no slash or control character.
+inline bool plausibleSiteName(std::string_view name) {
+    if (name.empty() || name.size() > 60 || name.front() == '.') return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '/') return false;
+    }
+    return true;
+}
 
 // The dated copies of the logs that the midnight rotation makes and the
 // nightly run sends: the prefix, the day as YYYYMMDD and ".Log".

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "common/command_status.h"
 #include "common/durable_file.h"
 #include "player/base/player_state.h"
 #include "player/base/text_format.h"
@@ -14,9 +15,6 @@
 namespace {
 
 constexpr std::string_view kRecordHeader = "Tovashel-Command-Record 1";
-constexpr std::string_view kSiteKey = "command_done=";
-constexpr std::string_view kContentKey = "content_command_done=";
-constexpr std::string_view kOverrideKey = "override=";
 constexpr std::string_view kUntil = " until ";
 // A record is a few hundred bytes; anything far larger is not one.
 constexpr size_t kLongestRecord = 64 * 1024;
@@ -54,8 +52,8 @@ bool CommandRecord::overrideHoldsAt(const LocalTime& now) const {
 
 std::string commandStatusLines(const CommandRecord& record) {
     std::string text;
-    for (const std::string& result : record.siteResults) text += std::string(kSiteKey) + result + "\n";
-    for (const std::string& result : record.contentResults) text += std::string(kContentKey) + result + "\n";
+    for (const std::string& result : record.siteResults) text += std::string(kSiteDoneKey) + result + "\n";
+    for (const std::string& result : record.contentResults) text += std::string(kContentDoneKey) + result + "\n";
     if (record.overrideHolds) {
         text += std::string(kOverrideKey) + record.overridePath + std::string(kUntil) +
                 minuteText(record.overrideUntil) + "\n";
@@ -87,10 +85,10 @@ bool readCommandRecord(const std::string& text, CommandRecord& record, std::stri
             if (!readLast(line.substr(13), record.lastContent)) {
                 return why = "bad line " + std::to_string(number), false;
             }
-        } else if (has(kSiteKey)) {
-            record.addResult(CommandSource::Site, std::string(line.substr(kSiteKey.size())));
-        } else if (has(kContentKey)) {
-            record.addResult(CommandSource::Content, std::string(line.substr(kContentKey.size())));
+        } else if (has(kSiteDoneKey)) {
+            record.addResult(CommandSource::Site, std::string(line.substr(kSiteDoneKey.size())));
+        } else if (has(kContentDoneKey)) {
+            record.addResult(CommandSource::Content, std::string(line.substr(kContentDoneKey.size())));
         } else if (has(kOverrideKey)) {
             const std::string_view value = line.substr(kOverrideKey.size());
             const size_t until = value.rfind(kUntil);

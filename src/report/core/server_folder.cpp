@@ -73,14 +73,6 @@ private:
 
 }  // namespace
 
-bool plausibleSiteName(std::string_view name) {
-    if (name.empty() || name.size() > 60 || name.front() == '.') return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F;
-    });
-}
-
 bool parseDatedLogName(std::string_view name, LogKind& kind, Day& day) {
     if (isDatedLogName(name, kShowLogPrefix)) {
         kind = LogKind::Show;

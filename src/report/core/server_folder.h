@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/site_files.h"
 #include "report/core/calendar.h"
 #include "report/core/log_reader.h"
 
@@ -42,10 +43,6 @@ struct ServerScan {
     // FIFOs and other kinds of file among them, which are never opened.
     std::vector<std::string> skipped;
 };
-
-// Whether a folder name could be a site's: the player's SITE_ID_STRING has
-// 1 to 60 characters and names a folder of the server's root.
-bool plausibleSiteName(std::string_view name);
 
 // "VidShows-20261214.Log" -> a show log of that day; false for other names.
 bool parseDatedLogName(std::string_view name, LogKind& kind, Day& day);
