@@ -141,6 +141,10 @@ ServerScan scanServerFolder(const std::string& root) {
                 site.status = stamp;
             } else if (file == kScreenFileName) {
                 site.screen = stamp;
+            } else if (file == kCommandFileName) {
+                site.commands = stamp;
+            } else if (file == kCommandLockFileName || file == std::string(kCommandFileName) + ".new") {
+                // The command tool's own, beside the file it writes.
             } else {
                 stray("skipped " + where + ": not a file a site sends");
             }

@@ -1,7 +1,8 @@
 // The folder the FTP server writes into, as the players lay it out: one
 // folder per site, named after its SITE_ID_STRING, holding the dated logs
 // "VidShows-YYYYMMDD.Log" and "Tovashel-YYYYMMDD.Log", and the status
-// "Tovashel-Status.txt" with the screen picture "Tovashel-Screen.jpg".
+// "Tovashel-Status.txt" with the screen picture "Tovashel-Screen.jpg"; the
+// head office's command file "Tovashel-Commands.txt" sits beside them.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@ struct SiteFolder {
     std::vector<DatedLog> logs;  // by kind, then day
     std::optional<FileStamp> status;
     std::optional<FileStamp> screen;
+    std::optional<FileStamp> commands;  // the head office's Tovashel-Commands.txt
 };
 
 struct ServerScan {
