@@ -126,7 +126,14 @@ CommandOutcome appendCommand(const std::string& path, std::string_view words, co
                              " bytes, more than a player reads");
     }
     std::string failedAt;
-    if (!replaceFileDurably(path, text, {}, &failedAt)) return failed(1, errnoText("cannot write " + failedAt));
+    if (!replaceFileDurably(path, text, {}, &failedAt)) {
+        // Past the rename the command is in the file, and a player may read it.
+        if (failedAt == folder) {
+            return {1, command.id, errnoText("command " + std::to_string(command.id) + " written, but " + folder +
+                                             " not synced")};
+        }
+        return failed(1, errnoText("cannot write " + failedAt));
+    }
     return {0, command.id, std::to_string(command.id)};
 }
 
