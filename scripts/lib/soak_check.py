@@ -278,6 +278,11 @@ def check_show(c, args, items, run, content):
     end = t0_sim + run["real_seconds"] * speed
     unknown = sorted({name for _, name in items if name not in palette})
     items = [(t, name) for t, name in items if name in palette]
+    # A new content set's round starts at its first item, which may be the
+    # picture already on the screen: that line changes nothing the watcher
+    # can see, so it counts as the showing before it.
+    repeated = sum(1 for i in range(1, len(items)) if items[i][1] == items[i - 1][1])
+    items = [item for i, item in enumerate(items) if i == 0 or item[1] != items[i - 1][1]]
     # When a video ends, the surface shows its last picture again until the
     # next slide: the slide before the video, back for a moment; that is the
     # same showing, so it is set aside before the orders are compared.
@@ -343,7 +348,8 @@ def check_show(c, args, items, run, content):
     slides = sum(1 for _, name in items if palette[name][1] == "slide")
     videos = len(items) - slides
     ok = not unknown and not not_seen and not without_line and slides > 0
-    detail = (f"{len(items)} lines ({slides} slides, {videos} videos), {len(seen)} pictures seen; "
+    detail = (f"{len(items) + repeated} lines ({slides} slides, {videos} videos, {repeated} repeating the picture"
+              f" before them), {len(seen)} pictures seen; "
               f"{len(not_seen)} lines whose picture never showed ({before_video} of them just before a video)")
     if not_seen:
         detail += ", e.g. " + "; ".join(f"{items[j][1]} at {when(items[j][0])}" for j in not_seen[:3])

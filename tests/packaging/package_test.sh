@@ -72,7 +72,7 @@ dpkg-deb -c "$deb"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $1, $6}' | sed 's| \./| /|' | sort)
 expected=$(sort <<'EOF'
 -rw-r--r-- /etc/xdg/autostart/tovashel.desktop
--rw------- /etc/tovashel-report/alerts.conf
+-rw-r--r-- /etc/tovashel-report/alerts.conf
 -rw-r--r-- /usr/lib/systemd/user/tovashel.service
 -rw-r--r-- /usr/lib/systemd/system/tovashel-report.service
 -rw-r--r-- /usr/lib/systemd/system/tovashel-report.timer
@@ -127,6 +127,8 @@ expect_eq "systemd-analyze verify of the report's units" "" "$verify"
   fail "systemd-analyze security of the installed report's unit"
 expect_eq "the report's user" "tovashel-report /usr/sbin/nologin" "$(getent passwd tovashel-report | awk -F: '{print $1, $7}')"
 expect_eq "owner of the report's output folder" "tovashel-report" "$(stat -c %U /var/www/tovashel-report)"
+expect_eq "owner and mode of the alerts' file, which may hold secrets" "tovashel-report 600" \
+  "$(stat -c '%U %a' /etc/tovashel-report/alerts.conf)"
 rc=0
 /usr/bin/tovashel-report "$work/no-such-server" "$work/report" 2>/dev/null || rc=$?
 expect_eq "exit code of the installed report without a server folder" 1 "$rc"

@@ -5,19 +5,11 @@
 #include <set>
 
 #include "report/core/alert_text.h"
+#include "report/core/calendar.h"
 #include "common/durable_file.h"
 #include "report/core/text_encoding.h"
 
 namespace {
-
-std::string utcText(int64_t utc) {
-    const std::time_t t = static_cast<std::time_t>(utc);
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &tm);
-    return text;
-}
 
 Change changeOf(const AlertSite& site, const Finding& f, bool trouble, int64_t since) {
     return {site.name, site.shown, site.slug, f.kind, trouble, since, site.offset, f.detail, site.onScreen,
@@ -217,6 +209,6 @@ AlertRunResult runAlerts(const AlertsConfig& config, const std::vector<AlertSite
 std::map<std::string, std::string> lastAlertTexts(const std::string& statePath) {
     std::map<std::string, std::string> texts;
     const AlertStateRead read = readAlertState(statePath);
-    for (const auto& [site, last] : read.state.lastSent) texts[site] = utcText(last.at) + ": " + last.what;
+    for (const auto& [site, last] : read.state.lastSent) texts[site] = utcTimeText(last.at, "%Y-%m-%d %H:%M UTC") + ": " + last.what;
     return texts;
 }

@@ -4,25 +4,17 @@
 #include <set>
 
 #include "report/core/alert_judge.h"
+#include "report/core/calendar.h"
 #include "report/core/fleet.h"
 #include "report/core/text_encoding.h"
 
 namespace {
 
-std::string formatted(int64_t utc, const char* format) {
-    const std::time_t t = static_cast<std::time_t>(utc);
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    char text[64];
-    std::strftime(text, sizeof text, format, &tm);
-    return text;
-}
-
 // The site's clock, "09:12"; UTC with its name when the offset is unknown.
 std::string siteClock(int64_t utc, const std::string& offset) {
     long seconds = 0;
-    if (offset.empty() || !parseUtcOffset(offset, seconds)) return formatted(utc, "%H:%M UTC");
-    return formatted(utc + seconds, "%H:%M");
+    if (offset.empty() || !parseUtcOffset(offset, seconds)) return utcTimeText(utc, "%H:%M UTC");
+    return utcTimeText(utc + seconds, "%H:%M");
 }
 
 std::string base64(const std::string& bytes) {
@@ -70,14 +62,14 @@ std::string kindWords(TroubleKind kind) {
 
 }  // namespace
 
-std::string rfc3339(int64_t utc) { return formatted(utc, "%Y-%m-%dT%H:%M:%SZ"); }
+std::string rfc3339(int64_t utc) { return utcTimeText(utc, "%Y-%m-%dT%H:%M:%SZ"); }
 
 std::string siteTimeText(int64_t utc, const std::string& offset) {
     long seconds = 0;
     if (offset.empty() || !parseUtcOffset(offset, seconds)) {
-        return formatted(utc, "%Y-%m-%d %H:%M UTC") + " (the site's offset is unknown)";
+        return utcTimeText(utc, "%Y-%m-%d %H:%M UTC") + " (the site's offset is unknown)";
     }
-    return formatted(utc + seconds, "%Y-%m-%d %H:%M ") + offset + formatted(utc, " (%H:%M UTC)");
+    return utcTimeText(utc + seconds, "%Y-%m-%d %H:%M ") + offset + utcTimeText(utc, " (%H:%M UTC)");
 }
 
 std::string changePhrase(const Change& c) {
@@ -155,7 +147,7 @@ std::string mailMessage(const Notice& notice, const AlertsConfig& config, int64_
     std::string m;
     m += "To: " + notice.target + "\n";
     m += "Subject: " + encodedHeader(noticeSubject(notice)) + "\n";
-    m += "Date: " + formatted(now, "%a, %d %b %Y %H:%M:%S +0000") + "\n";
+    m += "Date: " + utcTimeText(now, "%a, %d %b %Y %H:%M:%S +0000") + "\n";
     m += "Message-ID: <tovashel-report." + std::to_string(notice.id) + "." + std::to_string(notice.decidedAt) + "@" +
          host + ">\n";
     m += "Auto-Submitted: auto-generated\n";

@@ -1,6 +1,7 @@
 #include "report/core/calendar.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "common/civil_date.h"
 
@@ -50,4 +51,13 @@ bool parseUtcOffset(const std::string& text, long& seconds) {
     if (hours > 14 || minutes > 59) return false;
     seconds = (hours * 3600L + minutes * 60L) * (text[0] == '-' ? -1 : 1);
     return true;
+}
+
+std::string utcTimeText(long long utc, const char* format) {
+    const std::time_t t = static_cast<std::time_t>(utc);
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, format, &tm);
+    return text;
 }

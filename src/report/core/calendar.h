@@ -19,6 +19,8 @@ bool validDay(const Day& d);
 std::string isoDay(const Day& d);                 // "2026-12-14"
 bool parseIsoDay(const std::string& text, Day& d);  // "2026-12-14" only
 std::string clockTime(int secondOfDay);            // "09:05:07"
+// `utc` (seconds since 1970) as strftime writes it in UTC by `format`.
+std::string utcTimeText(long long utc, const char* format);
 
 // "+01:00" -> 3600 seconds; false for anything else.
 bool parseUtcOffset(const std::string& text, long& seconds);

@@ -28,15 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string utcStamp(int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    ::gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-    return text;
-}
-
 std::string ageText(int64_t seconds) {
     if (seconds < 120) return std::to_string(std::max<int64_t>(seconds, 0)) + " s";
     if (seconds < 2 * 3600) return std::to_string(seconds / 60) + " min";
@@ -331,9 +322,9 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
             if (found != notices.end()) rows[i].lastAlert = found->second;
         }
     }
-    writeFleetPages(options.outputFolder, fleetPages(rows, utcStamp(now), published), log);
+    writeFleetPages(options.outputFolder, fleetPages(rows, utcTimeText(now, "%Y-%m-%d %H:%M:%S"), published), log);
     // For other tools, whatever else the run was asked for.
-    if (options.toolFiles && !writeWhole(options.outputFolder + "/fleet.json", fleetJsonText(rows, utcStamp(now)))) {
+    if (options.toolFiles && !writeWhole(options.outputFolder + "/fleet.json", fleetJsonText(rows, utcTimeText(now, "%Y-%m-%d %H:%M:%S")))) {
         log.write("fleet.json not written to " + options.outputFolder);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
