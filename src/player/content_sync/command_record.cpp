@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fcntl.h>
 #include <mutex>
+#include <strings.h>
 #include <unistd.h>
 
 #include "common/command_status.h"
@@ -48,6 +49,21 @@ void CommandRecord::addResult(CommandSource source, std::string result) {
 bool CommandRecord::overrideHoldsAt(const LocalTime& now) const {
     return overrideHolds &&
            minutesSinceEpoch({now.year, now.month, now.day, now.hour, now.minute}) < minutesSinceEpoch(overrideUntil);
+}
+
+OverrideKind overrideKind(const std::string& path) {
+    const auto under = [&](std::string_view folder) {
+        return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0;
+    };
+    // A video may be a DVD's title in a folder of its own; slides are only
+    // the folder's own files.
+    if (under("Videos/") || under("AltVideos/")) return OverrideKind::Video;
+    if (!under("Slides/") && !under("AltSlides/")) return OverrideKind::Neither;
+    if (path.find('/', path.find('/') + 1) != std::string::npos) return OverrideKind::Neither;
+    // The slide search's own two patterns, *.bmp and *.jpg, in any case.
+    const std::string end = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    return ::strcasecmp(end.c_str(), ".bmp") == 0 || ::strcasecmp(end.c_str(), ".jpg") == 0 ? OverrideKind::Slide
+                                                                                            : OverrideKind::Neither;
 }
 
 std::string commandStatusLines(const CommandRecord& record) {

@@ -46,6 +46,12 @@ struct CommandRecord {
     void addResult(CommandSource source, std::string result);
 };
 
+// What an override's path names, by its content folder: a slide (a BMP or
+// JPEG picture of Slides/ or AltSlides/), a video (a file of Videos/ or
+// AltVideos/), or neither, which no override may show.
+enum class OverrideKind { Slide, Video, Neither };
+OverrideKind overrideKind(const std::string& path);
+
 // The record's text and its reading; a text that is not a whole record
 // gives false and `why`.
 std::string commandRecordText(const CommandRecord& record);

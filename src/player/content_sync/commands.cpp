@@ -12,6 +12,7 @@
 #include "player/base/ftp_client.h"
 #include "player/base/ftp_connection.h"
 #include "player/base/player_state.h"
+#include "player/base/seams.h"
 #include "player/base/text_format.h"
 #include "player/content_sync/command_record.h"
 #include "player/content_sync/content_fetch.h"
@@ -108,6 +109,7 @@ std::string carryOut(const Command& command, CommandOccasion occasion, CommandRe
         return "done";
     case CommandKind::Show:
         if (!inCurrentSet(command.path)) return "refused: not a file of the current content set";
+        if (overrideKind(command.path) == OverrideKind::Neither) return "refused: not a slide or a video";
         if (localMinutes(now) >= minutesSinceEpoch(command.until)) return "refused: its until time has passed";
         record.overrideHolds = true;
         record.overridePath = command.path;
@@ -120,8 +122,13 @@ std::string carryOut(const Command& command, CommandOccasion occasion, CommandRe
         }
         record.overrideHolds = false;
         return "done";
-    case CommandKind::UploadLogs:
     case CommandKind::Restart:
+        // Closing is no restart unless something starts the player again.
+        if (!serviceManagerListens()) return "refused: not run by a service manager that restarts it";
+        // Asked for only once the result is kept (runFile): done twice
+        // after the restart it would restart the player for good.
+        return "done";
+    case CommandKind::UploadLogs:
         break;
     }
     return "refused: not supported by this version";
@@ -167,7 +174,8 @@ void runFile(FtpClient& client, CommandSource source, CommandOccasion occasion, 
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
     const long long utcNow = utcSecondsOf(now) / 60;
     for (const Entry& entry : entries) {
-        if (entry.id <= record.last(source) || ps.stopRequested != 0) continue;
+        if (entry.id <= record.last(source) || ps.stopRequested != 0 || ps.restartRequested != 0) continue;
+        std::string result;
         if (entry.refused != nullptr) {
             recordResult(record, source, entry.id, formatText("line %d", entry.refused->line),
                          "refused: " + entry.refused->reason + ": " + entry.refused->shown, now);
@@ -175,12 +183,24 @@ void runFile(FtpClient& client, CommandSource source, CommandOccasion occasion, 
             recordResult(record, source, entry.id, commandText(*entry.command),
                          "refused: stale, written " + minuteText(entry.command->written) + "Z", now);
         } else {
-            const std::string result = carryOut(*entry.command, occasion, record, now);
+            result = carryOut(*entry.command, occasion, record, now);
             recordResult(record, source, entry.id, commandText(*entry.command), result, now);
         }
         // Kept before the next: a cut from here on neither repeats this one
         // nor loses its result.
-        saveCommandRecord(record);
+        const bool kept = saveCommandRecord(record);
+        if (result != "done") continue;
+        if (entry.command->kind == CommandKind::Show || entry.command->kind == CommandKind::Clear) {
+            ps.overrideChanged = 1;
+        } else if (entry.command->kind == CommandKind::Restart) {
+            // A result not on the disk would be done again at every start:
+            // the player closes only once it is kept. The commands after it
+            // wait for the player that starts next.
+            if (kept) {
+                writeProgramLog("Restart Requested By Command");
+                ps.restartRequested = 1;
+            }
+        }
     }
 }
 
