@@ -149,29 +149,85 @@ TEST_F(CommandsTest, StaleAndBadLinesAreRefusedWithTheirLineAndLoggedOnce) {
 }
 
 TEST_F(CommandsTest, AnOverrideNamesOnlyAFileOfTheCurrentSetAndEndsAtItsTime) {
-    publish("v1", {{"Slides/new.jpg", "new slide"}, {"Tovashel.ssl", "new.jpg\n"}});
+    publish("v1", {{"Slides/new.jpg", "new slide"}, {"Slides/notes.txt", "no slide"}, {"Tovashel.ssl", "new.jpg\n"}});
     ASSERT_EQ(look(), 0);
     ASSERT_TRUE(switchToReadyContent());
     server.files[contentFile] =
         "Tovashel-Commands 1\n"
         "1 2026-12-14T08:55Z show Slides/old.jpg until 2026-12-14T18:00\n"
         "2 2026-12-14T08:56Z show Slides/new.jpg until 2026-12-14T09:00\n"
-        "3 2026-12-14T08:57Z show Slides/new.jpg until 2026-12-14T10:30\n";
+        "3 2026-12-14T08:57Z show Slides/notes.txt until 2026-12-14T10:30\n"
+        "4 2026-12-14T08:57Z show Slides/new.jpg until 2026-12-14T10:30\n";
     ASSERT_EQ(look(), 0) << "a look reads the content folder's file too";
     const Lines expected = {
         "content_command_done=1 show Slides/old.jpg until 2026-12-14T18:00 refused: not a file of the current "
         "content set " + at(),
         "content_command_done=2 show Slides/new.jpg until 2026-12-14T09:00 refused: its until time has passed " + at(),
-        "content_command_done=3 show Slides/new.jpg until 2026-12-14T10:30 done " + at(),
+        "content_command_done=3 show Slides/notes.txt until 2026-12-14T10:30 refused: not a slide or a video " + at(),
+        "content_command_done=4 show Slides/new.jpg until 2026-12-14T10:30 done " + at(),
         "override=Slides/new.jpg until 2026-12-14T10:30",
     };
     EXPECT_EQ(statusCommandLines(), expected);
     CommandRecord kept = loadCommandRecord();
     EXPECT_TRUE(kept.overrideHolds) << "the override is kept for a restart";
-    EXPECT_EQ(kept.lastContent, 3);
+    EXPECT_EQ(kept.lastContent, 4);
+    EXPECT_EQ(ps.overrideChanged, 1) << "the show is told to read it";
 
     clock.set(2026, 12, 14, 10, 30, 0);
     Lines ended = expected;
     ended.pop_back();
     EXPECT_EQ(statusCommandLines(), ended) << "the override ends at its time";
+}
+
+TEST_F(CommandsTest, ARestartIsKeptDoneBeforeThePlayerClosesAndOnlyUnderAServiceManager) {
+    copyText(ps.CONTENT_SYNC_PATH, "");
+    server.files[siteFile] =
+        "Tovashel-Commands 1\n"
+        "1 2026-12-14T08:50Z restart\n"
+        "2 2026-12-14T08:51Z reload\n";
+    const Lines refused = {"command_done=1 restart refused: not run by a service manager that restarts it " + at(),
+                           "command_done=2 reload done " + at()};
+    EXPECT_EQ(statusCommandLines(), refused);
+    EXPECT_EQ(ps.restartRequested, 0);
+
+    // Under a service manager: done and on the disk before the close is
+    // asked for; the command after it waits for the next start.
+    TearDown();
+    SetUp();
+    copyText(ps.CONTENT_SYNC_PATH, "");
+    changeSeams([](Seams& seams) { seams.serviceNotify = [](ServiceState) {}; });
+    server.files[siteFile] =
+        "Tovashel-Commands 1\n"
+        "1 2026-12-14T08:50Z restart\n"
+        "2 2026-12-14T08:51Z reload\n";
+    const Lines done = {"command_done=1 restart done " + at()};
+    EXPECT_EQ(statusCommandLines(), done);
+    EXPECT_EQ(ps.restartRequested, 1);
+    EXPECT_EQ(ps.reloadSlides, 0) << "nothing after the restart is done before it";
+    const CommandRecord kept = loadCommandRecord();
+    EXPECT_EQ(kept.lastSite, 1);
+    EXPECT_EQ(kept.siteResults, (std::vector<std::string>{"1 restart done " + at()}));
+
+    // The next start reads the record: the restart is not done again.
+    ps.restartRequested = 0;
+    EXPECT_EQ(statusCommandLines(), (Lines{"command_done=1 restart done " + at(), "command_done=2 reload done " + at()}));
+    EXPECT_EQ(ps.restartRequested, 0);
+}
+
+TEST(OverrideKindTest, APathIsASlideOrAVideoByItsFolderAndAPictureByItsEnd) {
+    struct Case {
+        const char* path;
+        OverrideKind kind;
+    };
+    const Case cases[] = {
+        {"Slides/a.jpg", OverrideKind::Slide},
+        {"AltSlides/b.BMP", OverrideKind::Slide},
+        {"Slides/a.png", OverrideKind::Neither},
+        {"Slides/sub/a.jpg", OverrideKind::Neither},  // the slide search reads no subfolder
+        {"Videos/clip.mp4", OverrideKind::Video},
+        {"AltVideos/Concert/VIDEO_TS/VTS_01_1.VOB", OverrideKind::Video},
+        {"Logos/a.jpg", OverrideKind::Neither},
+        {"SlidesX/a.jpg", OverrideKind::Neither},
+    };
+    for (const Case& c : cases) EXPECT_EQ(overrideKind(c.path), c.kind) << c.path;
 }
