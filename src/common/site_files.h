@@ -46,6 +46,17 @@ inline std::string datedLogName(std::string_view prefix, int year, int month, in
     return std::string(prefix) + digits + ".Log";
 }
 
+// A day's log as far as it had come when the head office asked for it
+// (upload-logs): "VidShows-20261214-now-101500.Log" for 10:15:00. Never a
+// dated copy's name, so that it neither overwrites the nightly copy nor is
+// read as the day's whole log.
+inline std::string logSoFarName(std::string_view prefix, int year, int month, int day, int hour, int minute,
+                                int second) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d-now-%02d%02d%02d", year, month, day, hour, minute, second);
+    return std::string(prefix) + digits + ".Log";
+}
+
 // Whether `name` is a dated copy with `prefix`; its day is then at
 // name.substr(prefix.size(), 8).
 inline bool isDatedLogName(std::string_view name, std::string_view prefix) {

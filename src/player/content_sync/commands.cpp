@@ -32,6 +32,9 @@ std::mutex notesMutex;
 std::set<std::string> noted;
 int32_t failedReads[2] = {0, 0};
 
+// Set once at the start, before any run's thread.
+LogUploader logUploader = nullptr;
+
 void noteOnce(const std::string& line) {
     {
         std::lock_guard<std::mutex> guard(notesMutex);
@@ -91,7 +94,7 @@ long long localMinutes(const LocalTime& t) {
 }
 
 // What becomes of one command: "done", "refused: why" or "failed: why".
-std::string carryOut(const Command& command, CommandOccasion occasion, CommandRecord& record,
+std::string carryOut(FtpClient& client, const Command& command, CommandOccasion occasion, CommandRecord& record,
                      const LocalTime& now) {
     switch (command.kind) {
     case CommandKind::StatusNow:
@@ -129,7 +132,8 @@ std::string carryOut(const Command& command, CommandOccasion occasion, CommandRe
         // after the restart it would restart the player for good.
         return "done";
     case CommandKind::UploadLogs:
-        break;
+        if (logUploader == nullptr) break;
+        return logUploader(client, now);
     }
     return "refused: not supported by this version";
 }
@@ -183,7 +187,7 @@ void runFile(FtpClient& client, CommandSource source, CommandOccasion occasion, 
             recordResult(record, source, entry.id, commandText(*entry.command),
                          "refused: stale, written " + minuteText(entry.command->written) + "Z", now);
         } else {
-            result = carryOut(*entry.command, occasion, record, now);
+            result = carryOut(client, *entry.command, occasion, record, now);
             recordResult(record, source, entry.id, commandText(*entry.command), result, now);
         }
         // Kept before the next: a cut from here on neither repeats this one
@@ -211,6 +215,8 @@ void runCommandFiles(FtpClient& client, CommandOccasion occasion, const LocalTim
     runFile(client, CommandSource::Site, occasion, now, record);
     if (ps.CONTENT_SYNC_PATH[0] != '\0') runFile(client, CommandSource::Content, occasion, now, record);
 }
+
+void installLogUploader(LogUploader uploader) { logUploader = uploader; }
 
 void resetCommandNotes() {
     std::lock_guard<std::mutex> guard(notesMutex);

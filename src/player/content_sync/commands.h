@@ -6,6 +6,8 @@
 // current set.
 #pragma once
 
+#include <string>
+
 #include "player/base/clock.h"
 
 class FtpClient;
@@ -18,6 +20,12 @@ enum class CommandOccasion { StatusRun, ContentLook };
 // that cannot be fetched is logged once per streak and leaves its commands
 // for the next run. `now` is the clock seam's local time.
 void runCommandFiles(FtpClient& client, CommandOccasion occasion, const LocalTime& now);
+
+// upload-logs is done a floor above (upload/logs_now.h), which the start
+// installs here: over the connection the run holds, in the login folder, it
+// gives "done" or "failed: why". Without one the command is refused.
+using LogUploader = std::string (*)(FtpClient& client, const LocalTime& now);
+void installLogUploader(LogUploader uploader);
 
 // Forgets the refusals already logged, as at a new start. Tests use it
 // between cases; the program itself never needs it.

@@ -43,26 +43,6 @@ std::string writeLocalCopy(const char* name, const std::string& bytes) {
     return path;
 }
 
-void replaceRemoteFile(FtpClient& client, const std::string& localPath, const char* name) {
-    const std::string target = std::string(ps.SITE_ID_STRING) + "/" + name;
-    const std::string part = target + kPartSuffix;
-    client.upload(localPath, part, false, 0);
-    client.rename(part, target);
-}
-
-// As the nightly run, the site folder is made when missing; the client is
-// back in the login folder afterwards, where the upload paths start.
-void enterSiteFolder(FtpClient& client) {
-    const std::string site = ps.SITE_ID_STRING;
-    try {
-        client.changeDir(site);
-    } catch (const std::exception&) {
-        client.makeDir(site);
-        client.changeDir(site);
-    }
-    client.changeDirUp();
-}
-
 // The FTP part of a run; the caller holds the connection lock and
 // disconnects afterwards. The commands are read first, so that the status
 // this run sends carries what became of them.
@@ -80,8 +60,8 @@ void sendBoth(const std::string& picture) {
         statusPath = writeLocalCopy(kStatusFileName, statusReportText(gatherStatusFacts()));
         picturePath = writeLocalCopy(kScreenFileName, picture);
     });
-    step("Status File", [&] { replaceRemoteFile(*client, statusPath, kStatusFileName); });
-    step("Screen Picture", [&] { replaceRemoteFile(*client, picturePath, kScreenFileName); });
+    step("Status File", [&] { replaceSiteFile(*client, statusPath, kStatusFileName); });
+    step("Screen Picture", [&] { replaceSiteFile(*client, picturePath, kScreenFileName); });
 }
 
 // 0 sent, 1 failed, 2 the connection was the nightly run's.
@@ -109,6 +89,24 @@ int attemptRun() {
 }
 
 }  // namespace
+
+void replaceSiteFile(FtpClient& client, const std::string& localPath, const std::string& name) {
+    const std::string target = std::string(ps.SITE_ID_STRING) + "/" + name;
+    const std::string part = target + kPartSuffix;
+    client.upload(localPath, part, false, 0);
+    client.rename(part, target);
+}
+
+void enterSiteFolder(FtpClient& client) {
+    const std::string site = ps.SITE_ID_STRING;
+    try {
+        client.changeDir(site);
+    } catch (const std::exception&) {
+        client.makeDir(site);
+        client.changeDir(site);
+    }
+    client.changeDirUp();
+}
 
 int statusOffsetSeconds(const char* siteId, int intervalMinutes) { return siteOffsetSeconds(siteId, intervalMinutes); }
 

@@ -10,6 +10,8 @@
 #include "player/content_sync/command_record.h"
 #include "player/content_sync/commands.h"
 #include "player/content_sync/content_switch.h"
+#include "player/log/program_log.h"
+#include "player/upload/logs_now.h"
 #include "player/upload/status_upload.h"
 
 namespace {
@@ -212,6 +214,43 @@ TEST_F(CommandsTest, ARestartIsKeptDoneBeforeThePlayerClosesAndOnlyUnderAService
     ps.restartRequested = 0;
     EXPECT_EQ(statusCommandLines(), (Lines{"command_done=1 restart done " + at(), "command_done=2 reload done " + at()}));
     EXPECT_EQ(ps.restartRequested, 0);
+}
+
+TEST_F(CommandsTest, UploadLogsSendsTheDaySoFarBesideTheNightlyNamesAndTheBacklogOnce) {
+    copyText(ps.CONTENT_SYNC_PATH, "");
+    installLogUploader(uploadLogsNow);
+    ps.ENABLE_SHOW_LOGGING = 1;
+    writeShowLog("a.jpg");
+    const std::string logs = folder + "/Logs/";
+    writeFile(logs + "VidShows-20261213.Log", "the day before\r\n");
+    const std::string programSoFar = readFile(logs + "Tovashel.Log");
+    const std::string showSoFar = readFile(logs + "VidShows.Log");
+    server.files[siteFile] = "Tovashel-Commands 1\n1 2026-12-14T08:50Z upload-logs\n";
+
+    EXPECT_EQ(statusCommandLines(), (Lines{"command_done=1 upload-logs done " + at()}));
+    EXPECT_EQ(server.files["Main Street/Tovashel-20261214-now-100000.Log"], programSoFar);
+    EXPECT_EQ(server.files["Main Street/VidShows-20261214-now-100000.Log"], showSoFar);
+    EXPECT_EQ(server.files["Main Street/VidShows-20261213.Log"], "the day before\r\n");
+    EXPECT_EQ(server.files.count("Main Street/Tovashel-20261214.Log"), 0u) << "no nightly name is taken";
+
+    // Once on the server the backlog is confirmed: a second request sends
+    // the day so far again, under its new time, and the day before not again.
+    server.files["Main Street/VidShows-20261213.Log"] = "kept";
+    clock.set(2026, 12, 14, 10, 5, 0);
+    server.files[siteFile] += "2 2026-12-14T09:04Z upload-logs\n";
+    EXPECT_EQ(statusCommandLines().back(), "command_done=2 upload-logs done " + at());
+    EXPECT_EQ(server.files["Main Street/VidShows-20261213.Log"], "kept");
+    EXPECT_EQ(server.files.count("Main Street/VidShows-20261214-now-100500.Log"), 1u);
+
+    // A server that refuses the upload: the command failed, with the file
+    // and why (the status itself fails too on such a server, and carries it
+    // once it arrives).
+    server.refuse["STOR"] = "553 No room";
+    clock.set(2026, 12, 14, 10, 6, 0);
+    server.files[siteFile] += "3 2026-12-14T09:05Z upload-logs\n";
+    EXPECT_EQ(runStatusUpload(), 1);
+    EXPECT_EQ(loadCommandRecord().siteResults.back(),
+              "3 upload-logs failed: Tovashel-20261214-now-100600.Log, 553 No room " + at());
 }
 
 TEST(OverrideKindTest, APathIsASlideOrAVideoByItsFolderAndAPictureByItsEnd) {
