@@ -57,6 +57,21 @@ inline std::string logSoFarName(std::string_view prefix, int year, int month, in
     return std::string(prefix) + digits + ".Log";
 }
 
+// Whether `name` is such a copy of a day so far, of either log.
+inline bool isLogSoFarName(std::string_view name) {
+    constexpr std::string_view pattern = "########-now-######.Log";
+    for (const std::string_view prefix : {kProgramLogPrefix, kShowLogPrefix}) {
+        if (name.size() != prefix.size() + pattern.size() || name.substr(0, prefix.size()) != prefix) continue;
+        bool matches = true;
+        for (size_t i = 0; i < pattern.size() && matches; ++i) {
+            const char c = name[prefix.size() + i];
+            matches = pattern[i] == '#' ? c >= '0' && c <= '9' : c == pattern[i];
+        }
+        if (matches) return true;
+    }
+    return false;
+}
+
 // Whether `name` is a dated copy with `prefix`; its day is then at
 // name.substr(prefix.size(), 8).
 inline bool isDatedLogName(std::string_view name, std::string_view prefix) {

@@ -145,6 +145,9 @@ ServerScan scanServerFolder(const std::string& root) {
                 site.commands = stamp;
             } else if (file == kCommandLockFileName || file == std::string(kCommandFileName) + ".new") {
                 // The command tool's own, beside the file it writes.
+            } else if (isLogSoFarName(file)) {
+                // A day so far, sent at the head office's request: the day's
+                // whole log comes under its dated name, and only that counts.
             } else {
                 stray("skipped " + where + ": not a file a site sends");
             }
