@@ -73,10 +73,10 @@ protected:
 
 TEST_F(CommandProgramTest, EachCommandIsDoneOnceAndAnOverrideHoldsAcrossARestartUntilItsTime) {
     if (skipped()) GTEST_SKIP() << "needs root, without the sanitizers";
-    publish("v1", {"y1.jpg", "o.jpg"}, "yellow");
+    publish("v1", {"y1.jpg", "z.jpg"}, "yellow");
     ASSERT_TRUE(startServer());
     std::unique_ptr<ProgramRun> player = runFast();
-    ASSERT_TRUE(waitFor(60000, [&] { return shown("y1.jpg") || shown("o.jpg"); }))
+    ASSERT_TRUE(waitFor(60000, [&] { return shown("y1.jpg") || shown("z.jpg"); }))
         << readFile(folder + "/Logs/Tovashel.Log");
 
     struct Case {
@@ -89,8 +89,8 @@ TEST_F(CommandProgramTest, EachCommandIsDoneOnceAndAnOverrideHoldsAcrossARestart
         {"2 2026-12-14T08:00Z reload", "command_done=2 reload done"},
         {"3 2026-12-14T08:00Z check-content", "command_done=3 check-content done"},
         {"4 2026-12-14T08:00Z clear", "command_done=4 clear refused: no override holds"},
-        {"5 2026-12-14T08:00Z show Slides/o.jpg until 2026-12-14T10:40",
-         "command_done=5 show Slides/o.jpg until 2026-12-14T10:40 done"},
+        {"5 2026-12-14T08:00Z show Slides/z.jpg until 2026-12-14T10:40",
+         "command_done=5 show Slides/z.jpg until 2026-12-14T10:40 done"},
         {"6 2026-12-12T08:00Z reload", "command_done=6 reload refused: stale, written 2026-12-12T08:00Z"},
         {"7 2026-12-14T08:00Z reboot",
          "command_done=7 line 8 refused: unknown command: 7 2026-12-14T08:00Z reboot"},
@@ -104,18 +104,19 @@ TEST_F(CommandProgramTest, EachCommandIsDoneOnceAndAnOverrideHoldsAcrossARestart
     writeCommands(text);
     // The status keeps the last five results.
     expected.erase(expected.begin(), expected.begin() + 2);
-    expected.push_back("override=Slides/o.jpg until 2026-12-14T10:40");
+    expected.push_back("override=Slides/z.jpg until 2026-12-14T10:40");
     ASSERT_TRUE(waitFor(30000, [&] { return commandLines() == expected; }))
         << readFile(siteFile("Tovashel-Status.txt")) << readFile(folder + "/Logs/Tovashel.Log");
     EXPECT_EQ(programLogCount("Command Site 2 reload, done"), 1);
 
-    // Only its slide while it holds, again at each slide interval.
+    // Only its slide while it holds, again at each slide interval (z.jpg
+    // sorts after y1.jpg: the show's own round would begin with y1.jpg).
     size_t before = showLog().size();
     waitFor(4000, [] { return false; });
     const Lines whole = showLog();
     const Lines during(whole.begin() + static_cast<long>(before), whole.end());
     EXPECT_GE(during.size(), 2u);
-    EXPECT_EQ(std::count(during.begin(), during.end(), "o.jpg"), static_cast<long>(during.size()));
+    EXPECT_EQ(std::count(during.begin(), during.end(), "z.jpg"), static_cast<long>(during.size()));
 
     // A restart: the clock starts at 10:00 again and the override still holds.
     player->signal(SIGTERM);
@@ -123,13 +124,13 @@ TEST_F(CommandProgramTest, EachCommandIsDoneOnceAndAnOverrideHoldsAcrossARestart
     before = showLog().size();
     player = runFast();
     ASSERT_TRUE(waitFor(30000, [&] { return showLog().size() > before; }));
-    EXPECT_EQ(showLog()[before], "o.jpg") << "the first item after the start is the override's";
+    EXPECT_EQ(showLog()[before], "z.jpg") << "the first item after the start is the override's";
     // It ends at 10:40 of the player's clock, 40 s in, with or without a status run.
     ASSERT_TRUE(waitFor(60000, [&] { return shown("y1.jpg") && showLog().back() == "y1.jpg"; }));
     const Lines wholeAfter = showLog();
     const Lines after(wholeAfter.begin() + static_cast<long>(before), wholeAfter.end());
     const auto firstOther = std::find(after.begin(), after.end(), "y1.jpg");
-    EXPECT_GE(firstOther - after.begin(), 30) << "o.jpg alone until 10:40";
+    EXPECT_GE(firstOther - after.begin(), 30) << "z.jpg alone until 10:40";
     ASSERT_TRUE(nextStatus(15000));
     expected.pop_back();
     EXPECT_EQ(commandLines(), expected) << "the results kept, the override over";
