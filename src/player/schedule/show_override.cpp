@@ -69,7 +69,7 @@ void ShowOverride::begin() {
 void ShowOverride::end() {
     active_ = false;
     writeProgramLog(formatText("Override Ends, %s", path_.c_str()));
-    runOnMainThread([this] { stopShowStep(); });
+    runOnMainThread([this] { endStep(); });
     // The show goes on with the next item of its lists at once; an interval
     // video keeps its interval after the slide that comes back.
     ps.slideFailStreak = 0;
@@ -86,9 +86,17 @@ void ShowOverride::stopShowStep() {
     if (!surface) return;
     surface->stop();
     // As at the video's own end: with interval videos the slides' sound,
-    // caption and countdowns come back; slides alone get their sound back.
+    // caption and countdowns come back.
     finishVideo();
-    if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW == 0) startLiveSound();
+}
+
+void ShowOverride::endStep() {
+    stopShowStep();
+    // A video's end gives slides alone no sound back of itself, whether the
+    // override's last one ended on its own or was stopped here.
+    if (ps.stopRequested == 0 && kind_ == OverrideKind::Video && ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW == 0) {
+        startLiveSound();
+    }
 }
 
 void ShowOverride::showSlideStep() {

@@ -26,6 +26,7 @@ public:
     void showSlideStep();
     void playVideoStep();
     void stopShowStep();
+    void endStep();
 
 private:
     void read();
