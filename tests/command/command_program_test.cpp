@@ -16,15 +16,11 @@
 #include <unistd.h>
 
 #include "common/command_file.h"
+#include "support/tool_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out, err;
-};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,22 +34,8 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string quotedForShell(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 ToolRun runTool(const std::vector<std::string>& args, const std::string& folder) {
-    std::string line = quotedForShell(TOVASHEL_COMMAND_BINARY);
-    for (const std::string& arg : args) line += " " + quotedForShell(arg);
-    line += " >" + folder + "/out 2>" + folder + "/err";
-    const int status = std::system(line.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(folder + "/out");
-    run.err = readFile(folder + "/err");
-    return run;
+    return runTool(TOVASHEL_COMMAND_BINARY, args, folder);
 }
 
 std::string utcMinute() {
