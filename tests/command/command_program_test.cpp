@@ -35,7 +35,7 @@ void writeFile(const std::string& path, const std::string& text) {
 }
 
 ToolRun runTool(const std::vector<std::string>& args, const std::string& folder) {
-    return runTool(TOVASHEL_COMMAND_BINARY, args, folder);
+    return ::runTool(TOVASHEL_COMMAND_BINARY, args, folder);
 }
 
 std::string utcMinute() {
