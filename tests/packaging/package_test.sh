@@ -82,6 +82,8 @@ expected=$(sort <<'EOF'
 -rwxr-xr-x /usr/bin/tovashel-report
 -rw-r--r-- /usr/share/man/man1/tovashel-publish.1.gz
 -rwxr-xr-x /usr/bin/tovashel-publish
+-rw-r--r-- /usr/share/man/man1/tovashel-command.1.gz
+-rwxr-xr-x /usr/bin/tovashel-command
 -rw-r--r-- /usr/share/applications/tovashel.desktop
 -rw-r--r-- /usr/share/doc/tovashel/changelog.gz
 -rw-r--r-- /usr/share/doc/tovashel/copyright
@@ -133,6 +135,9 @@ expect_eq "exit code of the installed report without a server folder" 1 "$rc"
 rc=0
 /usr/bin/tovashel-publish "$work/no-such-source" "$work/content" 2>/dev/null || rc=$?
 expect_eq "exit code of the installed publish tool without a source folder" 1 "$rc"
+rc=0
+/usr/bin/tovashel-command "$work/no-such-server" --site Lobby status-now 2>/dev/null || rc=$?
+expect_eq "exit code of the installed command tool without the site's folder" 1 "$rc"
 for entry in /usr/share/applications/tovashel.desktop /etc/xdg/autostart/tovashel.desktop; do
   desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 done

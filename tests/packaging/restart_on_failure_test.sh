@@ -11,42 +11,24 @@
 set -uo pipefail
 unit=$1 binary=$2 fault=$3
 faketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1
-manager=/lib/systemd/systemd
 if [ "$(id -u)" -ne 0 ]; then echo "skipped: needs root"; exit 77; fi
-if [ ! -x "$manager" ] || [ ! -e "$faketime" ]; then echo "skipped: no systemd or libfaketime"; exit 77; fi
+if [ ! -x /lib/systemd/systemd ] || [ ! -e "$faketime" ]; then echo "skipped: no systemd or libfaketime"; exit 77; fi
 
 work=$(mktemp -d)
-made_marker=0
-manager_pid=
+source "$(dirname "$0")/user_manager.sh"
 cleanup() {
-  if [ -n "$manager_pid" ]; then
-    systemctl --user stop tovashel.service >/dev/null 2>&1
-    kill "$manager_pid" 2>/dev/null
-    wait "$manager_pid" 2>/dev/null
-  fi
-  [ "$made_marker" -eq 1 ] && rmdir /run/systemd/system 2>/dev/null
+  stop_user_manager
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- program log"; cat "$HOME/Tovashel/Logs/Tovashel.Log" 2>/dev/null; exit 1; }
 
-# A user manager runs only where systemd booted the machine, as it believes
-# when this folder exists.
-if [ ! -d /run/systemd/system ]; then
-  mkdir -p /run/systemd/system && made_marker=1
-fi
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME/Tovashel/Slides" "$HOME/Tovashel/Videos" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/systemd/user/tovashel.service.d"
-chmod 700 "$XDG_RUNTIME_DIR"
-cp "$unit" "$XDG_CONFIG_HOME/systemd/user/tovashel.service"
-cat >"$XDG_CONFIG_HOME/systemd/user/tovashel.service.d/test.conf" <<CONF
-[Service]
+install_unit "$unit" "[Service]
 ExecStart=
 ExecStart=$binary
-Environment=LD_PRELOAD=$faketime:$fault "FAKETIME=+0 x12" PULSE_SERVER=${PULSE_SERVER:-}
+Environment=LD_PRELOAD=$faketime:$fault \"FAKETIME=+0 x12\" PULSE_SERVER=${PULSE_SERVER:-}
 # How each run ended, as systemd judged it.
-ExecStopPost=/bin/sh -c 'echo "\$\$SERVICE_RESULT \$\$EXIT_CODE \$\$EXIT_STATUS" >>$work/ends'
-CONF
+ExecStopPost=/bin/sh -c 'echo \"\$\$SERVICE_RESULT \$\$EXIT_CODE \$\$EXIT_STATUS\" >>$work/ends'"
 
 # A slide shows; getting the interval video ready, two seconds before it is
 # due, throws. (The faked clock also speeds up GStreamer's clock, whose waits
@@ -62,16 +44,7 @@ ffmpeg -loglevel error -y -f lavfi -i color=c=blue:size=320x180 -frames:v 1 "$HO
 ffmpeg -loglevel error -y -f lavfi -i color=c=green:size=320x180:rate=25:duration=2 \
   -c:v libx264 -pix_fmt yuv420p "$HOME/Tovashel/Videos/a-handler-fault.mp4" || fail "ffmpeg"
 
-"$manager" --user >/dev/null 2>&1 &
-manager_pid=$!
-for _ in $(seq 1 100); do
-  systemctl --user is-system-running >/dev/null 2>&1 && break
-  state=$(systemctl --user is-system-running 2>/dev/null)
-  [ "$state" = degraded ] && break
-  kill -0 "$manager_pid" 2>/dev/null || fail "the user manager did not start"
-  sleep 0.1
-done
-systemctl --user set-environment DISPLAY="$DISPLAY" || fail "set-environment"
+start_user_manager || fail "the user manager did not start"
 
 # Returns once the player said READY=1.
 timeout 120 systemctl --user start tovashel.service || fail "the unit did not start"

@@ -17,15 +17,11 @@
 
 #include "common/content_manifest.h"
 #include "common/sha256.h"
+#include "support/tool_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out, err;
-};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,13 +61,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // Runs the tool with `arguments`, each given to the shell in single quotes.
     ToolRun publish(const std::vector<std::string>& arguments) {
-        std::string command = "'" TOVASHEL_PUBLISH_BINARY "'";
-        for (const std::string& argument : arguments) command += " '" + argument + "'";
-        command += " >'" + folder + "/out' 2>'" + folder + "/err'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(folder + "/out"), readFile(folder + "/err")};
+        return runTool(TOVASHEL_PUBLISH_BINARY, arguments, folder);
     }
 
     // The pool's files by name, each with its inode and modification time;

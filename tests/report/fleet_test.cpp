@@ -210,6 +210,9 @@ TEST_F(ReportFleetTest, BadInputIsSkippedWithALineAndCountsNothing) {
     writeFile(server + "/welcome.msg", "hello");
     writeFile(siteFolder(kOnAir) + "/VidShows-20261201.Log", "\x89PNG\r\n\x1a\n");
     writeFile(siteFolder(kOnAir) + "/notes.txt", "x");
+    // A day so far that upload-logs sent is neither counted nor named.
+    writeFile(siteFolder(kLate) + "/VidShows-20261210-now-093000.Log",
+              "Video Player Log For Site Airport Hall\r\n12/10/26 09:00:00 menu.jpg\r\n");
     writeFile(siteFolder(kLate) + "/VidShows-20261210.Log",
               "Video Player Log For Site Airport Hall\r\n12/10/26 09:00:00 menu.jpg\r\ngarbage\r\n12/10/26 25:00:00 x\r\n");
     auto store = sqlite(out);

@@ -65,7 +65,10 @@ TEST(DatedLogNames, OnlyThePlayersNames) {
     };
     for (const Case& c : {Case{"VidShows-20261214.Log", true}, Case{"Tovashel-20261214.Log", true},
                           Case{"VidShows-20261314.Log", false}, Case{"VidShows-2026121.Log", false},
-                          Case{"vidshows-20261214.log", false}, Case{"VidShows.Log", false}}) {
+                          Case{"vidshows-20261214.log", false}, Case{"VidShows.Log", false},
+                          // upload-logs' copies of a day so far: its whole log comes under the dated name.
+                          Case{"VidShows-20261214-now-101500.Log", false},
+                          Case{"Tovashel-20261214-now-101500.Log", false}}) {
         LogKind kind;
         Day day;
         EXPECT_EQ(parseDatedLogName(c.name, kind, day), c.dated) << c.name;

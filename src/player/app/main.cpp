@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
                 return liveSoundState(display->surfaceWidget->liveSound(), device);
             };
             seams.stopSurface = [display] { display->surfaceWidget->stop(); };
+            seams.closePlayer = [console] { console->close(); };
             seams.mediaSurface = display->surfaceWidget;
             seams.consoleStatus = console;
         });
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
         shutDown();
     }
     // A player ended by an exception reports it, so that its service
-    // manager, which restarts it only on failure, brings the show back.
-    return PlayerApplication::failed != 0 ? 1 : 0;
+    // manager, which restarts it only on failure, brings the show back; one
+    // closed by a restart command asks for the start it was promised.
+    if (PlayerApplication::failed != 0) return 1;
+    return ps.restartRequested != 0 ? kRestartExitCode : 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include "common/civil_date.h"
+#include "player/base/text_format.h"
 
 namespace {
 
@@ -67,3 +68,41 @@ const Clock& localClock() {
     static const LocalClock clock;
     return clock;
 }
+
+namespace {
+
+std::tm civilOf(const LocalTime& t) {
+    std::tm local{};
+    local.tm_year = t.year - 1900;
+    local.tm_mon = t.month - 1;
+    local.tm_mday = t.day;
+    local.tm_hour = t.hour;
+    local.tm_min = t.minute;
+    local.tm_sec = t.second;
+    local.tm_isdst = -1;  // the zone's rules decide, as for the clock's own reading
+    return local;
+}
+
+}  // namespace
+
+long long utcSecondsOf(const LocalTime& t) {
+    std::tm local = civilOf(t);
+    const std::time_t seconds = std::mktime(&local);
+    return seconds == static_cast<std::time_t>(-1) ? -1 : static_cast<long long>(seconds);
+}
+
+std::string utcOffsetText(const LocalTime& t) {
+    std::tm local = civilOf(t);
+    if (std::mktime(&local) == static_cast<std::time_t>(-1)) return "";
+    const long minutes = local.tm_gmtoff / 60;
+    const long magnitude = minutes < 0 ? -minutes : minutes;
+    return formatText("%c%02ld:%02ld", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+}
+
+std::string statusTimeText(double dateTime) {
+    if (dateTime == 0.0) return "";
+    const LocalTime t = decodeDateTime(dateTime);
+    return formatText("%04d-%02d-%02d %02d:%02d:%02d %s", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                      utcOffsetText(t).c_str());
+}
+

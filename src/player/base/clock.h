@@ -1,6 +1,8 @@
 // Local calendar time and the date-time values the schedule stores.
 #pragma once
 
+#include <string>
+
 // A local calendar time, as the clock seam reads it.
 struct LocalTime {
     int year = 1899;
@@ -26,6 +28,15 @@ public:
     // misjudges when it is set, stepped or sped up.
     virtual double steadyMs() const = 0;
 };
+
+// The local time's offset from UTC in this machine's time zone, "+01:00".
+std::string utcOffsetText(const LocalTime& t);
+// "2026-12-14 21:05:00 +01:00" for a date-time value; empty for 0 (none):
+// the status file's and the commands' times, which the head office reads.
+std::string statusTimeText(double dateTime);
+// Seconds since 1970-01-01 UTC of the local time in this machine's zone;
+// -1 when the zone cannot tell.
+long long utcSecondsOf(const LocalTime& t);
 
 // The machine's local time.
 const Clock& localClock();

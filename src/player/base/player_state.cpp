@@ -52,6 +52,8 @@ PlayerState::PlayerState()
       contentSwitchReady(0),
       contentLookMetRun(0),
       connectionWaiters(0),
+      overrideChanged(1),
+      restartRequested(0),
       slideCount(0),
       videoCount(0) {
     setSettingsNotSet(*this);

@@ -15,6 +15,10 @@ constexpr int kPendingSize = 268;     // dated log copy waiting for upload
 // the top: the folder read again with the round going on where it was.
 constexpr int32_t kReloadKeepingRound = 2;
 
+// The exit code of a close for a restart command: the packaged unit's
+// RestartForceExitStatus, so that its service manager starts the player again.
+constexpr int kRestartExitCode = 75;
+
 struct ContentEntry {
     int32_t played;
     char path[kPathSize];
@@ -193,6 +197,14 @@ struct PlayerState {
     SharedInt contentSwitchReady;
     SharedInt contentLookMetRun;  // a look found the connection taken; set by the look's thread
     SharedInt connectionWaiters;  // status and nightly runs that wait for the FTP connection
+
+    // The head office's commands. overrideChanged is 1 at the start and after
+    // a command changed the override in Tovashel.Commands: the time thread
+    // reads the record again. restartRequested is 1 once a restart command
+    // is recorded done: the player closes as at a termination signal and
+    // ends with kRestartExitCode.
+    SharedInt overrideChanged;
+    SharedInt restartRequested;
 
     // Console dialogs.
     int32_t saveQueryAnswer;

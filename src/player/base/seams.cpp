@@ -136,6 +136,10 @@ void notifyServiceManager(ServiceState state) {
     if (auto notify = member(&Seams::serviceNotify)) notify(state);
 }
 
+bool serviceManagerListens() { return static_cast<bool>(member(&Seams::serviceNotify)); }
+
+void closePlayer() { runHook(&Seams::closePlayer); }
+
 std::string screenPicture(int maxWidth) {
     auto take = member(&Seams::screenPicture);
     return take ? take(maxWidth) : std::string();

@@ -46,6 +46,8 @@ struct Seams {
 
     // The service manager's notification; it may be called from any thread.
     std::function<void(ServiceState state)> serviceNotify;  // nobody is told
+    // Closes the player as a termination signal does; main thread only.
+    std::function<void()> closePlayer;                     // nothing closes
 
     // For the status report; both are called from the status run's thread
     // and hand their window work to the main thread themselves.
@@ -107,3 +109,8 @@ bool liveSoundNow(std::string& device);
 // The time thread reports every pass; the receiver decides how often the
 // manager needs to hear it.
 void notifyServiceManager(ServiceState state);
+// Whether a service manager started the player and hears from it: only such
+// a player is started again after it closed for a restart command.
+bool serviceManagerListens();
+// Closes the player as a termination signal does; main thread only.
+void closePlayer();

@@ -22,6 +22,7 @@
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
 #include "player/base/text_format.h"
+#include "player/content_sync/commands.h"
 #include "player/content_sync/content_fetch.h"
 #include "player/content_sync/content_store.h"
 #include "player/content_sync/show_check.h"
@@ -203,6 +204,7 @@ void look(FtpClient* client, std::unique_lock<std::mutex>& connection, const Loc
         applyFtpSettings();
         client->connect();
     });
+    runCommandFiles(*client, CommandOccasion::ContentLook, now);
     std::string text;
     step("Manifest", [&] {
         client->download(remotePath(kManifestFileName), 0, 0, [&](const char* data, size_t size) {

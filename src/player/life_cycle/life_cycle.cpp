@@ -14,11 +14,13 @@
 #include "player/base/text_format.h"
 #include "player/catalogue/media_discovery.h"
 #include "player/catalogue/play_order_lists.h"
+#include "player/content_sync/commands.h"
 #include "player/content_sync/content_switch.h"
 #include "player/log/fault_report.h"
 #include "player/log/program_log.h"
 #include "player/settings/settings_file.h"
 #include "player/settings/validation.h"
+#include "player/upload/logs_now.h"
 
 #ifndef TOVASHEL_VERSION_MAJOR
 #error "the build must define the four version numbers"
@@ -147,6 +149,7 @@ int startUp() {
     buildPath(ps.altSlideListPath, f + "/Tovashel.asl");
 
     ps.runningSince = encodeDateTime(currentClock().now());
+    installLogUploader(uploadLogsNow);
     finishCutRotation();
     initLogLock();
     writeProgramLog(formatText("BOJ %s", ps.versionText));

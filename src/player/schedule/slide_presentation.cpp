@@ -24,8 +24,33 @@ bool namesBitmap(const char* name) {
 
 int takeNextSlide() { return nextInCycle(ps.slideList, ps.slideCount); }
 
-void loadSlide() {
+bool putSlideOnSurface(const char* path, const char* name, std::string& reason) {
     MediaSurface* surface = mediaSurface();
+    std::string caption = formatText("Displaying Slide %s", name);
+    showStatusCaption(StatusLine::Show, caption);
+    showStatusColor(StatusLine::Show, kAqua);
+    ps.savedSlideCaption = caption;
+
+    bool loaded = false;
+    try {
+        if (surface) {
+            loaded = namesBitmap(name) ? surface->loadBmpSlide(path) : surface->loadJpegSlide(path);
+            if (loaded) surface->setSlideShown(true);
+            if (!loaded) reason = surface->failureReason();
+        }
+    } catch (const std::exception& error) {
+        loaded = false;
+        reason = error.what();
+    }
+    if (loaded) {
+        writeShowLog(name);
+        noteItemShown(name, true);
+        countGoodStart(ps.slideFailStreak, ps.slideRetryWait);
+    }
+    return loaded;
+}
+
+void loadSlide() {
     for (int errorCount = 0;; ++errorCount) {
         if (errorCount > 3) {
             writeProgramLog("loadSlide Error cnt exceeded");
@@ -34,30 +59,8 @@ void loadSlide() {
         int j = takeNextSlide();
         if (j < 0) return;
         const ContentEntry& entry = ps.slideList[j];
-        std::string caption = formatText("Displaying Slide %s", entry.name);
-        showStatusCaption(StatusLine::Show, caption);
-        showStatusColor(StatusLine::Show, kAqua);
-        ps.savedSlideCaption = caption;
-
-        bool loaded = false;
         std::string reason;
-        try {
-            if (surface) {
-                loaded = namesBitmap(entry.name) ? surface->loadBmpSlide(entry.path)
-                                                 : surface->loadJpegSlide(entry.path);
-                if (loaded) surface->setSlideShown(true);
-                if (!loaded) reason = surface->failureReason();
-            }
-        } catch (const std::exception& error) {
-            loaded = false;
-            reason = error.what();
-        }
-        if (loaded) {
-            writeShowLog(entry.name);
-            noteItemShown(entry.name, true);
-            countGoodStart(ps.slideFailStreak, ps.slideRetryWait);
-            return;
-        }
+        if (putSlideOnSurface(entry.path, entry.name, reason)) return;
         // The failed entry stays marked played, so the next try takes the one
         // after it.
         const FailedStart failed = countFailedStart(ps.slideFailStreak, ps.slideRetryWait, ps.slideCount);

@@ -65,7 +65,8 @@ void TimeThread::beginShow() {
     if (ps.SLIDE_SHOW > 0) handOver(&TimeThread::startLiveSoundStep);
     if (ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0) {
         ps.slideCountdown = ps.SLIDE_SHOW.load();
-        handOver(&TimeThread::showNextSlide);
+        // A restart while an override holds goes back to its item at once.
+        if (!showOverride.pass(currentClock().now(), true)) handOver(&TimeThread::showNextSlide);
     }
     if (ps.VIDEO_SHOW > 0) ps.videoCountdown = ps.VIDEO_SHOW.load();
 }
@@ -87,20 +88,32 @@ bool TimeThread::runPass(const LocalTime& now) {
         rotateShowLog();
     }
 
+    // A restart command was kept done: the player closes as at a signal.
+    if (ps.restartRequested != 0 && closeAsked == 0) {
+        closeAsked = 1;
+        runOnMainThread([] { closePlayer(); });
+    }
+
+    // While the head office's override holds, its item is all the show does;
+    // new content waits for its end, for the set holds the override's file.
+    const bool newSecond = now.second != ps.lastSecond;
+    const bool overriding = showOverride.pass(now, newSecond);
+
     // New content waits for a change of item: with slides on the screen, for
     // the next slide (below); without, for the moment one video has ended
     // and the next has not begun.
     const bool slidesShown = ps.SLIDE_SHOW > 0 && ps.VIDEO_SHOW >= 0;
-    if (ps.contentSwitchReady != 0 && !slidesShown && ps.videoFinished > 0) switchContent();
+    if (!overriding && ps.contentSwitchReady != 0 && !slidesShown && ps.videoFinished > 0) switchContent();
 
     // No continuous video is tried while the list is empty (the show waits
     // for a reload to find files) or while a list that failed throughout
     // waits for its next try.
-    if (ps.VIDEO_SHOW < 0 && ps.videoFinished > 0 && ps.reloadVideos == 0 && ps.videoCount > 0 && ps.videoRetryWait == 0) {
+    if (!overriding && ps.VIDEO_SHOW < 0 && ps.videoFinished > 0 && ps.reloadVideos == 0 && ps.videoCount > 0 &&
+        ps.videoRetryWait == 0) {
         handOver(&TimeThread::playNextVideo);
     }
 
-    if (now.second != ps.lastSecond) {
+    if (newSecond) {
         ps.lastSecond = now.second;
         // After a failed run the next try waits this site's own delay, not the
         // next minute change, so that a fleet whose server was busy does not
@@ -111,47 +124,12 @@ bool TimeThread::runPass(const LocalTime& now) {
         }
         checkStatusUpload(now);
         checkContentSync(now);
-        if (ps.VIDEO_SHOW != 0 && ps.videoFinished == 0) handOver(&TimeThread::endStalledVideoStep);
+        // An override's video is watched as the show's own are.
+        if (ps.videoFinished == 0) handOver(&TimeThread::endStalledVideoStep);
         if (ps.reloadSlides) reloadSlideList();
         if (ps.reloadVideos) reloadVideoList();
-        if (ps.SLIDE_SHOW > 0) {
-            if (ps.slideRetryWait > 0) ps.slideRetryWait = ps.slideRetryWait - 1;
-            ps.slideCountdown = ps.slideCountdown - 1;
-            if (ps.slideCountdown <= 0) {
-                ps.slideCountdown = ps.SLIDE_SHOW.load();
-                if (ps.contentSwitchReady != 0 && slidesShown && ps.videoFinished > 0) switchContent();
-                if (ps.slideCount == 0) {
-                    // Nothing to show: look in the folder again at each slide
-                    // interval, so files put back bring the slides back.
-                    slideRetryAsked = 1;
-                    ps.reloadSlides = 1;
-                } else if (ps.slideRetryWait == 0) {
-                    handOver(&TimeThread::showNextSlide);
-                }
-            }
-        }
-        if (ps.VIDEO_SHOW != 0 && ps.videoRetryWait > 0) ps.videoRetryWait = ps.videoRetryWait - 1;
-        if (ps.VIDEO_SHOW > 0) {
-            ps.videoCountdown = ps.videoCountdown - 1;
-            if (ps.videoCountdown <= 0 && ps.videoFinished > 0) {
-                ps.videoCountdown = ps.VIDEO_SHOW.load();
-                if (ps.videoCount == 0) {
-                    videoRetryAsked = 1;
-                    ps.reloadVideos = 1;
-                } else {
-                    handOver(&TimeThread::playNextVideo);
-                }
-            } else if (ps.videoCountdown == kPrepareAheadSeconds && ps.videoFinished > 0 && ps.videoCount > 0 &&
-                       ps.videoRetryWait == 0) {
-                handOver(&TimeThread::prepareNextVideoStep);
-            }
-        }
-        // Continuous videos have no interval to retry by: an empty list is
-        // looked for again once its wait has run out.
-        if (ps.VIDEO_SHOW < 0 && ps.videoCount == 0 && ps.videoRetryWait == 0 && ps.reloadVideos == 0) {
-            videoRetryAsked = 1;
-            ps.reloadVideos = 1;
-        }
+        if (ps.videoRetryWait > 0) ps.videoRetryWait = ps.videoRetryWait - 1;
+        if (!overriding) showSecond(slidesShown);
     }
 
     if (now.minute != ps.lastMinute) {
@@ -164,7 +142,7 @@ bool TimeThread::runPass(const LocalTime& now) {
             heartbeatOn = 0;
             setHeartbeat(kMoneyGreen);
         }
-        if (ps.VIDEO_SHOW != 0 && ps.MAX_MOVIE_TIME > 0 && ps.videoDeadline > 0) {
+        if (ps.MAX_MOVIE_TIME > 0 && ps.videoDeadline > 0) {
             handOver(&TimeThread::cutOverlongVideoStep);
         }
     }
@@ -197,6 +175,46 @@ bool TimeThread::runPass(const LocalTime& now) {
     }
 
     return !stopping();
+}
+
+void TimeThread::showSecond(bool slidesShown) {
+    if (ps.SLIDE_SHOW > 0) {
+        if (ps.slideRetryWait > 0) ps.slideRetryWait = ps.slideRetryWait - 1;
+        ps.slideCountdown = ps.slideCountdown - 1;
+        if (ps.slideCountdown <= 0) {
+            ps.slideCountdown = ps.SLIDE_SHOW.load();
+            if (ps.contentSwitchReady != 0 && slidesShown && ps.videoFinished > 0) switchContent();
+            if (ps.slideCount == 0) {
+                // Nothing to show: look in the folder again at each slide
+                // interval, so files put back bring the slides back.
+                slideRetryAsked = 1;
+                ps.reloadSlides = 1;
+            } else if (ps.slideRetryWait == 0) {
+                handOver(&TimeThread::showNextSlide);
+            }
+        }
+    }
+    if (ps.VIDEO_SHOW > 0) {
+        ps.videoCountdown = ps.videoCountdown - 1;
+        if (ps.videoCountdown <= 0 && ps.videoFinished > 0) {
+            ps.videoCountdown = ps.VIDEO_SHOW.load();
+            if (ps.videoCount == 0) {
+                videoRetryAsked = 1;
+                ps.reloadVideos = 1;
+            } else {
+                handOver(&TimeThread::playNextVideo);
+            }
+        } else if (ps.videoCountdown == kPrepareAheadSeconds && ps.videoFinished > 0 && ps.videoCount > 0 &&
+                   ps.videoRetryWait == 0) {
+            handOver(&TimeThread::prepareNextVideoStep);
+        }
+    }
+    // Continuous videos have no interval to retry by: an empty list is
+    // looked for again once its wait has run out.
+    if (ps.VIDEO_SHOW < 0 && ps.videoCount == 0 && ps.videoRetryWait == 0 && ps.reloadVideos == 0) {
+        videoRetryAsked = 1;
+        ps.reloadVideos = 1;
+    }
 }
 
 void TimeThread::reloadSlideList() {

@@ -8,6 +8,7 @@
 
 #include "player/base/clock.h"
 #include "player/base/colors.h"
+#include "player/schedule/show_override.h"
 
 class TimeThread {
 public:
@@ -41,7 +42,9 @@ public:
     // The forced show end at the switch to the alternate content.
     void forceShowEnd();
 
+    ShowOverride showOverride;
     int32_t firstPass = 1;
+    int32_t closeAsked = 0;  // the close for a restart command is asked for
     int32_t heartbeatOn = 0;
     // A reload found no files while the show is on: nothing is tried until
     // a later reload finds some.
@@ -53,6 +56,8 @@ public:
 
 private:
     void handOver(void (TimeThread::*step)());
+    // The show's own steps at a new second: the slide and video countdowns.
+    void showSecond(bool slidesShown);
     void reloadSlideList();
     void reloadVideoList();
     // Changes the show to a whole set of new content that waits, between two

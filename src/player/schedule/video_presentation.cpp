@@ -23,8 +23,8 @@ constexpr int64_t kStallUnwatched = std::numeric_limits<int64_t>::min();
 // streak of failures and the whole list's failure once, so a folder of
 // unplayable files does not fill the log; the time thread holds the next try
 // back while the streak covers the whole list.
-void failedStart(const std::string& line, const std::string& path, const std::string& reason) {
-    const FailedStart failed = countFailedStart(ps.videoFailStreak, ps.videoRetryWait, ps.videoCount);
+void failedStart(const std::string& line, const std::string& path, const std::string& reason, int listCount) {
+    const FailedStart failed = countFailedStart(ps.videoFailStreak, ps.videoRetryWait, listCount);
     if (failed.logEntry) writeProgramLog(line);
     tellFailureReason("loadVideo Cannot Play", path, reason);
     noteItemFailed(line);
@@ -51,8 +51,15 @@ void loadVideo() {
         writeProgramLog("loadVideo getNextVideo -1");
         return;
     }
-    const ContentEntry& entry = ps.videoList[j];
-    showStatusCaption(StatusLine::Show, formatText("Playing Video %s", entry.name));
+    // Continuous videos follow each other at once: the surface gets the next
+    // one ready while this one plays.
+    if (playVideoFile(ps.videoList[j].path, ps.videoList[j].name, ps.videoCount) && ps.VIDEO_SHOW < 0) {
+        prepareNextVideo();
+    }
+}
+
+bool playVideoFile(const char* path, const char* name, int listCount) {
+    showStatusCaption(StatusLine::Show, formatText("Playing Video %s", name));
     showStatusColor(StatusLine::Show, kAqua);
 
     MediaSurface* surface = mediaSurface();
@@ -62,28 +69,26 @@ void loadVideo() {
             surface->stop();
             surface->allowLiveSound(false);
             surface->muteLiveSound(false);
-            opened = surface->openFile(entry.path);
+            opened = surface->openFile(path);
         }
     } catch (const std::exception& error) {
-        failedStart(formatText("loadVideo catch rc=%d, %s", 0, entry.path), entry.path, error.what());
-        return;
+        failedStart(formatText("loadVideo catch rc=%d, %s", 0, path), path, error.what(), listCount);
+        return false;
     }
     if (!opened) {
-        failedStart(formatText("loadVideo FAILED rc=%d, %s", 0, entry.path), entry.path,
-                    surface ? surface->failureReason() : std::string());
-        return;
+        failedStart(formatText("loadVideo FAILED rc=%d, %s", 0, path), path,
+                    surface ? surface->failureReason() : std::string(), listCount);
+        return false;
     }
     countGoodStart(ps.videoFailStreak, ps.videoRetryWait);
     ps.videoFinished = 0;
-    writeShowLog(entry.name);
-    noteItemShown(entry.name, false);
-    // Continuous videos follow each other at once: the surface gets the next
-    // one ready while this one plays.
-    if (ps.VIDEO_SHOW < 0) prepareNextVideo();
+    writeShowLog(name);
+    noteItemShown(name, false);
     ps.stallProgress = kStallUnwatched;
     // On the steady clock: a time of day that jumps (summer time, a clock set
     // forward) would otherwise cut a video that has not run its time.
     if (ps.MAX_MOVIE_TIME >= 1) ps.videoDeadline = currentClock().steadyMs() + ps.MAX_MOVIE_TIME * 60000.0;
+    return true;
 }
 
 void prepareNextVideo() {

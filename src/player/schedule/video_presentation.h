@@ -5,6 +5,10 @@
 // Index of the next entry of the cycle, or -1 for an empty list.
 int takeNextVideo();
 void loadVideo();
+// Plays the file at `path` as the video `name` (the show log's name of it);
+// a failed start counts into a streak over a list of `listCount` entries.
+// True when it plays.
+bool playVideoFile(const char* path, const char* name, int listCount);
 // The end of a video: by the file's end, a failed start, or the surface's error.
 void finishVideo();
 // Cuts a playing video whose deadline has passed by more than a millisecond.

@@ -116,7 +116,9 @@ bool backlogWaiting(int32_t mode) {
            !unconfirmedLogs(mode, ConfirmedLogs::load()).empty();
 }
 
-int sendBacklog(int32_t mode) {
+int sendBacklog(int32_t mode) { return sendBacklog(mode, {ftpFileSize, ftpSendFile, ftpReplaceFile}); }
+
+int sendBacklog(int32_t mode, const LogSteps& steps) {
     ConfirmedLogs confirmed = ConfirmedLogs::load();
     const PendingCopy show = copyPendingLog(PendingLog::Show);
     const PendingCopy program = copyPendingLog(PendingLog::Program);
@@ -133,7 +135,7 @@ int sendBacklog(int32_t mode) {
         int64_t remote = -1;
         // A server that cannot tell the size gets the whole file in place of
         // whatever it has: sent twice is better than doubled or cut.
-        const bool known = sizeAnswered && ftpFileSize(log.name.c_str(), remote) == 0;
+        const bool known = sizeAnswered && steps.remoteSize(log.name.c_str(), remote) == 0;
         sizeAnswered = known;
         if (known && remote == log.size) {
             confirmed.confirm(log.name, log.size);
@@ -142,7 +144,7 @@ int sendBacklog(int32_t mode) {
         int sent;
         if (known && remote < 0) {
             writeProgramLog(formatText("Sending Earlier Log %s", log.name.c_str()));
-            sent = ftpSendFile(log.path.c_str(), log.name.c_str());
+            sent = steps.append(log.path.c_str(), log.name.c_str());
         } else {
             // A part left by an upload that broke off, or more than the file:
             // the server's bytes cannot be trusted to be the file's beginning
@@ -155,7 +157,7 @@ int sendBacklog(int32_t mode) {
             } else {
                 writeProgramLog(formatText("Sending Earlier Log %s", log.name.c_str()));
             }
-            sent = ftpReplaceFile(log.path.c_str(), log.name.c_str());
+            sent = steps.replace(log.path.c_str(), log.name.c_str());
         }
         if (sent != 0) {
             result = 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,16 @@ bool backlogWaiting(int32_t mode);
 // while connected; 0 = nothing is owed any more, 1 = a step failed (logged)
 // or shutdown began.
 int sendBacklog(int32_t mode);
+
+// The three FTP steps the backlog is sent with; each 0 for success, a
+// failure reported by the step. The nightly run's are upload/ftp_steps.h;
+// upload-logs has its own over the connection its run holds.
+struct LogSteps {
+    std::function<int(const char* name, int64_t& size)> remoteSize;  // -1: no such file
+    std::function<int(const char* path, const char* name)> append;
+    std::function<int(const char* path, const char* name)> replace;
+};
+int sendBacklog(int32_t mode, const LogSteps& steps);
 
 // Records a copy of a pending slot as whole on the server once its upload
 // completed; `size` is its size when the upload began.

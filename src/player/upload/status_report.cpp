@@ -11,6 +11,7 @@
 #include "player/base/seams.h"
 #include "player/base/show_tally.h"
 #include "player/base/text_format.h"
+#include "player/content_sync/command_record.h"
 #include "player/content_sync/sync_state.h"
 
 namespace {
@@ -78,34 +79,13 @@ std::string statusReportText(const StatusFacts& f) {
         line("content_switched_at", f.contentSwitchedAt);
         line("content_set", f.contentSet);
     }
+    text += f.commandLines;
     return text;
 }
 
 const char* showModeText(int32_t videoShow) {
     if (videoShow == 0) return "slides";
     return videoShow > 0 ? "interval videos" : "continuous videos";
-}
-
-std::string utcOffsetText(const LocalTime& t) {
-    std::tm local{};
-    local.tm_year = t.year - 1900;
-    local.tm_mon = t.month - 1;
-    local.tm_mday = t.day;
-    local.tm_hour = t.hour;
-    local.tm_min = t.minute;
-    local.tm_sec = t.second;
-    local.tm_isdst = -1;  // the zone's rules decide, as for the clock's own reading
-    if (std::mktime(&local) == static_cast<std::time_t>(-1)) return "";
-    const long minutes = local.tm_gmtoff / 60;
-    const long magnitude = minutes < 0 ? -minutes : minutes;
-    return formatText("%c%02ld:%02ld", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
-}
-
-std::string statusTimeText(double dateTime) {
-    if (dateTime == 0.0) return "";
-    const LocalTime t = decodeDateTime(dateTime);
-    return formatText("%04d-%02d-%02d %02d:%02d:%02d %s", t.year, t.month, t.day, t.hour, t.minute, t.second,
-                      utcOffsetText(t).c_str());
 }
 
 StatusFacts gatherStatusFacts() {
@@ -139,5 +119,9 @@ StatusFacts gatherStatusFacts() {
         f.contentState = content.state;
         f.contentSwitchedAt = statusTimeText(content.switchedAt);
     }
+    CommandRecord commands = loadCommandRecord();
+    // An override past its time is over whether or not a run has cleared it.
+    commands.overrideHolds = commands.overrideHoldsAt(now);
+    f.commandLines = commandStatusLines(commands);
     return f;
 }

@@ -33,6 +33,9 @@ struct StatusFacts {
     std::string contentState;
     std::string contentSwitchedAt;  // as statusTimeText gives it
     std::string contentSet;         // the set id of the version
+    // The head office's commands: the lines of command_record.h, each ended
+    // by LF; empty before the first command.
+    std::string commandLines;
 };
 
 // The lines of `facts`, each ended by LF. A value never spans lines: CR and
@@ -43,11 +46,6 @@ std::string statusReportText(const StatusFacts& facts);
 // validation left it (videos without slides are continuous by then), in
 // minutes or seconds alike.
 const char* showModeText(int32_t videoShow);
-
-// The local time's offset from UTC in this machine's time zone, "+01:00".
-std::string utcOffsetText(const LocalTime& t);
-// "2026-12-14 21:05:00 +01:00" for a date-time value; empty for 0 (none).
-std::string statusTimeText(double dateTime);
 
 // Everything the report says now, read from the player state, the show's
 // tally, the live sound and the system.

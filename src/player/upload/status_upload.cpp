@@ -16,6 +16,7 @@
 #include "player/base/seams.h"
 #include "player/base/text_format.h"
 #include "player/base/worker_thread.h"
+#include "player/content_sync/commands.h"
 #include "player/log/program_log.h"
 #include "player/upload/ftp_steps.h"
 #include "player/upload/status_report.h"
@@ -42,29 +43,10 @@ std::string writeLocalCopy(const char* name, const std::string& bytes) {
     return path;
 }
 
-void replaceRemoteFile(FtpClient& client, const std::string& localPath, const char* name) {
-    const std::string target = std::string(ps.SITE_ID_STRING) + "/" + name;
-    const std::string part = target + kPartSuffix;
-    client.upload(localPath, part, false, 0);
-    client.rename(part, target);
-}
-
-// As the nightly run, the site folder is made when missing; the client is
-// back in the login folder afterwards, where the upload paths start.
-void enterSiteFolder(FtpClient& client) {
-    const std::string site = ps.SITE_ID_STRING;
-    try {
-        client.changeDir(site);
-    } catch (const std::exception&) {
-        client.makeDir(site);
-        client.changeDir(site);
-    }
-    client.changeDirUp();
-}
-
 // The FTP part of a run; the caller holds the connection lock and
-// disconnects afterwards.
-void sendBoth(const std::string& statusPath, const std::string& picturePath) {
+// disconnects afterwards. The commands are read first, so that the status
+// this run sends carries what became of them.
+void sendBoth(const std::string& picture) {
     FtpClient* client = ftpClient();
     step("Connect", [&] {
         if (client == nullptr) throw std::logic_error("No FTP client installed");
@@ -72,21 +54,22 @@ void sendBoth(const std::string& statusPath, const std::string& picturePath) {
         client->connect();
     });
     step("Site Folder", [&] { enterSiteFolder(*client); });
-    step("Status File", [&] { replaceRemoteFile(*client, statusPath, kStatusFileName); });
-    step("Screen Picture", [&] { replaceRemoteFile(*client, picturePath, kScreenFileName); });
+    runCommandFiles(*client, CommandOccasion::StatusRun, currentClock().now());
+    std::string statusPath, picturePath;
+    step("Local Copy", [&] {
+        statusPath = writeLocalCopy(kStatusFileName, statusReportText(gatherStatusFacts()));
+        picturePath = writeLocalCopy(kScreenFileName, picture);
+    });
+    step("Status File", [&] { replaceSiteFile(*client, statusPath, kStatusFileName); });
+    step("Screen Picture", [&] { replaceSiteFile(*client, picturePath, kScreenFileName); });
 }
 
 // 0 sent, 1 failed, 2 the connection was the nightly run's.
 int attemptRun() {
-    std::string picture, text, statusPath, picturePath;
+    std::string picture;
     step("Screen Capture", [&] {
         picture = screenPicture(kStatusPictureWidth);
         if (picture.empty()) throw std::runtime_error("The Display Window Could Not Be Taken");
-    });
-    text = statusReportText(gatherStatusFacts());
-    step("Local Copy", [&] {
-        statusPath = writeLocalCopy(kStatusFileName, text);
-        picturePath = writeLocalCopy(kScreenFileName, picture);
     });
 
     // A content look gives the connection up within moments; a nightly run
@@ -101,11 +84,29 @@ int attemptRun() {
             ps.statusConnected = 0;
         }
     } disconnect;
-    sendBoth(statusPath, picturePath);
+    sendBoth(picture);
     return 0;
 }
 
 }  // namespace
+
+void replaceSiteFile(FtpClient& client, const std::string& localPath, const std::string& name) {
+    const std::string target = std::string(ps.SITE_ID_STRING) + "/" + name;
+    const std::string part = target + kPartSuffix;
+    client.upload(localPath, part, false, 0);
+    client.rename(part, target);
+}
+
+void enterSiteFolder(FtpClient& client) {
+    const std::string site = ps.SITE_ID_STRING;
+    try {
+        client.changeDir(site);
+    } catch (const std::exception&) {
+        client.makeDir(site);
+        client.changeDir(site);
+    }
+    client.changeDirUp();
+}
 
 int statusOffsetSeconds(const char* siteId, int intervalMinutes) { return siteOffsetSeconds(siteId, intervalMinutes); }
 

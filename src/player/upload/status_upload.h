@@ -6,6 +6,8 @@
 // the console.
 #pragma once
 
+#include <string>
+
 #include "common/site_files.h"
 #include "player/base/clock.h"
 
@@ -13,6 +15,14 @@ constexpr int kStatusPictureWidth = 640;
 // Uploads go to the name with this added and are then renamed, so a reader
 // never sees half a file.
 constexpr const char* kPartSuffix = ".part";
+
+class FtpClient;
+// Puts the local file in the place of "<site>/<name>" on the server, by way
+// of the part name. The client is in the login folder; errors are thrown.
+void replaceSiteFile(FtpClient& client, const std::string& localPath, const std::string& name);
+// As the nightly run, the site folder is made when missing; the client is
+// back in the login folder afterwards, where the upload paths start.
+void enterSiteFolder(FtpClient& client);
 
 // How far into each interval this site's runs come, in seconds: the same at
 // every start, and spread over the interval across a fleet.

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Field = std::variant<std::string FleetRow::*, bool FleetRow::*>;
+using Field = std::variant<std::string FleetRow::*, bool FleetRow::*, std::vector<int64_t> FleetRow::*>;
 
 // The fields scripts see, in this order: a field of FleetRow is one line here.
 const std::pair<const char*, Field> kFields[] = {
@@ -31,6 +31,13 @@ const std::pair<const char*, Field> kFields[] = {
     {"contentState", &FleetRow::contentState},
     {"contentSwitchedAt", &FleetRow::contentSwitchedAt},
     {"contentBehind", &FleetRow::contentBehind},
+    {"commandsPending", &FleetRow::commandsPending},
+    {"contentCommandsPending", &FleetRow::contentCommandsPending},
+    {"commandLast", &FleetRow::commandLast},
+    {"contentCommandLast", &FleetRow::contentCommandLast},
+    {"override", &FleetRow::overrideText},
+    {"commandLate", &FleetRow::commandLate},
+    {"commandFileRefused", &FleetRow::commandFileRefused},
 };
 
 // A site's texts may hold any bytes; a strict parser refuses one that is
@@ -39,6 +46,11 @@ std::string quoted(const std::string& text) { return jsonString(utf8FromFileName
 
 std::string valueOf(const FleetRow& row, const Field& field) {
     if (const auto text = std::get_if<std::string FleetRow::*>(&field)) return quoted(row.**text);
+    if (const auto ids = std::get_if<std::vector<int64_t> FleetRow::*>(&field)) {
+        std::string list = "[";
+        for (const int64_t id : row.**ids) list += (list.size() == 1 ? "" : ", ") + std::to_string(id);
+        return list + "]";
+    }
     return row.*std::get<bool FleetRow::*>(field) ? "true" : "false";
 }
 

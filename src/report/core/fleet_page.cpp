@@ -134,6 +134,8 @@ const char* const kRow = R"(<tr class="site {{stateClass}}">
 <td class="failures">{{failures}}<div class="small">{{lastFailure}}</div></td>
 <td class="alert">{{lastAlert}}</td>
 <td class="disk">{{freeDisk}}</td>
+<td class="commands">{{pending}}{{#late}}<div class="late-command">pending longer than two status intervals</div>{{/late}}<div class="small">{{commandLast}}</div></td>
+<td class="override">{{override}}</td>
 </tr>
 )";
 
@@ -151,7 +153,7 @@ const char* const kPage = R"(<!DOCTYPE html>
 <p><input id="filter" type="search" placeholder="Filter by site name" aria-label="Filter by site name" hidden></p>
 {{#paged}}<p id="matches" hidden></p>
 {{{nav}}}{{/paged}}<table id="fleet"{{#paged}} data-all="{{allSites}}" data-most="{{most}}"{{/paged}}>
-<thead><tr><th>Site</th><th>State</th><th>Screen</th><th>On the screen now</th><th>Content version</th><th>Content sync</th><th>Player version</th><th>Last night's logs</th><th>Failures yesterday</th><th>Last alert</th><th>Free disk</th></tr></thead>
+<thead><tr><th>Site</th><th>State</th><th>Screen</th><th>On the screen now</th><th>Content version</th><th>Content sync</th><th>Player version</th><th>Last night's logs</th><th>Failures yesterday</th><th>Last alert</th><th>Free disk</th><th>Commands</th><th>Override</th></tr></thead>
 <tbody>
 {{{rows}}}</tbody>
 </table>
@@ -160,6 +162,15 @@ const char* const kPage = R"(<!DOCTYPE html>
 )";
 
 int troubleRank(const FleetRow& row) { return static_cast<int>(fleetRank(row)); }
+
+std::string pendingText(const FleetRow& row) {
+    if (!row.commandFileRefused.empty()) return "command file refused: " + row.commandFileRefused;
+    std::string text = row.commandsPending.empty() ? "" : "pending " + commandIdsText(row.commandsPending);
+    if (!row.contentCommandsPending.empty()) {
+        text += (text.empty() ? "" : "; ") + std::string("content pending ") + commandIdsText(row.contentCommandsPending);
+    }
+    return text;
+}
 
 data rowValues(const FleetRow& row) {
     data site;
@@ -184,6 +195,10 @@ data rowValues(const FleetRow& row) {
     site.set("behind", row.contentBehind);
     site.set("playerVersion", row.playerVersion.empty() ? "unknown" : row.playerVersion);
     site.set("lastAlert", row.lastAlert);
+    site.set("pending", pendingText(row));
+    site.set("late", row.commandLate);
+    site.set("commandLast", lastCommandsText(row.commandLast, row.contentCommandLast));
+    site.set("override", row.overrideText);
     return site;
 }
 

@@ -19,7 +19,7 @@ tr.late td.state { background: #fbe7a1; }
 tr.silent td.state { background: #f4b6b6; }
 nav.pages { margin: 0.8em 0; }
 nav.pages a, nav.pages strong { margin-right: 0.4em; }
-td.content .behind { font-weight: bold; color: #9a4a00; }
+td.content .behind, .late-command { font-weight: bold; color: #9a4a00; }
 svg .bar { fill: #4a7ab5; }
 svg .gap { fill: #e04040; fill-opacity: 0.35; }
 </style>)";
@@ -31,6 +31,18 @@ std::string renderPage(const std::string& text, const data& values) {
 
 std::string offsetText(const std::string& offset) {
     return offset.empty() ? "site's local time, UTC offset unknown" : "site's local time, UTC" + offset;
+}
+
+std::string commandIdsText(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (const int64_t id : ids) text += (text.empty() ? "" : ", ") + std::to_string(id);
+    return text;
+}
+
+std::string lastCommandsText(const std::string& siteLast, const std::string& contentLast) {
+    std::string text = siteLast.empty() ? "" : "last: " + siteLast;
+    if (!contentLast.empty()) text += (text.empty() ? "" : "; ") + std::string("content folder's last: ") + contentLast;
+    return text;
 }
 
 std::string hourlyChartSvg(const std::vector<ChartDay>& week) {
@@ -110,6 +122,15 @@ std::string sitePageHtml(const SitePage& page) {
     values.set("gapDays", gapDays);
     values.set("hasGaps", !gapDays.is_empty_list());
     values.set("days", days);
+    const SiteCommands& commands = page.commands;
+    const auto orNone = [](const std::string& text) { return text.empty() ? std::string("none") : text; };
+    values.set("pending", commands.siteFileRefused.empty() ? orNone(commandIdsText(commands.pending))
+                                                           : "command file refused: " + commands.siteFileRefused);
+    values.set("contentPending", orNone(commandIdsText(commands.contentPending)));
+    values.set("last", orNone(commands.last));
+    values.set("contentLast", orNone(commands.contentLast));
+    values.set("override", orNone(commands.overrideText));
+    values.set("late", commands.late);
     return renderPage(R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Proof of play: {{name}}</title>{{{style}}}</head>
 <body>
@@ -120,7 +141,16 @@ std::string sitePageHtml(const SitePage& page) {
 {{{chart}}}
 {{#hasGaps}}<h3>Gaps: hours with no show line while the show was on</h3>
 <ul id="gaps">{{#gapDays}}<li>{{day}}: {{hours}}</li>{{/gapDays}}</ul>{{/hasGaps}}
-<h2>Days</h2>
+<h2>Commands</h2>
+<table id="commands"><tbody>
+<tr><th>Pending in the site's file</th><td>{{pending}}</td></tr>
+<tr><th>Pending in the content folder's file</th><td>{{contentPending}}</td></tr>
+<tr><th>Last reported of the site's file</th><td>{{last}}</td></tr>
+<tr><th>Last reported of the content folder's file</th><td>{{contentLast}}</td></tr>
+<tr><th>Override</th><td>{{override}}</td></tr>
+</tbody></table>
+{{#late}}<p class="late-command">A command is pending longer than two status intervals.</p>
+{{/late}}<h2>Days</h2>
 <table id="days"><thead><tr><th>Day</th><th>Plays</th><th>CSV</th></tr></thead><tbody>
 {{#days}}<tr><td><a href="{{day}}.html">{{day}}</a></td><td class="number">{{plays}}</td><td><a href="{{day}}.csv">{{day}}.csv</a></td></tr>
 {{/days}}</tbody></table>

@@ -9,6 +9,7 @@
 
 #include "report/core/published_content.h"
 #include "report/core/report_store.h"
+#include "report/core/site_commands.h"
 
 struct FleetRow {
     std::string name;     // the site, as text
@@ -34,6 +35,12 @@ struct FleetRow {
     std::string contentVersion, contentState, contentSwitchedAt;
     // Another version than the published one: after the sites with trouble.
     bool contentBehind = false;
+    // The head office's commands: ids not reported yet, the last result of
+    // the site's file and of its content folder's, the override in force.
+    std::vector<int64_t> commandsPending, contentCommandsPending;
+    std::string commandLast, contentCommandLast, overrideText;
+    bool commandLate = false;
+    std::string commandFileRefused;
 };
 
 struct ChartDay {
@@ -46,6 +53,7 @@ struct SitePage {
     std::string name;
     std::string state;
     std::string utcOffset;
+    SiteCommands commands;
     std::vector<ChartDay> week;  // the last seven days, oldest first
     struct DayLink {
         std::string day;

@@ -19,6 +19,7 @@
 #include "report/core/pages.h"
 #include "report/core/published_content.h"
 #include "report/core/server_folder.h"
+#include "report/core/site_commands.h"
 #include "report/core/site_file.h"
 #include "report/core/status_file.h"
 #include "report/core/text_encoding.h"
@@ -48,6 +49,7 @@ struct SiteView {
     SiteState state = SiteState::Silent;
     std::string stateDetail;
     Day today;
+    SiteCommands commands;
 };
 
 // A status is a few hundred bytes; a larger file is no player's, and is not
@@ -56,8 +58,13 @@ constexpr int64_t kMaxStatusBytes = 64 * 1024;
 // What the fleet page shows of one status value or failure line.
 constexpr size_t kShownText = 160;
 
-SiteView viewOf(const SiteFolder& site, ReportStore& store, ReportLog& log, int64_t now) {
-    SiteView view{&site, {}, "", SiteState::Silent, "no status file", {}};
+// `contentCommands`: the command file beside the published manifest, which
+// every site that syncs content reads; nullptr when --content was not given
+// or the folder has none.
+SiteView viewOf(const SiteFolder& site, ReportStore& store, ReportLog& log, int64_t now,
+                const CommandFileReading* contentCommands) {
+    SiteView view{&site, {}, "", SiteState::Silent, "no status file", {}, {}};
+    CommandStatus commandStatus;
     std::optional<int64_t> age;
     if (site.status) {
         const std::string shown = shownName(site.name) + "/" + shownName(site.status->name);
@@ -67,7 +74,9 @@ SiteView viewOf(const SiteFolder& site, ReportStore& store, ReportLog& log, int6
         } else if (file.size() > kMaxStatusBytes) {
             log.writeOnce("skipped " + shown + ": larger than 64 KB");
         } else {
-            view.status = parseSiteStatus(file.read(0, kMaxStatusBytes));
+            const std::string text = file.read(0, kMaxStatusBytes);
+            view.status = parseSiteStatus(text);
+            commandStatus = readCommandStatus(text);
         }
         age = now - site.status->mtimeNs / 1000000000;
         view.stateDetail = "status " + ageText(*age) + " old, sent every " +
@@ -82,6 +91,12 @@ SiteView viewOf(const SiteFolder& site, ReportStore& store, ReportLog& log, int6
         view.offset = store.utcOffset(site.name);
     }
     view.today = siteToday(now, view.offset.empty() ? std::nullopt : std::optional<std::string>(view.offset));
+    std::optional<CommandFileReading> siteCommands;
+    if (site.commands) siteCommands = readSiteCommandFile(*site.commands);
+    // A player that syncs content says so by its content lines.
+    const bool syncs = view.status.values.count("content_version") != 0;
+    view.commands = siteCommandsOf(siteCommands ? &*siteCommands : nullptr, syncs ? contentCommands : nullptr,
+                                   commandStatus, now, view.status.intervalMinutes());
     return view;
 }
 
@@ -132,6 +147,13 @@ FleetRow fleetRowOf(const SiteView& view, ReportStore& store, const std::string&
     row.contentState = shortened(status.get("content_state").value_or(""), kShownText);
     row.contentSwitchedAt = shortened(status.get("content_switched_at").value_or(""), kShownText);
     row.contentBehind = contentBehind(published, version, status.get("content_set").value_or(""));
+    row.commandsPending = view.commands.pending;
+    row.contentCommandsPending = view.commands.contentPending;
+    row.commandLast = view.commands.last;
+    row.contentCommandLast = view.commands.contentLast;
+    row.overrideText = view.commands.overrideText;
+    row.commandLate = view.commands.late;
+    row.commandFileRefused = view.commands.siteFileRefused;
     return row;
 }
 
@@ -190,7 +212,7 @@ int writeSitePages(const SiteView& view, ReportStore& store, const std::string& 
     const SiteFolder& site = *view.folder;
     const std::string name = shownName(site.name);
     const Day yesterday = addDays(view.today, -1);
-    SitePage page{name, stateName(view.state), view.offset, {}, {}};
+    SitePage page{name, stateName(view.state), view.offset, view.commands, {}, {}};
     for (long d = -6; d <= 0; ++d) page.week.push_back({isoDay(addDays(yesterday, d)), {}, {}});
     for (const HourCount& count : store.hourly(site.name, page.week.front().day, page.week.back().day)) {
         for (ChartDay& day : page.week) {
@@ -267,13 +289,19 @@ RunResult runReport(const ReportOptions& options, ReportStore& store, ReportLog&
         published = readPublishedContent(options.contentFolder);
         if (!published.read) log.write("published content not read: " + published.why);
     }
+    CommandFileReading contentCommands;
+    const bool hasContentCommands =
+        !options.contentFolder.empty() && readContentCommandFile(options.contentFolder, contentCommands);
+    if (hasContentCommands && !contentCommands.refusal.empty()) {
+        log.writeOnce("content folder's command file not read: " + contentCommands.refusal);
+    }
     std::vector<FleetRow> rows;
     std::vector<FleetSite> sites;
     for (const SiteFolder& site : scan.sites) {
         const std::string slug = siteSlug(site.name);
         const std::string folder = options.outputFolder + "/sites/" + slug;
         fs::create_directories(folder);
-        const SiteView view = viewOf(site, store, log, now);
+        const SiteView view = viewOf(site, store, log, now, hasContentCommands ? &contentCommands : nullptr);
         // A site's pages are on disk together, with one sync: a run cut
         // short keeps whole sites, each page old or new.
         DurableBatch pages(folder);

@@ -73,14 +73,6 @@ private:
 
 }  // namespace
 
-bool plausibleSiteName(std::string_view name) {
-    if (name.empty() || name.size() > 60 || name.front() == '.') return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F;
-    });
-}
-
 bool parseDatedLogName(std::string_view name, LogKind& kind, Day& day) {
     if (isDatedLogName(name, kShowLogPrefix)) {
         kind = LogKind::Show;
@@ -149,6 +141,13 @@ ServerScan scanServerFolder(const std::string& root) {
                 site.status = stamp;
             } else if (file == kScreenFileName) {
                 site.screen = stamp;
+            } else if (file == kCommandFileName) {
+                site.commands = stamp;
+            } else if (file == kCommandLockFileName || file == std::string(kCommandFileName) + ".new") {
+                // The command tool's own, beside the file it writes.
+            } else if (isLogSoFarName(file)) {
+                // A day so far, sent at the head office's request: the day's
+                // whole log comes under its dated name, and only that counts.
             } else {
                 stray("skipped " + where + ": not a file a site sends");
             }

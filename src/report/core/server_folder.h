@@ -1,7 +1,8 @@
 // The folder the FTP server writes into, as the players lay it out: one
 // folder per site, named after its SITE_ID_STRING, holding the dated logs
 // "VidShows-YYYYMMDD.Log" and "Tovashel-YYYYMMDD.Log", and the status
-// "Tovashel-Status.txt" with the screen picture "Tovashel-Screen.jpg".
+// "Tovashel-Status.txt" with the screen picture "Tovashel-Screen.jpg"; the
+// head office's command file "Tovashel-Commands.txt" sits beside them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/site_files.h"
 #include "report/core/calendar.h"
 #include "report/core/log_reader.h"
 
@@ -34,6 +36,7 @@ struct SiteFolder {
     std::vector<DatedLog> logs;  // by kind, then day
     std::optional<FileStamp> status;
     std::optional<FileStamp> screen;
+    std::optional<FileStamp> commands;  // the head office's Tovashel-Commands.txt
 };
 
 struct ServerScan {
@@ -42,10 +45,6 @@ struct ServerScan {
     // FIFOs and other kinds of file among them, which are never opened.
     std::vector<std::string> skipped;
 };
-
-// Whether a folder name could be a site's: the player's SITE_ID_STRING has
-// 1 to 60 characters and names a folder of the server's root.
-bool plausibleSiteName(std::string_view name);
 
 // "VidShows-20261214.Log" -> a show log of that day; false for other names.
 bool parseDatedLogName(std::string_view name, LogKind& kind, Day& day);

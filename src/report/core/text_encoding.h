@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-bool validUtf8(std::string_view bytes);
+#include "common/utf8.h"
+
 // The bytes as they are when they are valid UTF-8, else read as Latin-1.
 // For item names, which a site's show names in one code page or the other.
 std::string utf8FromFileName(std::string_view bytes);

@@ -11,6 +11,7 @@
 #include "common/content_manifest.h"
 #include "common/sha256.h"
 #include "player/content_sync/content_look.h"
+#include "player/content_sync/sync_state.h"
 #include "support/transfer_fixture.h"
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // path, bytes

@@ -49,6 +49,7 @@ TEST_F(StatusUploadTest, BothFilesGoUpUnderTemporaryNamesIntoAFolderMadeForThem)
         "MKD Main Street",
         "CWD Main Street",
         "CDUP",
+        "SIZE Main Street/Tovashel-Commands.txt",
         "STOR " + folder + "/Logs/Tovashel-Status.txt -> Main Street/Tovashel-Status.txt.part",
         "RNFR Main Street/Tovashel-Status.txt.part RNTO Main Street/Tovashel-Status.txt",
         "STOR " + folder + "/Logs/Tovashel-Screen.jpg -> Main Street/Tovashel-Screen.jpg.part",
