@@ -55,17 +55,23 @@ std::string readLine(std::string_view line, Command& command) {
     if (hasControl(line)) return "a control character";
     const size_t idEnd = line.find(' ');
     if (!readId(line.substr(0, idEnd), command.id)) return "bad id";
-    if (idEnd == std::string_view::npos) return "no written time";
-    const std::string_view rest = line.substr(idEnd + 1);
-    const size_t timeEnd = rest.find(' ');
-    const std::string_view written = rest.substr(0, timeEnd);
-    if (written.size() != kMinuteLength + 1 || written.back() != 'Z' ||
-        !readMinute(written.substr(0, kMinuteLength), command.written)) {
-        return "bad written time";
+    if (idEnd == std::string_view::npos) return "no command";
+    std::string_view rest = line.substr(idEnd + 1);
+    // A command begins with a letter, a written time with a digit: a line
+    // of a tool that writes no time is read as well.
+    command.dated = !rest.empty() && rest.front() >= '0' && rest.front() <= '9';
+    if (command.dated) {
+        const size_t timeEnd = rest.find(' ');
+        const std::string_view written = rest.substr(0, timeEnd);
+        if (written.size() != kMinuteLength + 1 || written.back() != 'Z' ||
+            !readMinute(written.substr(0, kMinuteLength), command.written)) {
+            return "bad written time";
+        }
+        if (timeEnd == std::string_view::npos) return "no command";
+        rest = rest.substr(timeEnd + 1);
     }
-    if (timeEnd == std::string_view::npos) return "no command";
     std::string why;
-    if (!readCommandWords(rest.substr(timeEnd + 1), command, why)) return why;
+    if (!readCommandWords(rest, command, why)) return why;
     return "";
 }
 
@@ -137,7 +143,8 @@ std::string commandText(const Command& command) {
 }
 
 std::string commandLine(const Command& command) {
-    return std::to_string(command.id) + " " + minuteText(command.written) + "Z " + commandText(command) + "\n";
+    return std::to_string(command.id) + " " + (command.dated ? minuteText(command.written) + "Z " : std::string()) +
+           commandText(command) + "\n";
 }
 
 CommandFileReading readCommandFile(std::string_view text) {

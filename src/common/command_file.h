@@ -7,9 +7,12 @@
 //   # comments and empty lines are skipped
 //   17 2027-01-05T09:30Z status-now
 //   18 2027-01-05T09:31Z show Slides/closed.jpg until 2027-01-05T18:00
+//   19 reload
 //
-// The second field is when the head office wrote the command, in UTC: sites
-// run in their own zones and the stale check must mean one day everywhere.
+// The second field, which tovashel-command always writes and a hand or
+// another tool may leave out, is when the head office wrote the command, in
+// UTC: sites run in their own zones and the stale check must mean one day
+// everywhere. A command without it cannot be judged stale.
 // The time after "until" is the site's own local time, as its opening hours.
 #pragma once
 
@@ -36,7 +39,8 @@ struct CommandMinute {
 
 struct Command {
     int64_t id = 0;
-    CommandMinute written;  // UTC
+    bool dated = false;     // the line gave the time it was written
+    CommandMinute written;  // UTC, when dated
     CommandKind kind = CommandKind::StatusNow;
     std::string path;       // show: a content path of the current set
     CommandMinute until;    // show: the site's local time
@@ -62,7 +66,7 @@ struct CommandFileReading {
 // an id that is not a whole number of 1 to 15 digits without a leading zero
 // ("bad id"), an id not above the line before it ("id not above the line
 // before"; recorded with id 0, since it may be one done already), a bad
-// written time, an unknown command, an argument where none is taken, a show
+// written time (a second field starting with a digit), an unknown command, an argument where none is taken, a show
 // without "PATH until YYYY-MM-DDTHH:MM" or with a path no content may have,
 // and a control character.
 CommandFileReading readCommandFile(std::string_view text);

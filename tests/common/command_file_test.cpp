@@ -35,15 +35,18 @@ TEST(CommandFile, EveryCommandReadWithItsArgument) {
                              "4 2027-01-05T09:31Z reload\n"
                              "5 2027-01-05T09:32Z restart\n"
                              "7 2027-01-05T09:40Z show Slides/Closed today.jpg until 2027-01-05T18:00\n"
-                             "12 2027-01-05T17:00Z clear\n";
+                             "12 2027-01-05T17:00Z clear\n"
+                             "13 status-now\n";  // as a hand may write it, without the time
     const CommandFileReading reading = readCommandFile(text);
     EXPECT_EQ(reading.refusal, "");
     const std::vector<std::string> expected = {
         "1 status-now", "2 upload-logs", "3 check-content", "4 reload", "5 restart",
-        "7 show Slides/Closed today.jpg until 2027-01-05T18:00", "12 clear",
+        "7 show Slides/Closed today.jpg until 2027-01-05T18:00", "12 clear", "13 status-now",
     };
     EXPECT_EQ(summary(reading), expected);
-    ASSERT_EQ(reading.commands.size(), 7u);
+    ASSERT_EQ(reading.commands.size(), 8u);
+    EXPECT_FALSE(reading.commands[7].dated);
+    EXPECT_EQ(commandLine(reading.commands[7]), "13 status-now\n");
     const Command& show = reading.commands[5];
     EXPECT_EQ(show.path, "Slides/Closed today.jpg");
     EXPECT_EQ(minuteText(show.until), "2027-01-05T18:00");
@@ -64,11 +67,11 @@ TEST(CommandFile, ABadLineIsRefusedWithItsNumberAndTheRestAreRead) {
         {"05 2027-01-05T09:30Z reload", "3:0:bad id: 05 2027-01-05T09:30Z reload"},
         {"1234567890123456 2027-01-05T09:30Z reload", "3:0:bad id: 1234567890123456 2027-01-05T09:30Z reload"},
         {"3 2027-01-05T09:30Z reload", "3:0:id not above the line before: 3 2027-01-05T09:30Z reload"},
-        {"4", "3:4:no written time: 4"},
+        {"4", "3:4:no command: 4"},
+        {"4 2027-01-05T09:30Z", "3:4:no command: 4 2027-01-05T09:30Z"},
         {"4 2027-01-05 reload", "3:4:bad written time: 4 2027-01-05 reload"},
         {"4 2027-02-29T09:30Z reload", "3:4:bad written time: 4 2027-02-29T09:30Z reload"},
         {"4 2027-01-05T09:30 reload", "3:4:bad written time: 4 2027-01-05T09:30 reload"},
-        {"4 2027-01-05T09:30Z", "3:4:no command: 4 2027-01-05T09:30Z"},
         {"4 2027-01-05T09:30Z reboot", "3:4:unknown command: 4 2027-01-05T09:30Z reboot"},
         {"4 2027-01-05T09:30Z RELOAD", "3:4:unknown command: 4 2027-01-05T09:30Z RELOAD"},
         {"4 2027-01-05T09:30Z reload now", "3:4:no argument taken: 4 2027-01-05T09:30Z reload now"},

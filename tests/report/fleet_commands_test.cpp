@@ -33,6 +33,8 @@ const SiteCase kSites[] = {
     {"Late", kHeader + "1 2027-01-05T09:49Z reload\n", "status_interval_minutes=5\n"},
     // Two intervals of an hour: the same command is not late there.
     {"Hourly", kHeader + "1 2027-01-05T09:49Z reload\n", "status_interval_minutes=60\n"},
+    // Written by hand, without the time: pending, its lateness unknown.
+    {"Undated", kHeader + "1 reload\n", "status_interval_minutes=5\n"},
     {"Overridden",
      kHeader + "4 2027-01-05T08:00Z show Slides/a.jpg until 2027-01-05T18:00\n5 2027-01-05T08:01Z restart\n",
      "status_interval_minutes=5\n"
@@ -101,7 +103,8 @@ TEST_F(FleetCommandsTest, JsonFieldsOfEachSite) {
               "'Slides/a.jpg until 2027-01-05T18:00'|False|''\n"
               "'Pending'|[2, 3]|[]|'1 status-now done 2027-01-05 10:58:10 +01:00'|''|''|False|''\n"
               "'Refused line'|[2]|[]|'1 status-now done 2027-01-05 10:58:10 +01:00'|''|''|False|''\n"
-              "'Syncs content'|[]|[2]|''|'1 check-content done 2027-01-05 09:10:00 +01:00'|''|True|''\n");
+              "'Syncs content'|[]|[2]|''|'1 check-content done 2027-01-05 09:10:00 +01:00'|''|True|''\n"
+              "'Undated'|[1]|[]|''|''|''|False|''\n");
 }
 
 TEST_F(FleetCommandsTest, FleetPageColumns) {

@@ -119,6 +119,7 @@ CommandOutcome appendCommand(const std::string& path, std::string_view words, co
     }
     if (highest >= kLargestCommandId) return failed(1, path + " has used its last id");
     command.id = highest + 1;
+    command.dated = true;
     command.written = nowUtc;
     text += commandLine(command);
     if (text.size() > kLongestCommandFile) {

@@ -183,7 +183,7 @@ void runFile(FtpClient& client, CommandSource source, CommandOccasion occasion, 
         if (entry.refused != nullptr) {
             recordResult(record, source, entry.id, formatText("line %d", entry.refused->line),
                          "refused: " + entry.refused->reason + ": " + entry.refused->shown, now);
-        } else if (utcNow - minutesSinceEpoch(entry.command->written) > kStaleMinutes) {
+        } else if (entry.command->dated && utcNow - minutesSinceEpoch(entry.command->written) > kStaleMinutes) {
             recordResult(record, source, entry.id, commandText(*entry.command),
                          "refused: stale, written " + minuteText(entry.command->written) + "Z", now);
         } else {

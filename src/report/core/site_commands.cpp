@@ -35,7 +35,8 @@ void pendingOf(const CommandFileReading& file, int64_t done, long long lateBefor
     for (const Command& c : file.commands) {
         if (c.id <= done) continue;
         ids.push_back(c.id);
-        late = late || minutesSinceEpoch(c.written) < lateBefore;
+        // A line without its written time cannot be judged late.
+        late = late || (c.dated && minutesSinceEpoch(c.written) < lateBefore);
     }
     // A refused line with an id is done as a refusal; it waits as long as
     // any other, though it has no written time to judge its lateness by.

@@ -126,11 +126,13 @@ TEST_F(CommandsTest, StaleAndBadLinesAreRefusedWithTheirLineAndLoggedOnce) {
         "1 2026-12-13T08:59Z reload\n"      // a day and a minute before 09:00 UTC
         "2 2026-12-13T09:00Z status-now\n"  // a day exactly
         "3 2026-12-14T08:50Z reboot\n"
-        "x 2026-12-14T08:50Z reload\n";
+        "x 2026-12-14T08:50Z reload\n"
+        "4 reload\n";  // no written time to judge it by
     const Lines expected = {
         "command_done=1 reload refused: stale, written 2026-12-13T08:59Z " + at(),
         "command_done=2 status-now done " + at(),
         "command_done=3 line 4 refused: unknown command: 3 2026-12-14T08:50Z reboot " + at(),
+        "command_done=4 reload done " + at(),
     };
     EXPECT_EQ(statusCommandLines(), expected);
     EXPECT_EQ(statusCommandLines(), expected);
@@ -140,6 +142,7 @@ TEST_F(CommandsTest, StaleAndBadLinesAreRefusedWithTheirLineAndLoggedOnce) {
         "Command Site 1 reload, refused: stale, written 2026-12-13T08:59Z",
         "Command Site 2 status-now, done",
         "Command Site 3 line 4, refused: unknown command: 3 2026-12-14T08:50Z reboot",
+        "Command Site 4 reload, done",
     };
     EXPECT_EQ(commandLog(), log) << "each refusal once, however often the file is read";
 
