@@ -90,21 +90,9 @@ public:
     explicit ContentScenario(const Options& o) : options(o), old_(oldSet()), new_(newSet()) {}
 
     int run() {
-        const std::string f = options.folder;
-        setPath(ps.programFolder, f);
-        setPath(ps.programLogPath, f + "/Logs/Tovashel.Log");
-        setPath(ps.showLogPath, f + "/Logs/VidShows.Log");
-        ::mkdir((f + "/Logs").c_str(), 0755);
-        initLogLock();
+        usePlayerFolder(options.folder);
         if (!startServer()) return 2;
-        if (options.boot > 1) check();
-        report(problems.empty() ? "verdict ok" : "verdict FAIL " + joined(problems));
-        if (options.final) {
-            report("final");
-            return problems.empty() ? 0 : 1;
-        }
-        steps();
-        return 0;
+        return runBoot(options, problems, [this] { check(); }, [this] { steps(); });
     }
 
 private:

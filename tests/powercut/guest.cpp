@@ -1,6 +1,7 @@
 #include "guest.h"
 
 #include <net/if.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "common/durable_file.h"
 #include "player/base/player_state.h"
+#include "player/log/program_log.h"
 
 void report(const std::string& line) { writeAll(STDOUT_FILENO, line + "\n"); }
 
@@ -50,4 +52,24 @@ bool bringLoopbackUp() {
     up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
     ::close(fd);
     return up;
+}
+
+void usePlayerFolder(const std::string& folder) {
+    setPath(ps.programFolder, folder);
+    setPath(ps.programLogPath, folder + "/Logs/Tovashel.Log");
+    setPath(ps.showLogPath, folder + "/Logs/VidShows.Log");
+    ::mkdir((folder + "/Logs").c_str(), 0755);
+    initLogLock();
+}
+
+int runBoot(const Options& options, std::vector<std::string>& problems, const std::function<void()>& check,
+            const std::function<void()>& steps) {
+    if (options.boot > 1) check();
+    report(problems.empty() ? "verdict ok" : "verdict FAIL " + joined(problems));
+    if (options.final) {
+        report("final");
+        return problems.empty() ? 0 : 1;
+    }
+    steps();
+    return 0;
 }

@@ -2,6 +2,7 @@
 // the options the guest's init passes, and small file readers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct Options {
 int eventRank(const std::vector<std::string>& events, const std::string& event);
 
 std::string joined(const std::vector<std::string>& problems);
+
+// The player's folder and its two logs, as a start of the player sets them.
+void usePlayerFolder(const std::string& folder);
+
+// A boot of a scenario: the check of what the last cut left (not on the
+// first boot), the verdict, then the steps the next cut falls into (not on
+// the final boot). The exit code of the guest's program.
+int runBoot(const Options& options, std::vector<std::string>& problems, const std::function<void()>& check,
+            const std::function<void()>& steps);
 
 // The guest boots without a network set up; the scenarios' servers listen
 // on its loopback.

@@ -101,26 +101,14 @@ public:
             report("verdict FAIL the program does not run under libfaketime with FAKETIME=+0");
             return 2;
         }
-        const std::string f = options.folder;
-        setPath(ps.programFolder, f);
-        setPath(ps.programLogPath, f + "/Logs/Tovashel.Log");
-        setPath(ps.showLogPath, f + "/Logs/VidShows.Log");
-        ::mkdir((f + "/Logs").c_str(), 0755);
         ps.ENABLE_SHOW_LOGGING = 1;
-        initLogLock();
+        usePlayerFolder(options.folder);
         if (!startServer()) return 2;
         if (!setClock(options.boot, 8, 0, 0)) {
             report("verdict FAIL libfaketime does not move the clock");
             return 2;
         }
-        if (options.boot > 1) check();
-        report(problems.empty() ? "verdict ok" : "verdict FAIL " + joined(problems));
-        if (options.final) {
-            report("final");
-            return problems.empty() ? 0 : 1;
-        }
-        steps();
-        return 0;
+        return runBoot(options, problems, [this] { check(); }, [this] { steps(); });
     }
 
 private:

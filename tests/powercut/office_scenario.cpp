@@ -136,14 +136,7 @@ public:
 
     int run() {
         fs::create_directories(state);
-        if (options.boot > 1) check(options.boot - 1);
-        report(problems.empty() ? "verdict ok" : "verdict FAIL " + joined(problems));
-        if (options.final) {
-            report("final");
-            return problems.empty() ? 0 : 1;
-        }
-        steps(options.boot);
-        return 0;
+        return runBoot(options, problems, [this] { check(options.boot - 1); }, [this] { steps(options.boot); });
     }
 
 private:

@@ -75,23 +75,12 @@ public:
 
     int run() {
         const std::string f = options.folder;
-        setPath(ps.programFolder, f);
+        usePlayerFolder(f);
         setPath(ps.settingsFilePath, f + "/Tovashel.Set");
         setPath(ps.avFilePath, f + "/Tovashel.Av");
-        setPath(ps.programLogPath, f + "/Logs/Tovashel.Log");
-        setPath(ps.showLogPath, f + "/Logs/VidShows.Log");
-        ::mkdir((f + "/Logs").c_str(), 0755);
-        initLogLock();
 
         if (!referenceSample()) return 2;
-        if (options.boot > 1) check();
-        report(problems.empty() ? "verdict ok" : "verdict FAIL " + joined(problems));
-        if (options.final) {
-            report("final");
-            return problems.empty() ? 0 : 1;
-        }
-        steps();
-        return 0;
+        return runBoot(options, problems, [this] { check(); }, [this] { steps(); });
     }
 
 private:
