@@ -39,10 +39,12 @@ constexpr int kCapKbps = 1500;
 constexpr size_t kBigSize = 6 * 1024 * 1024;
 
 // The events in the order a boot reaches them; the host names the last one
-// it saw before the cut. The pieces are those of the whole fetch, counted.
-const std::vector<std::string> kEvents = {"none",       "ready",    "look-begin",  "piece-1",      "piece-100",
-                                          "piece-250",  "piece-kept", "file-kept", "set-made",   "name-moved",   "current-replaced",
-                                          "switch-done", "end"};
+// it saw before the cut. The pieces are those of the whole fetch, counted;
+// the look fetches the files in the manifest's order, the large one last
+// (its path sorts last), so the small files are kept before its pieces.
+const std::vector<std::string> kEvents = {"none",       "ready",      "look-begin", "piece-1",         "file-kept",
+                                          "piece-100",  "piece-250",  "piece-kept", "big-kept",        "set-made",
+                                          "name-moved", "current-replaced",         "switch-done",     "end"};
 
 Tree oldSet() { return {{"Slides/old1.jpg", "old slide one"}, {"Slides/old2.jpg", "old slide two"}, {"Videos/old.mp4", "old video"}}; }
 
@@ -67,6 +69,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 int gPieces = 0;
+std::string gBigFile;  // where the large file is once it was kept whole
+bool gBigKept = false;
 void reportStep(const char* moment) {
     const std::string m = moment;
     if (m == "piece written") {
@@ -75,7 +79,9 @@ void reportStep(const char* moment) {
     } else if (m == "piece kept") {
         report("piece-kept");
     } else if (m == "file kept") {
-        report("file-kept");
+        const bool big = !gBigKept && ::access(gBigFile.c_str(), F_OK) == 0;
+        gBigKept = gBigKept || big;
+        report(big ? "big-kept" : "file-kept");
     } else if (m == "set made") {
         report("set-made");
     } else if (m == "name moved") {
@@ -253,6 +259,8 @@ private:
         layOldSet();
         report("ready");
         gPieces = 0;
+        gBigFile = options.folder + "/Content/incoming/" + bigHash;
+        gBigKept = false;
         contentStepHook = reportStep;
         report("look-begin");
         changeContent();

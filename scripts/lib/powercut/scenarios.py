@@ -17,8 +17,8 @@ SCENARIOS = {
     },
     "content": {
         "guest": "content",
-        "events": ["ready", "look-begin", "piece-1", "piece-100", "piece-250", "piece-kept", "file-kept", "set-made",
-                   "name-moved", "current-replaced", "switch-done"],
+        "events": ["ready", "look-begin", "piece-1", "file-kept", "piece-100", "piece-250", "piece-kept", "big-kept",
+                   "set-made", "name-moved", "current-replaced", "switch-done"],
         "promise": "after any cut of a version's fetch (four files, one of 6 MB, at 1500 KB/s from the FTP server "
                    "on the guest's loopback) and its switch, the show reads one whole set, the old or the new, the "
                    "new one once the switch had ended; the bytes kept of the large file are those the server sent, "
@@ -28,7 +28,8 @@ SCENARIOS = {
         # again from its first byte (16 cuts in the middle of the large
         # file, none went on); a cut just after the first sync of the part
         # must go on from it. A cut just after the switch must find the new
-        # set: what a missing sync of the link's folder loses.
+        # set whole: without the sync of each fetched file before its
+        # rename, its files were empty there.
         "cases": [("piece-kept", 3.6), ("switch-done", 30.0)],
     },
     "midnight": {
