@@ -19,15 +19,14 @@
 #include "common/durable_file.h"
 #include "common/sha256.h"
 #include "guest.h"
+#include "guest_ftp.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
 #include "player/content_sync/content_look.h"
 #include "player/content_sync/content_store.h"
 #include "player/content_sync/content_switch.h"
 #include "player/content_sync/sync_state.h"
-#include "player/ftp_client/curl_transfer_client.h"
 #include "player/log/program_log.h"
-#include "support/ftp_server_process.h"
 
 namespace fs = std::filesystem;
 
@@ -105,8 +104,7 @@ private:
     const Options& options;
     const Tree old_, new_;
     std::vector<std::string> problems;
-    FtpServerProcess server;
-    std::unique_ptr<CurlTransferClient> client;
+    GuestFtp ftp;
     std::string bigHash;
 
     // The head office's side, on the guest's memory: the pool and the
@@ -121,28 +119,12 @@ private:
             if (path == "Videos/big.mp4") bigHash = hash;
         }
         writeFile(root + "/content/Tovashel-Content.txt", manifestText(manifest));
-        const std::string error = bringLoopbackUp() ? server.start(root) : "the loopback does not come up";
-        if (!error.empty()) {
-            report("verdict FAIL the FTP server: " + error);
-            return false;
-        }
-        copyText(ps.FTP_HOST, "127.0.0.1");
-        copyText(ps.FTP_USER_NAME, "player");
-        copyText(ps.FTP_PASSWORD, "Secret7");
-        copyText(ps.FTP_PROTOCOL, "FTP");
-        copyText(ps.SITE_ID_STRING, "Power Cut");
+        if (!ftp.start(root)) return false;
         copyText(ps.CONTENT_SYNC_PATH, "content");
         ps.CONTENT_SYNC_KBPS = kCapKbps;
         ps.CONTENT_SYNC_FROM_HOUR = -1;
         ps.CONTENT_SYNC_UNTIL_HOUR = -1;
-        ps.DEBUG_LOGGING = 0;
-        ps.transferRequested = 0;
-        using std::chrono::milliseconds;
-        client = std::make_unique<CurlTransferClient>(CurlTransferClient::Limits{
-            server.port(), milliseconds(10000), milliseconds(10000), milliseconds(10000), milliseconds(1000)});
-        Seams seams;
-        seams.clock = &localClock();
-        seams.ftpClient = client.get();
+        Seams seams = ftp.seams();
         installSeams(seams);
         return true;
     }
@@ -223,11 +205,11 @@ private:
 
         // The restarted player carries on: the look goes on from the bytes
         // kept and the show takes the new set.
-        const size_t commandsBefore = server.commands().size();
+        const size_t commandsBefore = ftp.server.commands().size();
         for (int look = 0; look < 3 && shown() != new_; ++look) changeContent();
         if (shown() != new_) problems.push_back("after the restart the show reads " + describe(shown()) + ", not the new set");
         if (keptBytes > 0 && keptBytes < kBigSize && !isNew) {
-            const std::vector<std::string> commands = server.commands();
+            const std::vector<std::string> commands = ftp.server.commands();
             bool resumed = false;
             for (size_t i = commandsBefore; i < commands.size(); ++i) {
                 resumed |= commands[i] == "REST " + std::to_string(keptBytes);

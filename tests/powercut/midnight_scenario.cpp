@@ -20,16 +20,15 @@
 #include "common/durable_file.h"
 #include "common/site_files.h"
 #include "guest.h"
+#include "guest_ftp.h"
 #include "midnight_logs.h"
 #include "player/base/console_status.h"
 #include "player/base/player_state.h"
 #include "player/base/seams.h"
 #include "player/base/text_format.h"
-#include "player/ftp_client/curl_transfer_client.h"
 #include "player/log/program_log.h"
 #include "player/upload/backlog.h"
 #include "player/upload/transfer_thread.h"
-#include "support/ftp_server_process.h"
 
 namespace fs = std::filesystem;
 
@@ -115,8 +114,7 @@ private:
     const Options& options;
     MidnightLogs logs;
     std::vector<std::string> problems;
-    FtpServerProcess server;
-    std::unique_ptr<CurlTransferClient> client;
+    GuestFtp ftp;
     UploadWatch watch;
 
     bool startServer() {
@@ -125,27 +123,9 @@ private:
         ::unsetenv("LD_PRELOAD");
         std::error_code ec;
         fs::create_directories(kServerRoot, ec);
-        const std::string error = bringLoopbackUp()
-                                      ? server.start(kServerRoot, {"--read-limit", std::to_string(kServerReadLimit)})
-                                      : "the loopback does not come up";
-        if (!error.empty()) {
-            report("verdict FAIL the FTP server: " + error);
-            return false;
-        }
-        copyText(ps.FTP_HOST, "127.0.0.1");
-        copyText(ps.FTP_USER_NAME, "player");
-        copyText(ps.FTP_PASSWORD, "Secret7");
-        copyText(ps.FTP_PROTOCOL, "FTP");
-        copyText(ps.SITE_ID_STRING, "Power Cut");
+        if (!ftp.start(kServerRoot, {"--read-limit", std::to_string(kServerReadLimit)})) return false;
         ps.AUTO_TRANSFER_MODE = 3;
-        ps.DEBUG_LOGGING = 0;
-        ps.transferRequested = 0;
-        using std::chrono::milliseconds;
-        client = std::make_unique<CurlTransferClient>(CurlTransferClient::Limits{
-            server.port(), milliseconds(10000), milliseconds(10000), milliseconds(10000), milliseconds(1000)});
-        Seams seams;
-        seams.clock = &localClock();
-        seams.ftpClient = client.get();
+        Seams seams = ftp.seams();
         seams.consoleStatus = &watch;
         installSeams(seams);
         return true;
